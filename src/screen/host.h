@@ -1,0 +1,48 @@
+// What the program needs of its host: terminal output, colour, keys, line input,
+// the log, the caller's and the system's data, and the way out.
+//
+// Text given as a format is the program's own and may carry "\r", "\n", "\b", the
+// form feed (clear screen) and CP437 box characters. Text given as a %s or %c
+// argument is data (table bytes, typed answers): the host shows its control bytes
+// as visible stand-ins, never raw.
+#pragma once
+
+#include <cstdint>
+
+struct HostUser {
+  char name[80];
+  uint16_t screen_lines;
+  uint32_t flags;
+};
+
+struct HostConfig {
+  char system_name[80];
+  char sysop_name[80];
+};
+
+extern HostUser host_user;
+extern HostConfig host_config;
+
+void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// One character of the program's own text.
+void host_putc(char ch);
+// Text sent after this shows in background * 16 + foreground (PC colours).
+void host_set_attr(uint8_t attr);
+// Waits for one key; Enter arrives as '\r'.
+char host_get_key();
+void host_wait_key();
+// A waiting key, or 0 at once when none waits. Cheap enough to call per record.
+char host_peek_key();
+// Reads one typed line into buffer (NUL-terminated, at most capacity - 1 bytes,
+// CP437), echoing it in the current colour.
+void host_input(char *buffer, int capacity);
+// Appends one line to the BBS log.
+void host_log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Ends the run at once: status 1 after the usage line or a failed open, else 0.
+[[noreturn]] void host_exit(int status);
+
+// Called once when the caller is gone (end of input, SIGHUP, SIGTERM) or a limit
+// ran out, with the reason to show in the log (" (hang-up)", " (idle)" ...). The
+// handler puts the table in order; the host then ends the run with status 0.
+using HostHangupHandler = void (*)(const char *reason);
+void host_set_hangup_handler(HostHangupHandler handler);

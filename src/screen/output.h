@@ -1,0 +1,22 @@
+// Shared output helpers over the host services.
+#pragma once
+
+#include <cstdint>
+
+// Sends the attribute only when the pair differs from the last one sent; the
+// remembered pair starts as (99, 99) so that the first call always sends.
+void set_colour(int foreground, int background);
+// Forgets the remembered pair (a new run starts from (99, 99)).
+void reset_colour();
+void clear_screen();
+char get_key();
+// Repeats get_key() until the key is one of the characters of set (case-sensitive).
+char get_key_from(const char *set);
+void erase_cursor();
+// Prints the program's own text n times.
+void repeat_text(const char *text, int n);
+void clear_line();
+// Today's local date as "YYYYMMDD" into a buffer of at least 9 bytes.
+void today_text(char *buffer);
+// A short pause after a notice; reads no key.
+void short_delay();

@@ -1,0 +1,90 @@
+// The dBASE III table engine: file format, the open table, record and field access.
+//
+// A table file is a 32-byte header, 32-byte field descriptors, a terminator byte,
+// fixed-length records (deletion flag first) and an end mark 0x1A. Record n lies at
+// header_length + (n - 1) * record_length. Operations return small result codes and
+// never print.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum DbfResult : int {
+  DBF_OK = 0,
+  DBF_CANNOT_OPEN = 2,
+  DBF_NO_MEMORY = 8,
+  DBF_NOT_DBASE = 11,
+  DBF_WRITE_FAILED = 28,  // a record or header did not reach the disk whole
+  DBF_BAD_RECORD = 105,
+};
+
+enum DbfState : int16_t { DBF_CLOSED = 0, DBF_OPEN = 1, DBF_CHANGED = 2 };
+
+constexpr int DBF_NAME_SIZE = 80;        // path buffer, at most 79 characters
+constexpr int DBF_MAX_FIELD_TEXT = 254;  // longest field text handed out for display
+
+// One field descriptor: the 32 bytes as read from the file, plus where the
+// field's bytes begin in the record buffer.
+struct DbfField {
+  char name[12];  // 11 bytes from the file, always NUL-terminated here
+  char type;      // 'C', 'N', 'D', 'L', 'M' (or whatever the file holds)
+  uint8_t length;
+  uint8_t decimals;
+  uint8_t raw[32];  // the descriptor exactly as stored
+  uint32_t place;   // offset of the field in the record buffer
+};
+
+// Header bytes 0..11 as held in memory.
+struct DbfHeader {
+  uint8_t version;
+  uint8_t year;  // years since 1900, low 8 bits
+  uint8_t month;
+  uint8_t day;
+  uint32_t record_count;
+  uint16_t header_length;
+  uint16_t record_length;
+};
+
+// Read-ahead buffer that serves a forward scan without a system call per record.
+struct DbfReadCache {
+  uint8_t *data;
+  size_t capacity;
+  uint64_t offset;  // file offset of data[0]
+  size_t size;      // valid bytes
+};
+
+struct DbfTable {
+  char name[DBF_NAME_SIZE];
+  int fd;            // the file, open for reading and writing while the table is open
+  uint32_t current;  // number of the record last read, written or appended
+  int16_t state;     // DbfState
+  uint16_t field_count;
+  DbfHeader header;
+  DbfField *fields;
+  uint8_t *record;  // record_length bytes: one record exactly as stored
+  DbfReadCache cache;
+};
+
+// Opens table->name (filled in by the caller). On DBF_OK the table is DBF_OPEN with
+// current 0; otherwise it is DBF_CLOSED and holds nothing.
+int dbf_open(DbfTable *table);
+// As dbf_open, but the first field begins at the deletion flag (place 0).
+int dbf_open_shifted(DbfTable *table);
+// Brings the header up to date when something was written, writes the end mark,
+// closes the file and releases the buffers. Closing a closed table does nothing.
+// Returns DBF_OK or DBF_WRITE_FAILED.
+int dbf_close(DbfTable *table);
+
+int dbf_blank_record(DbfTable *table);
+// Appends the record buffer as a new record. Returns DBF_OK or DBF_WRITE_FAILED;
+// on success the record and the new count are on disk.
+int dbf_append_record(DbfTable *table);
+int dbf_read_record(DbfTable *table, uint32_t n);
+// Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD or DBF_WRITE_FAILED;
+// on success the record is on disk.
+int dbf_write_record(DbfTable *table, uint32_t n);
+// Copies field n (from 1) into out (at least length + 1 bytes), NUL-terminated.
+// Returns the type letter, or 0 for a field number out of range (out is then "").
+char dbf_get_field(const DbfTable *table, int16_t n, char *out);
+// Copies length bytes of text into field n. Returns length, or 0 when out of range.
+int dbf_put_field(DbfTable *table, int16_t n, const char *text);
