@@ -9,7 +9,7 @@ struct ModuleState {
   int32_t start_time;
   DbfTable *table;
   char path[DBF_NAME_SIZE * 4];  // the table path as typed
-  char display_name[DBF_NAME_SIZE];
+  char display_name[DBF_NAME_SIZE * 4 + 8];
   int16_t add_right;
   int16_t edit_right;
   int16_t delete_right;

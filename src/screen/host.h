@@ -38,6 +38,8 @@ char host_peek_key();
 void host_input(char *buffer, int capacity);
 // Appends one line to the BBS log.
 void host_log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Shows what was sent so far and pauses for about the given time; reads no key.
+void host_pause(int milliseconds);
 // Ends the run at once: status 1 after the usage line or a failed open, else 0.
 [[noreturn]] void host_exit(int status);
 

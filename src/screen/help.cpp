@@ -1,0 +1,78 @@
+#include "screen/help.h"
+
+#include <cctype>
+
+#include "control/state.h"
+#include "screen/host.h"
+#include "screen/output.h"
+#include "screen/prompts.h"
+
+void show_help() {
+  bool add_line = module.add_right == 1 || module.delete_right == 1;
+  bool edit_line = module.edit_right == 1 || module.delete_right == 1;
+  bool delete_line = module.delete_right == 1;
+
+  clear_screen();
+  set_colour(3, 0);
+  host_printf("\r COMMANDS    DESCRIPTION\r\n");
+  set_colour(4, 0);
+  repeat_text("\xC4", 79);
+  set_colour(7, 0);
+  host_printf("\r\n [N]ext      (or +) Goto next record");
+  host_printf("\r\n [P]revious  (or -) Goto previous record");
+  host_printf("\r\n [L]ist      List records (FROM number or from current recordnumber)");
+  host_printf("\r\n [T]op       Goto first record");
+  host_printf("\r\n [B]ottom    Goto last record");
+  host_printf("\r\n [G]oto      Goto recordnumber");
+  host_printf("\r\n [F]ind      Find 'searchstring' (case sensitive!)");
+  host_printf("\r\n [I]nfo      Info on this program and the currently opened DBF file");
+  host_printf("\r\n [S]tructure List structure of the currently opened DBF file");
+  if (add_line) host_printf("\r\n [A]dd       Add a record");
+  if (edit_line) host_printf("\r\n [E]dit      Edit current record");
+  if (delete_line) host_printf("\r\n [D]elete    Mark current record for Deletion");
+  host_printf("\r\n [M]         Toggle menubar: expert <-> normal");
+  host_printf("\r\n e[X]it      Return to the BBS\r\n");
+  host_printf(" --          end of Record");
+  host_printf("\r\n -EOF-       end of File, last record\r\n\n");
+  erase_cursor();
+  press_a_key();
+}
+
+void show_structure_header(const char *display_name) {
+  clear_screen();
+  set_colour(2, 0);
+  host_printf("FileStructure of:");
+  set_colour(7, 1);
+  host_printf(" %-12s\r\n\n", display_name);
+  set_colour(2, 0);
+  host_printf("Types: C=character N=numeric D=date L=logical M=memo(not supported)");
+  set_colour(7, 1);
+  host_printf("\n\n  # FIELD-NAME TYPE LENGTH DECIMALS");
+  host_printf("\n");
+  set_colour(7, 0);
+}
+
+void show_structure() {
+  const DbfTable *table = module.table;
+  int32_t line_count = 0;
+  int32_t page_limit = int32_t(module.screen_extra) + 16;
+  show_structure_header(module.display_name);
+  for (unsigned n = 1; n <= table->field_count; n++) {
+    const DbfField &field = table->fields[n - 1];
+    line_count++;
+    host_printf("%3u %-12s %c   %3u    %3u\n", n, field.name, field.type, unsigned(field.length),
+                unsigned(field.decimals));
+    if (line_count > page_limit) {
+      scroll_prompt();
+      module.last_key = host_get_key();
+      if (toupper(static_cast<unsigned char>(module.last_key)) == 'S') {
+        stopped_line();
+        return;
+      }
+      line_count = 0;
+      show_structure_header(module.display_name);
+    }
+  }
+  host_printf("\n");
+  press_a_key();
+}

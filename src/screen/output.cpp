@@ -1,0 +1,67 @@
+#include "screen/output.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "screen/host.h"
+
+namespace {
+int last_foreground = 99;
+int last_background = 99;
+}  // namespace
+
+void set_colour(int foreground, int background) {
+  if (foreground == last_foreground && background == last_background) return;
+  last_foreground = foreground;
+  last_background = background;
+  host_set_attr(uint8_t(background * 16 + foreground));
+}
+
+void reset_colour() {
+  last_foreground = 99;
+  last_background = 99;
+}
+
+void clear_screen() { host_putc('\x0c'); }
+
+char get_key() { return host_get_key(); }
+
+char get_key_from(const char *set) {
+  for (;;) {
+    char key = get_key();
+    if (key == 0) continue;
+    for (const char *p = set; *p; p++)
+      if (*p == key) return key;
+  }
+}
+
+void erase_cursor() {
+  set_colour(0, 0);
+  host_putc(' ');
+  host_putc('\b');
+}
+
+void repeat_text(const char *text, int n) {
+  for (int i = 0; i < n; i++)
+    for (const char *p = text; *p; p++) host_putc(*p);
+}
+
+void clear_line() {
+  set_colour(0, 0);
+  host_putc('\r');
+  repeat_text(" ", 79);
+  host_putc('\r');
+}
+
+void today_text(char *buffer) {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  unsigned year = unsigned(local.tm_year + 1900) % 10000u;
+  unsigned month = unsigned(local.tm_mon + 1) % 100u;
+  unsigned day = unsigned(local.tm_mday) % 100u;
+  snprintf(buffer, 9, "%04u%02u%02u", year, month, day);
+}
+
+// Long enough to read a one-word notice; the host shows the notice first.
+void short_delay() { host_pause(300); }

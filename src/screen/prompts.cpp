@@ -1,0 +1,83 @@
+#include "screen/prompts.h"
+
+#include "screen/host.h"
+#include "screen/output.h"
+
+namespace {
+int16_t spinner_index = 0;
+const char SPINNER[] = "|/-\\";
+}  // namespace
+
+void spinner_step() {
+  host_putc('\b');
+  set_colour(7, 0);
+  host_putc(SPINNER[spinner_index]);
+  spinner_index = int16_t((spinner_index + 1) % 4);
+}
+
+void more_prompt() {
+  set_colour(3, 0);
+  host_printf("\r\n\nMore? ");
+  set_colour(11, 0);
+  host_printf("Y");
+  set_colour(3, 0);
+  host_printf("es ");
+  set_colour(11, 0);
+  host_printf("N");
+  set_colour(3, 0);
+  host_printf("o ");
+  set_colour(11, 0);
+  host_printf("G");
+  set_colour(3, 0);
+  host_printf("oto ");
+  erase_cursor();
+}
+
+void scroll_prompt() {
+  set_colour(3, 0);
+  host_printf("\r\nPress ANY key to scroll ");
+  set_colour(4, 0);
+  host_printf("S");
+  host_printf("=Stop ");
+  erase_cursor();
+}
+
+void press_a_key() {
+  set_colour(0, 0);
+  host_printf(" ");
+  set_colour(4, 7);
+  host_printf(" press a key \r");
+  set_colour(4, 0);
+  host_printf("\n");
+  repeat_text("\xC4", 13);
+  erase_cursor();
+  host_wait_key();
+}
+
+void stopped_notice() {
+  set_colour(7, 0);
+  host_printf("Stopped! ");
+  short_delay();
+}
+
+void stopped_line() {
+  clear_line();
+  stopped_notice();
+  set_colour(0, 0);
+  host_printf("\r");
+  clear_line();
+}
+
+void search_header(const char *text, const char *field_name) {
+  clear_screen();
+  set_colour(7, 1);
+  host_printf("Searching ");
+  set_colour(12, 0);
+  host_printf("%s", text);
+  if (field_name[0] != '\0') {
+    set_colour(7, 1);
+    host_printf(" in field %s\r\n", field_name);
+  } else {
+    host_printf("\r\n");
+  }
+}
