@@ -22,6 +22,11 @@ enum DbfState : int16_t { DBF_CLOSED = 0, DBF_OPEN = 1, DBF_CHANGED = 2 };
 
 constexpr int DBF_NAME_SIZE = 80;        // path buffer, at most 79 characters
 constexpr int DBF_MAX_FIELD_TEXT = 254;  // longest field text handed out for display
+// The read-ahead buffer holds any record whole (record_length is at most 65535).
+constexpr size_t DBF_CACHE_SIZE = 64 * 1024;
+// Cached bytes older than this are read again, so that a session browsing one record
+// at a time sees what other nodes wrote meanwhile; a scan reads far faster than this.
+constexpr uint64_t DBF_CACHE_LIFETIME_MS = 200;
 
 // One field descriptor: the 32 bytes as read from the file, plus where the
 // field's bytes begin in the record buffer.
@@ -49,8 +54,9 @@ struct DbfHeader {
 struct DbfReadCache {
   uint8_t *data;
   size_t capacity;
-  uint64_t offset;  // file offset of data[0]
-  size_t size;      // valid bytes
+  uint64_t offset;     // file offset of data[0]
+  size_t size;         // valid bytes; 0 when empty
+  uint64_t filled_at;  // clock (milliseconds) of the read that filled it
 };
 
 struct DbfTable {
@@ -63,28 +69,51 @@ struct DbfTable {
   DbfField *fields;
   uint8_t *record;  // record_length bytes: one record exactly as stored
   DbfReadCache cache;
+  bool appended;  // a record was appended since this open; it put the end mark behind itself
 };
 
-// Opens table->name (filled in by the caller). On DBF_OK the table is DBF_OPEN with
-// current 0; otherwise it is DBF_CLOSED and holds nothing.
+// Opens table->name (filled in by the caller; a name without a NUL in its 80 bytes is
+// refused, never cut). Only the name is looked at before opening: close an open table
+// first. On DBF_OK the table is DBF_OPEN with current 0; otherwise it is DBF_CLOSED and
+// holds nothing. DBF_CANNOT_OPEN when the file cannot be opened for reading and writing
+// or is not a regular file; DBF_NOT_DBASE when the header is not dBASE III or would put
+// fields outside the record (header_length below 65, record_length 0, fields longer
+// than the record, the file shorter than its header); DBF_NO_MEMORY.
 int dbf_open(DbfTable *table);
 // As dbf_open, but the first field begins at the deletion flag (place 0).
 int dbf_open_shifted(DbfTable *table);
-// Brings the header up to date when something was written, writes the end mark,
-// closes the file and releases the buffers. Closing a closed table does nothing.
-// Returns DBF_OK or DBF_WRITE_FAILED.
+// Brings the header up to date when something was written (today's date and the
+// record count, never a smaller count than the file's header holds by then), writes
+// the end mark at the end of the file unless an append of this open left it there,
+// syncs, closes the file and releases the buffers. Closing a closed table does nothing.
+// Returns DBF_OK or DBF_WRITE_FAILED; the table is DBF_CLOSED either way.
 int dbf_close(DbfTable *table);
 
+// Fills the whole record buffer, deletion flag included, with spaces. Always DBF_OK.
 int dbf_blank_record(DbfTable *table);
-// Appends the record buffer as a new record. Returns DBF_OK or DBF_WRITE_FAILED;
-// on success the record and the new count are on disk.
+// Appends the record buffer as a new record behind the last one the file's header
+// counts at this moment (other nodes may have appended meanwhile), with the end mark
+// behind it, and raises the count in the file's header. Returns DBF_OK or
+// DBF_WRITE_FAILED; on DBF_OK the record and the new count are synced to disk,
+// header.record_count is the new count and current its number; on DBF_WRITE_FAILED
+// nothing is counted, in memory or in the file, and the file is put back as it was.
 int dbf_append_record(DbfTable *table);
+// Reads record n (1 to header.record_count) into the record buffer and makes it
+// current. DBF_BAD_RECORD for a number out of range, buffer and current unchanged.
+// A record the file holds only in part fills the front of the buffer and still gives
+// DBF_OK; use dbf_read_record_whole where that must be told apart.
 int dbf_read_record(DbfTable *table, uint32_t n);
-// Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD or DBF_WRITE_FAILED;
-// on success the record is on disk.
+// As dbf_read_record, but DBF_BAD_RECORD also when the file does not hold record n
+// whole (a table cut short, a count beyond the file); the buffer and current are then
+// unchanged. A scan ends there.
+int dbf_read_record_whole(DbfTable *table, uint32_t n);
+// Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD (n above
+// header.record_count) or DBF_WRITE_FAILED; on DBF_OK the record is synced to disk.
+// n = 0 writes nothing, sets current to 0 and gives DBF_OK.
 int dbf_write_record(DbfTable *table, uint32_t n);
 // Copies field n (from 1) into out (at least length + 1 bytes), NUL-terminated.
 // Returns the type letter, or 0 for a field number out of range (out is then "").
 char dbf_get_field(const DbfTable *table, int16_t n, char *out);
-// Copies length bytes of text into field n. Returns length, or 0 when out of range.
+// Copies exactly length bytes of text (NULs included; the caller lays the value out to
+// the field's full length) into field n. Returns length, or 0 when out of range.
 int dbf_put_field(DbfTable *table, int16_t n, const char *text);

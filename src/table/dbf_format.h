@@ -1,0 +1,43 @@
+// The dBASE III file layout as plain data: header and descriptor bytes to and from
+// memory, and the checks that decide whether a header can be opened safely. Nothing
+// here touches a file.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "table/dbf.h"
+
+constexpr int DBF_HEADER_SIZE = 32;      // the file header; only bytes 0..11 are used
+constexpr int DBF_HEADER_USED = 12;      // bytes read and written; 12..31 never touched
+constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the header
+constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
+constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator
+constexpr uint8_t DBF_END_MARK = 0x1A;
+
+void dbf_decode_header(const uint8_t bytes[DBF_HEADER_USED], DbfHeader *header);
+void dbf_encode_header(const DbfHeader *header, uint8_t bytes[DBF_HEADER_USED]);
+uint32_t dbf_decode_count(const uint8_t bytes[4]);
+void dbf_encode_count(uint32_t count, uint8_t bytes[4]);
+
+// Descriptors the header declares: (header_length - 33) / 32, rounded down, 0 below 33.
+uint16_t dbf_field_count(const DbfHeader *header);
+// DBF_OK when the header is a dBASE III one (version 0x03 or 0x83, month not 0) whose
+// descriptors and terminator lie inside a file of file_size bytes and which declares
+// at least one field and a record of at least one byte; DBF_NOT_DBASE otherwise.
+int dbf_check_header(const DbfHeader *header, uint64_t file_size);
+
+// One descriptor from its 32 bytes; place is left 0. The name stops at the first NUL
+// of its 11 bytes and is always NUL-terminated.
+void dbf_decode_field(const uint8_t bytes[DBF_DESCRIPTOR_SIZE], DbfField *field);
+// DBF_OK when the deletion flag and the fields' lengths fit in record_length bytes,
+// DBF_NOT_DBASE otherwise.
+int dbf_check_fields(const DbfField *fields, uint16_t count, uint16_t record_length);
+// Lays the fields out back to back from first (1 normally, 0 for a shifted open).
+void dbf_set_places(DbfField *fields, uint16_t count, uint32_t first);
+
+// Where record n (from 1) begins in the file, computed wide enough never to wrap.
+uint64_t dbf_record_offset(const DbfHeader *header, uint32_t n);
+// Stores a calendar date as the date of last update: the year as years since 1900
+// kept to its low 8 bits (2000 is 100), month 1 to 12, day 1 to 31.
+void dbf_stamp_date(DbfHeader *header, const struct tm *date);
