@@ -1,0 +1,192 @@
+// The matcher of Find's scan. It looks at the record's bytes where they lie in the
+// record buffer: nothing is copied or formatted for a field that is compared as
+// stored, so a scan costs one search over the record's bytes when nothing matches.
+#include <cstdlib>
+#include <cstring>
+
+#include "search/find.h"
+
+namespace {
+
+constexpr int64_t ANSWER_LIMIT = 1000000000000LL;  // far beyond any record number
+
+// Characters of a date's display form: a text with any other character can match
+// no date field, so its scan never needs to build one.
+constexpr const char DATE_CHARACTERS[] = "0123456789/ ()YMD-";
+
+// Reads up to count digits of text[0..length) from position at; stops at the first
+// character that is not a digit. No digit gives 0.
+int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
+  int value = 0;
+  for (size_t i = at; i < at + count && i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') break;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// Appends value as "%02d" does.
+char *put_two_digits(char *out, int value) {
+  if (value < 0) {
+    *out++ = '-';
+    value = -value;
+    if (value < 10) {  // "%02d" of -5 is "-5": the sign takes the place of the zero
+      *out++ = static_cast<char>('0' + value);
+      return out;
+    }
+  } else if (value < 10) {
+    *out++ = '0';
+    *out++ = static_cast<char>('0' + value);
+    return out;
+  }
+  char digits[12];
+  int n = 0;
+  while (value > 0) {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+bool only_date_characters(const char *text) {
+  return text[strspn(text, DATE_CHARACTERS)] == '\0';
+}
+
+}  // namespace
+
+size_t find_date_display(const uint8_t *bytes, size_t length, char *out) {
+  const void *nul = memchr(bytes, 0, length);
+  if (nul != nullptr) length = static_cast<size_t>(static_cast<const uint8_t *>(nul) - bytes);
+  if (length > 0 && bytes[0] == ' ') {
+    memcpy(out, "  /  /  ", 9);
+    return 8;
+  }
+  char *p = out;
+  p = put_two_digits(p, read_digits(bytes, length, 0, 4) - 1900);
+  *p++ = '/';
+  p = put_two_digits(p, read_digits(bytes, length, 4, 2));
+  *p++ = '/';
+  p = put_two_digits(p, read_digits(bytes, length, 6, 2));
+  memcpy(p, " (Y/M/D)", 9);
+  return static_cast<size_t>(p - out) + 8;
+}
+
+bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
+                      size_t text_length) {
+  if (text_length > length) return false;
+  const void *hit = memmem(bytes, length, text, text_length);
+  if (hit == nullptr) return false;
+  // The display value ends at a NUL; a hit behind one is not in it. Every later
+  // hit lies behind the first, so the first decides.
+  return memchr(bytes, 0, static_cast<size_t>(static_cast<const uint8_t *>(hit) - bytes)) ==
+         nullptr;
+}
+
+bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
+                       const char *text) {
+  *scan = FindScan{};
+  scan->text = text;
+  scan->text_length = strlen(text);
+  scan->memo_matches = strstr("MEMO", text) != nullptr;
+  bool date_possible = only_date_characters(text);
+  if (first < 1) first = 1;
+  if (last > static_cast<int>(table->field_count)) last = static_cast<int16_t>(table->field_count);
+  if (last < first) return true;
+
+  scan->fields = static_cast<FindScanField *>(
+      malloc(sizeof(FindScanField) * static_cast<size_t>(last - first + 1)));
+  if (scan->fields == nullptr) return false;
+
+  const uint32_t record_length = table->header.record_length;
+  uint32_t span_begin = UINT32_MAX, span_end = 0;
+  for (int f = first; f <= last; ++f) {
+    const DbfField &field = table->fields[f - 1];
+    FindScanField entry{};
+    entry.number = static_cast<int16_t>(f);
+    entry.kind = field.type == 'D'   ? FIND_KIND_DATE
+                 : field.type == 'M' ? FIND_KIND_MEMO
+                                     : FIND_KIND_RAW;
+    // The display holds at most DBF_MAX_FIELD_TEXT characters of a field, and no
+    // byte outside the record buffer is ever looked at.
+    uint32_t length = field.length;
+    if (length > DBF_MAX_FIELD_TEXT) length = DBF_MAX_FIELD_TEXT;
+    if (field.place >= record_length) {
+      entry.place = 0;
+      length = 0;
+    } else {
+      entry.place = field.place;
+      if (length > record_length - field.place) length = record_length - field.place;
+    }
+    entry.length = length;
+    // A field that can never match is left out of the scan altogether.
+    if (entry.kind == FIND_KIND_MEMO && !scan->memo_matches) continue;
+    if (entry.kind == FIND_KIND_DATE && !date_possible) continue;
+    if (entry.kind == FIND_KIND_RAW && entry.length < scan->text_length) continue;
+    if (entry.kind == FIND_KIND_RAW) {
+      if (entry.place < span_begin) span_begin = entry.place;
+      if (entry.place + entry.length > span_end) span_end = entry.place + entry.length;
+    } else {
+      scan->special_count += 1;
+    }
+    scan->fields[scan->field_count++] = entry;
+  }
+  if (span_end > span_begin) {
+    scan->span_place = span_begin;
+    scan->span_length = span_end - span_begin;
+  }
+  return true;
+}
+
+void find_scan_release(FindScan *scan) {
+  free(scan->fields);
+  scan->fields = nullptr;
+  scan->field_count = 0;
+}
+
+int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {
+  // Every raw field's display value lies inside the span, so a span without the
+  // text rules all of them out at once.
+  const bool raw_possible =
+      scan->span_length >= scan->text_length &&
+      memmem(record + scan->span_place, scan->span_length, scan->text, scan->text_length) !=
+          nullptr;
+  if (!raw_possible && scan->special_count == 0) return 0;
+
+  int found = 0;
+  for (int k = 0; k < scan->field_count; ++k) {
+    const FindScanField &field = scan->fields[k];
+    bool holds = false;
+    switch (field.kind) {
+      case FIND_KIND_RAW:
+        holds = raw_possible &&
+                find_field_holds(record + field.place, field.length, scan->text,
+                                 scan->text_length);
+        break;
+      case FIND_KIND_DATE: {
+        char display[FIND_DATE_TEXT_SIZE];
+        size_t length = find_date_display(record + field.place, field.length, display);
+        holds = memmem(display, length, scan->text, scan->text_length) != nullptr;
+        break;
+      }
+      case FIND_KIND_MEMO:
+        holds = true;  // only kept when the text is part of "MEMO"
+        break;
+    }
+    if (holds) matches[found++] = field.number;
+  }
+  return found;
+}
+
+int64_t search_answer_number(const char *answer) {
+  const char *p = answer;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value < ANSWER_LIMIT) value = value * 10 + (*p - '0');
+  }
+  if (value > ANSWER_LIMIT) value = ANSWER_LIMIT;
+  return negative ? -value : value;
+}
