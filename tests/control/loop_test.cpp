@@ -1,0 +1,123 @@
+// The command loop: key sets by rights, navigation, Goto, the Q end test.
+#include <gtest/gtest.h>
+
+#include "support/dbf_builder.h"
+#include "support/screen.h"
+#include "support/session.h"
+#include "support/tables.h"
+
+namespace {
+
+// The record shown last after the Info pause and the given keys.
+std::string shown_after(const std::vector<std::string> &words, const std::string &keys) {
+  SessionResult r = run_session(words, " " + keys);
+  Screen s = render_screen(r.output);
+  int row = s.find_row("Record  ");
+  return row < 0 ? "" : s.row(row).substr(8);
+}
+
+TEST(Navigation, MovesThroughTheTable) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  struct Case {
+    const char *keys;
+    const char *shown;
+  } cases[] = {
+      {"", "1/10"},        {"N", "2/10"},        {"\r", "2/10"},       {"+", "2/10"},
+      {"NNP", "2/10"},     {"NN-", "2/10"},      {"P", "1/10"},        {"B", "10/10"},
+      {"BN", "10/10"},     {"BT", "1/10"},       {" ", "1/10"},        {"n", "2/10"},
+      {"G3\r", "3/10"},    {"G0\r", "1/10"},     {"Gabc\r", "1/10"},   {"G25\r", "10/10"},
+      {"G-4\r", "10/10"},  {"NNG123456789\r", "3/10"},                 {"NNG\r", "3/10"},
+      {"G  7\r", "7/10"},  {"G7x\r", "7/10"},    {"G+2\r", "2/10"},
+      {"\x1b[A", "1/10"},  {"N\x1b[B", "3/10"}, {"NN\x1b[A", "2/10"},
+      // Unknown keys are not answered at all.
+      {"zq!N", "2/10"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+    EXPECT_EQ(shown_after({path}, c.keys), c.shown);
+  }
+}
+
+TEST(Navigation, EmptyTableMovesBetweenZeroAndOne) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 10}};
+  std::string path = dir.file("EMPTY.DBF");
+  write_file(path, table_bytes(spec));
+  EXPECT_EQ(shown_after({path}, "N"), "0/0");
+  EXPECT_EQ(shown_after({path}, "B"), "0/0");
+  EXPECT_EQ(shown_after({path}, "BT"), "1/0");
+  EXPECT_EQ(shown_after({path}, "BP"), "1/0");
+  EXPECT_EQ(shown_after({path}, "BG5\r"), "1/0");
+}
+
+TEST(CommandKeys, RightsDecideWhichEditingKeysAreAccepted) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  // Keys that are not accepted are not answered, so N after them still counts.
+  struct Case {
+    std::vector<std::string> words;
+    const char *keys;
+    const char *shown;
+  } cases[] = {
+      {{}, "AEDN", "2/10"},
+      {{"ADD"}, "EDN", "2/10"},
+      {{"add", "edit"}, "DN", "2/10"},
+      {{"x", "y", "z", "del"}, "AEDN", "2/10"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    EXPECT_EQ(shown_after(words, c.keys), c.shown);
+  }
+}
+
+TEST(CommandKeys, DeleteRightEndsEveryKeyWithALineEnd) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  SessionResult r = run_session({path, "del"}, " NG");
+  Screen s = render_screen(r.output);
+  int row = s.find_row("Goto Recordnumber:");
+  ASSERT_GE(row, 0);
+  // The line end came from the key; the prompt has no empty line of its own.
+  EXPECT_EQ(s.row(row - 1), "--");
+  EXPECT_EQ(s.cell(row, 0).fg, 3);
+
+  SessionResult plain = run_session({path}, " NG");
+  Screen p = render_screen(plain.output);
+  int prow = p.find_row("Goto Recordnumber:");
+  ASSERT_GE(prow, 0);
+  EXPECT_EQ(p.row(prow - 1), "--");
+}
+
+TEST(EndTest, QAtTheScrollPromptEndsTheRunOnlyWhereItDoesNotStop) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "WIDE.DBF", 20, 3);
+  // After Next the Q stops the view at once and the loop goes on.
+  SessionResult after_next = run_session({path}, " NQ");
+  EXPECT_NE(after_next.log.find("(hang-up)"), std::string::npos) << after_next.log;
+  // After Goto, Q turns the page, the view completes, and the run ends as with X.
+  SessionResult after_goto = run_session({path}, " G2\rQ ");
+  EXPECT_NE(after_goto.log.find("ROWLEX < Close WIDE.DBF\n"), std::string::npos)
+      << after_goto.log;
+  Screen s = render_screen(after_goto.output);
+  EXPECT_GE(s.find_row(" elapsed time "), 0);
+  // A backwards Previous behaves the same.
+  SessionResult after_previous = run_session({path}, " NNPQ ");
+  EXPECT_NE(after_previous.log.find("ROWLEX < Close WIDE.DBF\n"), std::string::npos);
+}
+
+TEST(InfoCommand, ComesBackToTheCurrentRecord) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  EXPECT_EQ(shown_after({path}, "G7\rI "), "7/10");
+  EXPECT_EQ(shown_after({path}, "I "), "1/10");
+  SessionResult r = run_session({path}, " I");
+  Screen s = render_screen(r.output);
+  EXPECT_GE(s.find_row(" Filename         : TEN.DBF"), 0);
+  // The Open and User lines are written once.
+  EXPECT_EQ(r.log.find("> Open"), r.log.rfind("> Open"));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Start-up, the Info screen, the refusals and shutdown, as the caller and the log see them.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "support/dbf_builder.h"
+#include "support/screen.h"
+#include "support/session.h"
+#include "support/tables.h"
+
+namespace {
+
+std::string today_shown() {
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  char buffer[48];
+  snprintf(buffer, sizeof buffer, "%02d/%02d/%02d", t.tm_year % 100, t.tm_mon + 1, t.tm_mday);
+  return buffer;
+}
+
+TEST(Startup, InfoScreenShowsBannerCallerAndTableFacts) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 3, 12);
+  SessionOptions opts;
+  opts.user = "Ann Caller";
+  SessionResult r = run_session({path}, "", opts);
+  Screen s = render_screen(r.output);
+  // The blue band and its box.
+  EXPECT_EQ(s.cell(0, 1).bg, 1);
+  EXPECT_EQ(s.cell(0, 78).bg, 1);
+  EXPECT_EQ(s.cell(1, 0).text, "\u2502");
+  EXPECT_EQ(s.cell(1, 0).fg, 1);
+  EXPECT_EQ(s.span(1, 1, 78),
+            "   ROWLEX 1.1  A dBase3/4 compatible *.dbf-Viewer for ProBoard v2.1x          ");
+  EXPECT_EQ(s.cell(1, 4).fg, 14);
+  EXPECT_EQ(s.cell(1, 4).bg, 1);
+  EXPECT_EQ(s.cell(1, 16).fg, 7);
+  for (int row = 2; row <= 4; row++) {
+    EXPECT_EQ(s.cell(row, 0).text, "\u2502");
+    EXPECT_EQ(s.cell(row, 78).bg, 1) << row;
+    EXPECT_EQ(s.cell(row, 79).bg, 0) << row;
+  }
+  EXPECT_EQ(s.row(5), "\u2514" + [] {
+    std::string rule;
+    for (int i = 0; i < 77; i++) rule += "\u2500";
+    return rule;
+  }());
+  int user = s.find_row(" User  : Ann Caller");
+  ASSERT_GT(user, 5);
+  EXPECT_EQ(s.cell(user, 1).fg, 2);
+  EXPECT_EQ(s.cell(user, 10).fg, 7);
+  EXPECT_EQ(s.row(user + 1), " System: Test BBS");
+  EXPECT_EQ(s.row(user + 2), " Sysop : The Sysop");
+  EXPECT_EQ(s.row(user + 4), " Filename         : GRID.DBF");
+  EXPECT_EQ(s.row(user + 5), " Number of Records: 12");
+  EXPECT_EQ(s.row(user + 6), " Record Length    : 31");
+  EXPECT_EQ(s.row(user + 7), " Number of Fields : 3");
+  EXPECT_EQ(s.row(user + 8), " Last Update      : 96/03/15 (y/m/d)");
+  EXPECT_EQ(s.row(user + 9), " Current Date     : " + today_shown());
+  EXPECT_EQ(s.row(user + 11), "  press a key");
+  EXPECT_EQ(s.cell(user + 11, 1).bg, 7);
+  EXPECT_EQ(s.cell(user + 11, 1).fg, 4);
+}
+
+TEST(Startup, PathWithoutDotGetsDbfAndLogsShowPathAndFilePart) {
+  TempDir dir;
+  make_grid_table(dir, "PHONES.DBF", 2, 3);
+  SessionResult r = run_session({dir.file("PHONES"), "add"}, " X ");
+  Screen s = render_screen(r.output);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.log.find("ROWLEX > Open " + dir.file("PHONES") + "\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("ROWLEX > User: Test Caller\n"), std::string::npos);
+  EXPECT_NE(r.log.find("ROWLEX < Close PHONES.DBF\n"), std::string::npos);
+  EXPECT_EQ(r.log.find("hang-up"), std::string::npos);
+  // Each line: date, time, text.
+  ASSERT_GE(r.log.size(), 20u);
+  EXPECT_EQ(r.log[4], '-');
+  EXPECT_EQ(r.log[10], ' ');
+  EXPECT_EQ(r.log[13], ':');
+  // The shutdown line.
+  int row = s.find_row(" elapsed time 00:00:0");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(s.cell(row, 1).fg, 8);
+  EXPECT_EQ(s.cell(row, 1).bg, 7);
+  EXPECT_EQ(s.cell(row, 15).fg, 4);
+  EXPECT_EQ(s.row(row + 1), " press a key..");
+}
+
+TEST(Startup, RefusalsShowTheMessageAndWriteNoLog) {
+  TempDir dir;
+  std::string not_dbase = dir.file("BAD.DBF");
+  write_file(not_dbase, std::string(64, 'x'));
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{}, "Usage: ROWLEX <path>filename [add] [edit] [del] [f]"},
+      {{dir.file("MISSING")}, "Error: Can not open file " + dir.file("MISSING") + ".DBF"},
+      {{not_dbase}, "Error: File " + not_dbase + " is not a dBASE III file"},
+      {{"/tmp/" + std::string(90, 'a') + ".DBF"},
+       "Error: Can not open file /tmp/" + std::string(90, 'a').substr(0, 45)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    SessionResult r = run_session(c.words, " ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.log, "");
+    Screen s = render_screen(r.output);
+    EXPECT_EQ(s.row(0).substr(0, std::min(c.message.size(), s.row(0).size())),
+              c.message.substr(0, std::min(c.message.size(), size_t(80))));
+  }
+}
+
+TEST(Startup, ElapsedTimeOfAQuickRunIsOneSecond) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "T.DBF", 1, 1);
+  SessionResult r = run_session({path, "del"}, " X ");
+  Screen s = render_screen(r.output);
+  EXPECT_GE(s.find_row(" elapsed time 00:00:01"), 0) << s.text();
+}
+
+TEST(Startup, HangUpClosesTheTableAndMarksTheLog) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "T.DBF", 2, 4);
+  std::string before = read_file(path);
+  SessionResult r = run_session({path, "add", "edit"}, " NN");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.log.find("ROWLEX < Close T.DBF (hang-up)\n"), std::string::npos) << r.log;
+  EXPECT_EQ(read_file(path), before);
+}
+
+TEST(Startup, EmptyTableWithoutAddRightShowsRecordOneOfZero) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 10}};
+  std::string path = dir.file("EMPTY.DBF");
+  write_file(path, table_bytes(spec));
+  SessionResult r = run_session({path}, " NBT");
+  Screen s = render_screen(r.output);
+  EXPECT_GE(s.find_row("Record  1/0"), 0) << s.text();
+  EXPECT_GE(s.find_row("-EOF-"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The menu bar, help and structure screens as the caller sees them.
+#include <gtest/gtest.h>
+
+#include "support/dbf_builder.h"
+#include "support/screen.h"
+#include "support/session.h"
+#include "support/tables.h"
+
+namespace {
+
+Screen screen_after(const std::vector<std::string> &words, const std::string &keys,
+                    int lines = 24) {
+  SessionOptions opts;
+  opts.lines = lines;
+  SessionResult r = run_session(words, keys, opts);
+  EXPECT_EQ(r.status, 0);
+  return render_screen(r.output, lines);
+}
+
+struct BarCase {
+  std::vector<std::string> words;
+  const char *normal;
+  const char *expert;
+};
+
+TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
+  const BarCase cases[] = {
+      {{}, " Next Previous List Top Bottom Goto Find Info Structure ? eXit", "[NPLTBGFIS?X]"},
+      {{"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add ? eXit",
+       "[NPLTBGFISA?X]"},
+      {{"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit ? eXit",
+       "[NPLTBGFISE?X]"},
+      {{"add", "edit"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add Edit ? eXit",
+       "[NPLTBGFISAE?X]"},
+      {{"del"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit",
+       "[NPLTBGFISAED?X]"},
+  };
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  for (const BarCase &c : cases) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(c.normal);
+    Screen normal = screen_after(words, " ");
+    EXPECT_EQ(normal.row(0), c.normal);
+    // Key letters red on light grey, the rest dark grey on light grey.
+    EXPECT_EQ(normal.cell(0, 1).text, "N");
+    EXPECT_EQ(normal.cell(0, 1).fg, 4);
+    EXPECT_EQ(normal.cell(0, 1).bg, 7);
+    EXPECT_EQ(normal.cell(0, 2).fg, 8);
+    EXPECT_EQ(normal.cell(0, 2).bg, 7);
+    int x = normal.find_col(0, "eXit");
+    EXPECT_EQ(normal.cell(0, x + 1).fg, 4);
+    EXPECT_EQ(normal.cell(0, x).fg, 8);
+    EXPECT_EQ(normal.row(2).rfind("Record", 0), 0u);
+
+    Screen expert = screen_after(words, " M");
+    EXPECT_EQ(expert.row(0), c.expert);
+    EXPECT_EQ(expert.cell(0, 0).fg, 14);
+    EXPECT_EQ(expert.cell(0, 1).fg, 7);
+    EXPECT_EQ(expert.row(2).rfind("Record", 0), 0u);
+
+    Screen back = screen_after(words, " MM");
+    EXPECT_EQ(back.row(0), c.normal);
+  }
+}
+
+TEST(Help, ListsTheCommandsOfTheCallersRights) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  struct Case {
+    std::vector<std::string> words;
+    bool add, edit, del;
+  } cases[] = {
+      {{}, false, false, false},
+      {{"add", "edit"}, true, true, false},
+      {{"del"}, true, true, true},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    Screen s = screen_after(words, " ?");
+    EXPECT_EQ(s.row(0), " COMMANDS    DESCRIPTION");
+    EXPECT_EQ(s.cell(0, 1).fg, 3);
+    for (int col = 0; col < 79; col++) ASSERT_EQ(s.cell(1, col).text, "\u2500");
+    EXPECT_EQ(s.cell(1, 0).fg, 4);
+    EXPECT_EQ(s.row(2), " [N]ext      (or +) Goto next record");
+    EXPECT_EQ(s.contains(" [A]dd       Add a record"), c.add);
+    EXPECT_EQ(s.contains(" [E]dit      Edit current record"), c.edit);
+    EXPECT_EQ(s.contains(" [D]elete    Mark current record for Deletion"), c.del);
+    int exit_row = s.find_row(" e[X]it      Return to the BBS");
+    ASSERT_GT(exit_row, 0);
+    EXPECT_EQ(s.row(exit_row + 1), " --          end of Record");
+    EXPECT_EQ(s.row(exit_row + 2), " -EOF-       end of File, last record");
+    EXPECT_EQ(s.row(exit_row + 4), "  press a key");
+    // After the pause the record view comes back.
+    Screen after = screen_after(words, " ? ");
+    EXPECT_GE(after.find_row("Record  1/3"), 0);
+  }
+}
+
+TEST(Structure, ListsFieldsPageByPage) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 30}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8}, {"ODD", 'X', 3}};
+  spec.records = {record_bytes(spec, {"x"})};
+  std::string path = dir.file("PEOPLE.DBF");
+  write_file(path, table_bytes(spec));
+  Screen s = screen_after({path}, " S");
+  EXPECT_EQ(s.row(0), "FileStructure of: PEOPLE.DBF");
+  EXPECT_EQ(s.cell(0, 0).fg, 2);
+  EXPECT_EQ(s.cell(0, 18).bg, 1);
+  EXPECT_EQ(s.row(2), "Types: C=character N=numeric D=date L=logical M=memo(not supported)");
+  EXPECT_EQ(s.row(4), "  # FIELD-NAME TYPE LENGTH DECIMALS");
+  EXPECT_EQ(s.cell(4, 2).bg, 1);
+  EXPECT_EQ(s.row(5), "  1 NAME         C    30      0");
+  EXPECT_EQ(s.row(6), "  2 AMOUNT       N    10      2");
+  EXPECT_EQ(s.row(8), "  4 ODD          X      3      0");
+  EXPECT_EQ(s.row(10), "  press a key");
+
+  struct Case {
+    int fields;
+    int lines;
+    int first_page;  // fields on the first page
+  } cases[] = {{17, 24, 17}, {18, 24, 17}, {20, 30, 20}, {5, 8, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fields);
+    std::string wide = make_grid_table(dir, "WIDE" + std::to_string(c.fields) + ".DBF", c.fields, 1);
+    Screen first = screen_after({wide}, " S", c.lines);
+    int prompt = first.find_row("Press ANY key to scroll S=Stop");
+    if (c.first_page == c.fields && c.fields < c.lines - 7) {
+      EXPECT_EQ(prompt, -1);
+      continue;
+    }
+    ASSERT_GE(prompt, 0);
+    std::string last = std::to_string(c.first_page);
+    EXPECT_EQ(first.row(prompt - 2).substr(0, 5), std::string(3 - last.size(), ' ') + last + " F");
+    Screen second = screen_after({wide}, " Sx", c.lines);
+    EXPECT_EQ(second.row(0), "FileStructure of: WIDE" + std::to_string(c.fields) + ".DBF");
+    if (c.first_page == c.fields) {
+      // A fresh heading without field lines, then the pause.
+      EXPECT_EQ(second.row(5), "");
+      EXPECT_EQ(second.row(6), "  press a key");
+    } else {
+      EXPECT_EQ(second.row(5).substr(0, 4), std::string(3 - std::to_string(c.first_page + 1).size(), ' ') +
+                                                std::to_string(c.first_page + 1) + " ");
+    }
+    // S stops the listing without the pause; the next key shows the record view.
+    Screen stopped = screen_after({wide}, " Ss", c.lines);
+    EXPECT_EQ(stopped.find_row("press a key"), -1);
+    EXPECT_GE(stopped.find_row("Record  1/1"), 0);
+  }
+}
+
+}  // namespace
