@@ -1,0 +1,71 @@
+// Typed entry of field values: one routine per field type, each printing what it
+// expects, reading the caller's answer and leaving the field's text in the entry
+// buffer. The checks and layouts behind them are pure functions on plain text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The longest line the caller can type for one answer is ENTRY_INPUT_CAPACITY - 1
+// characters. The entry buffer is larger: it must also hold a value padded to the
+// longest field (255), a numeric zero laid out with up to 255 decimals ("0." and the
+// zeros), and the joined pieces of a date built from three whole answers.
+constexpr int ENTRY_INPUT_CAPACITY = 78;
+constexpr int ENTRY_VALUE_SIZE = 512;
+
+// ---- Character and logical values -------------------------------------------
+
+// Width of the ruler drawn above a character answer: the field length up to 78,
+// 77 for longer fields.
+int character_ruler_width(int length);
+// Appends spaces to value until it holds length characters (never beyond size - 1).
+// A longer value is left as it is.
+void pad_character_value(char *value, size_t size, int length);
+// The stored value of a logical answer key: 'Y', 'T', 'N' or 'F' for those keys in
+// either case, ' ' for any other key.
+char logical_value(char key);
+
+// ---- Date values ------------------------------------------------------------
+
+// The number formed by the leading decimal digits of text (0 when there are none);
+// saturates instead of overflowing.
+uint32_t leading_number(const char *text);
+// Range checks of the three answers; an empty answer always passes.
+bool year_answer_ok(const char *answer);
+bool month_answer_ok(const char *answer);
+bool day_answer_ok(const char *answer, const char *month_piece);
+// The month or day piece of an answer: "0" in front of an answer of fewer than two
+// characters whose value is below 10 (so "" gives "0" and "7" gives "07"), otherwise
+// the answer itself.
+void date_piece(const char *answer, char *piece, size_t size);
+// Puts the date together from the year answer and the month and day pieces; today is
+// "YYYYMMDD". With a typed year and month and day pieces above 0 the result is the
+// year piece ("19" and the answer), the month piece and the day piece joined;
+// otherwise exactly eight characters, each part from today where it was left open.
+void assemble_date(const char *year_answer, const char *month_piece, const char *day_piece,
+                   const char *today, char *out, size_t size);
+// When any of the first eight characters of value is not a digit, value becomes " ".
+void check_date_digits(char *value);
+
+// ---- Numeric values ---------------------------------------------------------
+
+// Places in front of the point: length without decimals, else length - decimals - 1.
+// May be 0 or negative for odd descriptors; then only zero is accepted.
+int numeric_integer_places(int length, int decimals);
+// Checks a numeric answer (commas already allowed as the point) and lays it out
+// right-aligned in length characters with the fraction filled to decimals digits.
+// Returns false when the answer is refused; out is then "". An empty answer is zero.
+bool numeric_layout(const char *answer, int length, int decimals, char *out, size_t size);
+
+// ---- The entry routines -----------------------------------------------------
+// Each prints at the cursor and leaves its result in value, a buffer of
+// ENTRY_VALUE_SIZE bytes. An empty answer at a question number below 2 leaves ""
+// (the caller abandoning the entry); from 2 on it stands for a blank value, today's
+// date or zero.
+
+void enter_character_field(char *value, int length, int16_t question_number);
+void enter_logical_field(char *value);
+void enter_date_field(char *value, int16_t question_number);
+void enter_numeric_field(char *value, int length, int decimals, int16_t question_number);
+// Prints the " format: ###.##" pattern of a numeric field.
+void show_numeric_format(int length, int decimals);

@@ -1,0 +1,54 @@
+// Character and logical field entry.
+#include <cctype>
+#include <cstring>
+
+#include "edit/entry.h"
+#include "screen/host.h"
+#include "screen/output.h"
+
+int character_ruler_width(int length) { return length <= 78 ? length : 77; }
+
+void pad_character_value(char *value, size_t size, int length) {
+  if (size == 0) return;
+  size_t used = strnlen(value, size - 1);
+  value[used] = '\0';
+  size_t want = length > 0 ? static_cast<size_t>(length) : 0;
+  if (want > size - 1) want = size - 1;
+  while (used < want) value[used++] = ' ';
+  value[used] = '\0';
+}
+
+char logical_value(char key) {
+  char upper = static_cast<char>(toupper(static_cast<unsigned char>(key)));
+  if (upper == 'Y' || upper == 'T' || upper == 'N' || upper == 'F') return upper;
+  return ' ';
+}
+
+void enter_character_field(char *value, int length, int16_t question_number) {
+  set_colour(2, 0);
+  host_printf("Character(s),");
+  host_printf("%-3u\n", static_cast<unsigned>(length));
+  // The answer starts under the first line of the ruler, one column in.
+  set_colour(3, 0);
+  host_printf("\xDA");
+  repeat_text("\xC4", character_ruler_width(length));
+  host_printf("\xBF\n ");
+  set_colour(14, 0);
+  host_input(value, ENTRY_INPUT_CAPACITY);
+  if (value[0] == '\0' && question_number < 2) return;
+  pad_character_value(value, ENTRY_VALUE_SIZE, length);
+  set_colour(7, 0);
+}
+
+void enter_logical_field(char *value) {
+  set_colour(2, 0);
+  host_printf("Logical ");
+  host_printf("(Y or T = TRUE,  N or F = FALSE)\n");
+  char key = host_get_key();
+  set_colour(14, 0);
+  // The key is echoed as data, so a control key shows as the host's stand-in.
+  host_printf("%c \n", key);
+  set_colour(7, 0);
+  value[0] = logical_value(key);
+  value[1] = '\0';
+}
