@@ -116,7 +116,7 @@ enum ScanEnd { SCAN_FINISHED, SCAN_CANCELLED, SCAN_TO_VIEW, SCAN_TO_GOTO };
 // Reads record r for the scan; false when it is not in the file whole, which ends
 // the scan there as if the table ended.
 bool read_scan_record(DbfTable *table, uint32_t r) {
-  return dbf_read_record(table, r) == DBF_OK;
+  return dbf_read_record_whole(table, r) == DBF_OK;
 }
 
 ScanEnd scan_table(find_state *state, const FindScan *scan, int16_t *matches) {
