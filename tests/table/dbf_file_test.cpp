@@ -1,0 +1,763 @@
+// Opening, closing, records and fields on real files, checked byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "table/dbf.h"
+#include "table_test_util.h"
+
+namespace {
+
+struct DbfFileTest : ::testing::Test {
+  TempDir dir;
+  std::string path = dir.file("T.DBF");
+  DbfTable table{};
+
+  void TearDown() override { dbf_close(&table); }
+
+  std::string make(const TableSpec &spec) {
+    std::string bytes = table_bytes(spec);
+    EXPECT_TRUE(write_file(path, bytes));
+    return bytes;
+  }
+  int open(bool shifted = false) { return open_path(&table, path, shifted); }
+};
+
+// --- Opening -----------------------------------------------------------------------
+
+TEST_F(DbfFileTest, OpensTheSampleTable) {
+  make(sample_spec());
+  ASSERT_EQ(open(), DBF_OK);
+  EXPECT_EQ(table.state, DBF_OPEN);
+  EXPECT_EQ(table.current, 0u);
+  EXPECT_EQ(table.header.version, 0x03);
+  EXPECT_EQ(table.header.year, 96);
+  EXPECT_EQ(table.header.month, 3);
+  EXPECT_EQ(table.header.day, 15);
+  EXPECT_EQ(table.header.record_count, 3u);
+  EXPECT_EQ(table.header.header_length, 161);
+  EXPECT_EQ(table.header.record_length, 18);
+  ASSERT_EQ(table.field_count, 4);
+  const char *names[] = {"NAME", "AGE", "BORN", "OK"};
+  const char types[] = {'C', 'N', 'D', 'L'};
+  const int lengths[] = {5, 3, 8, 1};
+  const uint32_t places[] = {1, 6, 9, 17};
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(table.fields[i].name, names[i]);
+    EXPECT_EQ(table.fields[i].type, types[i]);
+    EXPECT_EQ(table.fields[i].length, lengths[i]);
+    EXPECT_EQ(table.fields[i].place, places[i]);
+  }
+}
+
+TEST_F(DbfFileTest, ShiftedOpenStartsFieldOneAtTheDeletionFlag) {
+  make(sample_spec());
+  ASSERT_EQ(open(true), DBF_OK);
+  const uint32_t places[] = {0, 5, 8, 16};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(table.fields[i].place, places[i]);
+  char out[16];
+  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+  EXPECT_EQ(dbf_get_field(&table, 1, out), 'C');
+  EXPECT_STREQ(out, " N2  ");  // the flag, then four of the five name bytes
+  EXPECT_EQ(dbf_get_field(&table, 4, out), 'L');
+  EXPECT_STREQ(out, "1");  // the last byte of BORN; OK's own byte is covered by no field
+}
+
+TEST_F(DbfFileTest, VersionWithMemoOpens) {
+  TableSpec spec = sample_spec();
+  spec.version = 0x83;
+  spec.fields[3] = {"NOTES", 'M', 1};
+  make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  EXPECT_EQ(table.header.version, 0x83);
+  EXPECT_EQ(table.fields[3].type, 'M');
+}
+
+TEST_F(DbfFileTest, HeaderLengthRoundsDownToWholeDescriptors) {
+  for (int header_length : {97, 98}) {
+    SCOPED_TRACE(header_length);
+    TableSpec spec;
+    spec.fields = {{"A", 'C', 2}, {"B", 'C', 3}, {"C", 'C', 4}};
+    spec.header_length = header_length;  // cuts the third descriptor
+    spec.record_length = 10;
+    spec.records = {std::string(" aabbbcccc")};
+    make(spec);
+    ASSERT_EQ(open(), DBF_OK);
+    EXPECT_EQ(table.field_count, 2);
+    ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+    char out[8];
+    EXPECT_EQ(dbf_get_field(&table, 2, out), 'C');
+    EXPECT_STREQ(out, "bbb");
+    dbf_close(&table);
+  }
+}
+
+TEST_F(DbfFileTest, AcceptedOddities) {
+  struct Case {
+    const char *name;
+    std::function<void(TableSpec &)> change;
+  } cases[] = {
+      {"empty table", [](TableSpec &s) { s.records.clear(); }},
+      {"record longer than its fields", [](TableSpec &s) {
+         s.record_length = 30;
+         for (auto &r : s.records) r.resize(30, ' ');
+       }},
+      {"a field of length 0", [](TableSpec &s) { s.fields.push_back({"EMPTY", 'C', 0}); }},
+      {"255 fields", [](TableSpec &s) {
+         s.fields.clear();
+         for (int i = 0; i < 255; i++) s.fields.push_back({"F" + std::to_string(i), 'C', 1});
+         s.records = {std::string(256, 'x')};
+       }},
+      {"300 fields", [](TableSpec &s) {
+         s.fields.clear();
+         for (int i = 0; i < 300; i++) s.fields.push_back({"F" + std::to_string(i), 'C', 2});
+         s.records = {std::string(601, 'y')};
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TableSpec spec = sample_spec();
+    c.change(spec);
+    make(spec);
+    ASSERT_EQ(open(), DBF_OK);
+    EXPECT_EQ(table.field_count, spec.fields.size());  // no 8-bit wrap above 255
+    const DbfField &last = table.fields[table.field_count - 1];
+    EXPECT_LE(last.place + last.length, table.header.record_length);
+    dbf_close(&table);
+  }
+}
+
+TEST_F(DbfFileTest, MalformedHeadersAreRefused) {
+  const std::string good = table_bytes(sample_spec());
+  auto with = [&](size_t at, uint8_t value) {
+    std::string b = good;
+    b[at] = char(value);
+    return b;
+  };
+  struct Case {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"11 bytes", good.substr(0, 11)},
+      {"12 bytes of a good header", good.substr(0, 12)},
+      {"31 bytes", good.substr(0, 31)},
+      {"version 0x30 (FoxPro)", with(0, 0x30)},
+      {"version 0x04", with(0, 0x04)},
+      {"version 0x8B", with(0, 0x8B)},
+      {"month 0", with(2, 0)},
+      {"header length 64", with(8, 64)},
+      {"header length 33", with(8, 33)},
+      {"header length 0", with(8, 0)},
+      {"record length 0", with(10, 0)},
+      {"record length one short of the fields", with(10, 17)},
+      {"header length beyond the file", [&] {
+         std::string b = with(9, 0x10);
+         return b.substr(0, 200);
+       }()},
+      {"file cut inside the descriptors", good.substr(0, 100)},
+      {"file cut before the terminator", good.substr(0, 160)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(path, c.bytes));
+    int fds = open_fd_count();
+    EXPECT_EQ(open(), DBF_NOT_DBASE);
+    EXPECT_EQ(table.state, DBF_CLOSED);
+    EXPECT_EQ(table.fields, nullptr);
+    EXPECT_EQ(table.record, nullptr);
+    EXPECT_EQ(table.fd, -1);
+    EXPECT_EQ(open_fd_count(), fds);
+    EXPECT_EQ(read_file(path), c.bytes);  // refusing never writes
+  }
+}
+
+TEST_F(DbfFileTest, MonthZeroIsRefusedWhateverElseTheHeaderHolds) {
+  TableSpec spec = sample_spec();
+  spec.month = 0;
+  make(spec);
+  EXPECT_EQ(open(), DBF_NOT_DBASE);
+}
+
+TEST_F(DbfFileTest, FilesThatCannotBeOpened) {
+  make(sample_spec());
+  EXPECT_EQ(open_path(&table, dir.file("MISSING.DBF")), DBF_CANNOT_OPEN);
+  EXPECT_EQ(open_path(&table, ""), DBF_CANNOT_OPEN);
+  EXPECT_EQ(open_path(&table, dir.path), DBF_CANNOT_OPEN);  // a directory
+
+  std::string fifo = dir.file("FIFO.DBF");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(open_path(&table, fifo), DBF_CANNOT_OPEN);
+
+  // A file this user may read but not write. The superuser may write anything, so it
+  // checks as an ordinary user in a child.
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(open(), DBF_CANNOT_OPEN);
+  } else {
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+      DbfTable t{};
+      _exit(open_path(&t, path) == DBF_CANNOT_OPEN ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  chmod(path.c_str(), 0644);
+  EXPECT_EQ(table.state, DBF_CLOSED);
+  EXPECT_EQ(table.fd, -1);
+}
+
+TEST_F(DbfFileTest, NameOf79CharactersOpensAndOneThatFillsTheBufferIsNeverCut) {
+  std::string dir_part = dir.path + "/";
+  ASSERT_LT(dir_part.size(), 70u);
+  std::string long_path = dir_part + std::string(79 - dir_part.size() - 4, 'A') + ".DBF";
+  ASSERT_EQ(long_path.size(), 79u);
+  ASSERT_TRUE(write_file(long_path, table_bytes(sample_spec())));
+  EXPECT_EQ(open_path(&table, long_path), DBF_OK);
+  dbf_close(&table);
+
+  // 80 characters with no room for the NUL: its first 79 name the file above, which
+  // must not be opened in its place.
+  memset(&table, 0, sizeof table);
+  memcpy(table.name, (long_path + "X").data(), DBF_NAME_SIZE);
+  EXPECT_EQ(dbf_open(&table), DBF_CANNOT_OPEN);
+  EXPECT_EQ(table.state, DBF_CLOSED);
+}
+
+TEST_F(DbfFileTest, ReopeningTheSameRecordAfterClose) {
+  make(sample_spec());
+  for (int round = 0; round < 3; round++) {
+    ASSERT_EQ(open(round == 1), DBF_OK);
+    ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+    EXPECT_EQ(table.current, 1u);
+    EXPECT_EQ(dbf_close(&table), DBF_OK);
+    EXPECT_EQ(table.state, DBF_CLOSED);
+    EXPECT_EQ(table.fields, nullptr);
+    EXPECT_EQ(table.record, nullptr);
+    EXPECT_EQ(table.fd, -1);
+  }
+  EXPECT_EQ(dbf_close(&table), DBF_OK);  // closing a closed table does nothing
+}
+
+// --- What a session leaves in the file ---------------------------------------------
+
+TEST_F(DbfFileTest, ReadOnlySessionLeavesEveryByte) {
+  const std::string before = make(sample_spec());
+  struct stat st_before;
+  ASSERT_EQ(stat(path.c_str(), &st_before), 0);
+  ASSERT_EQ(open(), DBF_OK);
+  char out[16];
+  for (uint32_t n = 1; n <= table.header.record_count; n++) {
+    ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
+    for (int16_t f = 1; f <= int16_t(table.field_count); f++) dbf_get_field(&table, f, out);
+  }
+  dbf_blank_record(&table);
+  dbf_put_field(&table, 1, "ZZZZZ");  // the buffer alone changes
+  EXPECT_EQ(dbf_write_record(&table, 0), DBF_OK);
+  EXPECT_EQ(dbf_close(&table), DBF_OK);
+  EXPECT_EQ(read_file(path), before);
+  struct stat st_after;
+  ASSERT_EQ(stat(path.c_str(), &st_after), 0);
+  EXPECT_EQ(st_after.st_mtim.tv_sec, st_before.st_mtim.tv_sec);
+  EXPECT_EQ(st_after.st_mtim.tv_nsec, st_before.st_mtim.tv_nsec);
+}
+
+// What close leaves behind for a file that ends in one 0x1A behind its last record.
+TEST_F(DbfFileTest, AppendAndCloseEndsInOneMarkBehindTheNewRecord) {
+  TableSpec spec = sample_spec();
+  std::string before = make(spec);
+  // Bytes 12..31 of the header are never touched.
+  for (int i = 12; i < 32; i++) before[i] = char(0xA0 + i);
+  ASSERT_TRUE(write_file(path, before));
+
+  ASSERT_EQ(open(), DBF_OK);
+  const std::string added = record_bytes(spec, {"NEW", "99", "20000101", "F"});
+  set_record(&table, added);
+  time_t t0 = time(nullptr);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 4u);
+  EXPECT_EQ(table.current, 4u);
+  EXPECT_EQ(table.state, DBF_CHANGED);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  time_t t1 = time(nullptr);
+
+  std::string after = read_file(path);
+  std::string expected = before.substr(0, before.size() - 1) + added + "\x1a";
+  expected.replace(4, 4, count_bytes(4));
+  std::string date = after.substr(1, 3);
+  EXPECT_TRUE(date == date_bytes(t0) || date == date_bytes(t1));
+  expected.replace(1, 3, date);
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(DbfFileTest, RewriteOnlyAddsASecondMark) {
+  TableSpec spec = sample_spec();
+  const std::string before = make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+  ASSERT_EQ(dbf_put_field(&table, 1, "EDIT "), 5);
+  ASSERT_EQ(dbf_write_record(&table, 2), DBF_OK);
+  EXPECT_EQ(table.state, DBF_CHANGED);
+  EXPECT_EQ(table.current, 2u);
+  time_t t0 = time(nullptr);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  time_t t1 = time(nullptr);
+
+  std::string after = read_file(path);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  std::string expected = before + "\x1a";
+  expected.replace(161 + 18 + 1, 5, "EDIT ");
+  std::string date = after.substr(1, 3);
+  EXPECT_TRUE(date == date_bytes(t0) || date == date_bytes(t1));
+  expected.replace(1, 3, date);
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after.substr(after.size() - 2), "\x1a\x1a");
+}
+
+TEST_F(DbfFileTest, FileWithoutEndMarkGainsOne) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "rewrite");
+    TableSpec spec = sample_spec();
+    spec.end_mark = false;
+    const std::string before = make(spec);
+    ASSERT_EQ(open(), DBF_OK);
+    ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+    ASSERT_EQ(append ? dbf_append_record(&table) : dbf_write_record(&table, 1), DBF_OK);
+    ASSERT_EQ(dbf_close(&table), DBF_OK);
+    std::string after = read_file(path);
+    std::string body = before.substr(32) + (append ? spec.records[0] : "") + "\x1a";
+    EXPECT_EQ(after.substr(32), body);
+    EXPECT_EQ(after.substr(4, 4), count_bytes(append ? 4 : 3));
+  }
+}
+
+TEST_F(DbfFileTest, AddThenDeleteAsTheCommandsDoIt) {
+  // Add appends and the delete command closes, opens shifted, sets the flag through
+  // field 1, writes, closes and opens again.
+  TableSpec spec = sample_spec();
+  const std::string before = make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  dbf_blank_record(&table);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  ASSERT_EQ(read_file(path).size(), before.size() + 18);
+
+  ASSERT_EQ(open(true), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 4u);
+  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+  char out[8];
+  dbf_get_field(&table, 1, out);
+  out[0] = '*';
+  EXPECT_EQ(dbf_put_field(&table, 1, out), 5);
+  ASSERT_EQ(dbf_write_record(&table, 2), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  ASSERT_EQ(open(), DBF_OK);
+
+  std::string after = read_file(path);
+  std::string expected = before.substr(0, before.size() - 1) + std::string(18, ' ') + "\x1a\x1a";
+  expected.replace(4, 4, count_bytes(4));
+  expected.replace(1, 3, after.substr(1, 3));
+  expected[161 + 18] = '*';
+  EXPECT_EQ(after, expected);
+  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+  EXPECT_EQ(record_text(table), "*" + spec.records[1].substr(1));
+}
+
+TEST_F(DbfFileTest, AppendPutsRecordAndCountOnDiskBeforeClose) {
+  TableSpec spec = sample_spec();
+  const std::string before = make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  const std::string first = record_bytes(spec, {"ONE"});
+  const std::string second = record_bytes(spec, {"TWO"});
+  set_record(&table, first);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  set_record(&table, second);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  EXPECT_EQ(table.current, 5u);
+  EXPECT_EQ(table.header.record_count, 5u);
+
+  // Before the close: only the count has changed in the header, the date is the old one.
+  std::string now = read_file(path);
+  std::string expected = before.substr(0, before.size() - 1) + first + second + "\x1a";
+  expected.replace(4, 4, count_bytes(5));
+  EXPECT_EQ(now, expected);
+
+  // The records read back through the table, as any other session would see them.
+  ASSERT_EQ(dbf_read_record(&table, 4), DBF_OK);
+  EXPECT_EQ(record_text(table), first);
+  ASSERT_EQ(dbf_read_record(&table, 5), DBF_OK);
+  EXPECT_EQ(record_text(table), second);
+}
+
+TEST_F(DbfFileTest, BlankAppendCloseAddsARecordOfSpaces) {
+  make(sample_spec());
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  EXPECT_EQ(dbf_blank_record(&table), DBF_OK);
+  EXPECT_EQ(record_text(table), std::string(18, ' '));
+  EXPECT_EQ(table.current, 1u);  // blank touches neither current nor state
+  EXPECT_EQ(table.state, DBF_OPEN);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  ASSERT_EQ(open(), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 4u);
+  ASSERT_EQ(dbf_read_record(&table, 4), DBF_OK);
+  EXPECT_EQ(record_text(table), std::string(18, ' '));
+}
+
+TEST_F(DbfFileTest, AppendToAnEmptyTable) {
+  TableSpec spec = sample_spec(0);
+  const std::string before = make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  dbf_blank_record(&table);
+  dbf_put_field(&table, 1, "FIRST");
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  EXPECT_EQ(table.current, 1u);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::string after = read_file(path);
+  EXPECT_EQ(after.substr(4, 4), count_bytes(1));
+  EXPECT_EQ(after.substr(161), record_bytes(spec, {"FIRST"}) + "\x1a");
+}
+
+TEST_F(DbfFileTest, CloseStampsTodaysDate) {
+  make(sample_spec());
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
+  time_t t0 = time(nullptr);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  time_t t1 = time(nullptr);
+  std::string date = read_file(path).substr(1, 3);
+  EXPECT_TRUE(date == date_bytes(t0) || date == date_bytes(t1));
+  EXPECT_EQ(read_file(path)[0], '\x03');  // the version stays
+}
+
+// --- Record and field access -------------------------------------------------------
+
+TEST_F(DbfFileTest, ReadRecordNumbers) {
+  TableSpec spec = sample_spec();
+  make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);  // the last one
+  EXPECT_EQ(record_text(table), spec.records[2]);
+  EXPECT_EQ(table.current, 3u);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  EXPECT_EQ(record_text(table), spec.records[0]);
+  memset(table.record, '#', 18);
+  for (uint32_t n : {0u, 4u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(dbf_read_record(&table, n), DBF_BAD_RECORD);
+    EXPECT_EQ(dbf_read_record_whole(&table, n), DBF_BAD_RECORD);
+    EXPECT_EQ(record_text(table), std::string(18, '#'));
+    EXPECT_EQ(table.current, 1u);
+  }
+}
+
+TEST_F(DbfFileTest, WriteRecordNumbers) {
+  TableSpec spec = sample_spec();
+  const std::string before = make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+  EXPECT_EQ(dbf_write_record(&table, 4), DBF_BAD_RECORD);
+  EXPECT_EQ(table.current, 2u);
+  EXPECT_EQ(dbf_write_record(&table, 0), DBF_OK);
+  EXPECT_EQ(table.current, 0u);
+  EXPECT_EQ(table.state, DBF_OPEN);
+  EXPECT_EQ(read_file(path), before);
+
+  set_record(&table, record_bytes(spec, {"LAST", "1", "20260101", "F"}, '*'));
+  ASSERT_EQ(dbf_write_record(&table, 3), DBF_OK);
+  EXPECT_EQ(table.current, 3u);
+  std::string now = read_file(path);
+  EXPECT_EQ(now.substr(0, 161 + 36), before.substr(0, 161 + 36));  // header untouched until close
+  EXPECT_EQ(now.substr(161 + 36), record_bytes(spec, {"LAST", "1", "20260101", "F"}, '*') + "\x1a");
+}
+
+TEST_F(DbfFileTest, GetFieldGivesExactlyTheStoredBytes) {
+  TableSpec spec = sample_spec();
+  spec.records[0] = record_bytes(spec, {"A b", "7", "19990101", "?"});
+  make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  struct Case {
+    int16_t n;
+    char type;
+    const char *text;
+  } cases[] = {{1, 'C', "A b  "}, {2, 'N', "7  "}, {3, 'D', "19990101"}, {4, 'L', "?"},
+               {0, 0, ""},        {5, 0, ""},      {-1, 0, ""},         {INT16_MIN, 0, ""}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.n);
+    char out[32];
+    memset(out, 'Q', sizeof out);
+    EXPECT_EQ(dbf_get_field(&table, c.n, out), c.type);
+    EXPECT_STREQ(out, c.text);
+  }
+}
+
+TEST_F(DbfFileTest, PutFieldChangesOnlyItsBytes) {
+  TableSpec spec = sample_spec();
+  make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  const std::string original = record_text(table);
+
+  EXPECT_EQ(dbf_put_field(&table, 2, "123"), 3);
+  std::string expected = original;
+  expected.replace(6, 3, "123");
+  EXPECT_EQ(record_text(table), expected);
+
+  // A text longer than the field is cut; a NUL inside is copied like any byte.
+  EXPECT_EQ(dbf_put_field(&table, 1, "ab\0deXYZ"), 5);
+  expected.replace(1, 5, std::string("ab\0de", 5));
+  EXPECT_EQ(record_text(table), expected);
+
+  for (int16_t n : {int16_t(0), int16_t(5), int16_t(-3)}) EXPECT_EQ(dbf_put_field(&table, n, "zzzzzzzzzz"), 0);
+  EXPECT_EQ(record_text(table), expected);
+  EXPECT_EQ(table.state, DBF_OPEN);  // nothing reached the file
+  EXPECT_EQ(table.current, 1u);
+}
+
+TEST_F(DbfFileTest, ShiftedPutSetsTheDeletionFlag) {
+  TableSpec spec = sample_spec();
+  const std::string before = make(spec);
+  ASSERT_EQ(open(true), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  EXPECT_EQ(dbf_put_field(&table, 1, "*N1  "), 5);
+  ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::string after = read_file(path);
+  EXPECT_EQ(after[161], '*');
+  EXPECT_EQ(after.substr(162, 17), before.substr(162, 17));
+}
+
+TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
+  // The header counts 5 records; the file holds 2 and half of the third.
+  TableSpec spec = sample_spec();
+  spec.record_count = 5;
+  spec.end_mark = false;
+  std::string bytes = table_bytes(spec);
+  bytes.resize(161 + 2 * 18 + 9);
+  ASSERT_TRUE(write_file(path, bytes));
+  ASSERT_EQ(open(), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 5u);
+
+  EXPECT_EQ(dbf_read_record_whole(&table, 2), DBF_OK);
+  EXPECT_EQ(record_text(table), spec.records[1]);
+  memset(table.record, '#', 18);
+  EXPECT_EQ(dbf_read_record_whole(&table, 3), DBF_BAD_RECORD);
+  EXPECT_EQ(record_text(table), std::string(18, '#'));
+  EXPECT_EQ(table.current, 2u);
+
+  // The plain read fills the front and keeps the rest.
+  EXPECT_EQ(dbf_read_record(&table, 3), DBF_OK);
+  EXPECT_EQ(record_text(table), spec.records[2].substr(0, 9) + std::string(9, '#'));
+  EXPECT_EQ(table.current, 3u);
+  EXPECT_EQ(dbf_read_record(&table, 5), DBF_OK);
+  EXPECT_EQ(record_text(table), spec.records[2].substr(0, 9) + std::string(9, '#'));
+  EXPECT_EQ(dbf_read_record_whole(&table, 5), DBF_BAD_RECORD);
+
+  // Writing where the file has no bytes would leave a hole: refused, nothing changes.
+  EXPECT_EQ(dbf_write_record(&table, 5), DBF_WRITE_FAILED);
+  EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
+  EXPECT_EQ(table.header.record_count, 5u);
+  EXPECT_EQ(table.state, DBF_OPEN);
+  EXPECT_EQ(read_file(path), bytes);
+}
+
+TEST_F(DbfFileTest, ClosedTableRefusesAccess) {
+  make(sample_spec());
+  char out[8] = "x";
+  EXPECT_EQ(dbf_read_record(&table, 1), DBF_BAD_RECORD);
+  EXPECT_EQ(dbf_read_record_whole(&table, 1), DBF_BAD_RECORD);
+  EXPECT_EQ(dbf_write_record(&table, 1), DBF_WRITE_FAILED);
+  EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
+  EXPECT_EQ(dbf_get_field(&table, 1, out), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(dbf_put_field(&table, 1, "abc"), 0);
+  EXPECT_EQ(dbf_blank_record(&table), DBF_OK);
+}
+
+// --- The read-ahead buffer ---------------------------------------------------------
+
+TEST_F(DbfFileTest, ForwardScanReadsTheFileInLargeBlocks) {
+  TableSpec spec = sample_spec(0);
+  const int count = 20000;  // 360,000 bytes of records
+  for (int i = 0; i < count; i++) spec.records.push_back(record_bytes(spec, {std::to_string(i)}));
+  make(spec);
+  FakeIoScope io;
+  FakeIo::frozen = true;
+  ASSERT_EQ(open(), DBF_OK);
+  FakeIo::reads = 0;
+  char out[8];
+  for (uint32_t n = 1; n <= uint32_t(count); n++) {
+    ASSERT_EQ(dbf_read_record_whole(&table, n), DBF_OK);
+    dbf_get_field(&table, 1, out);
+    ASSERT_EQ(std::string(out), record_bytes(spec, {std::to_string(n - 1)}).substr(1, 5));
+  }
+  const int blocks = int((uint64_t(count) * 18 + DBF_CACHE_SIZE - 1) / (DBF_CACHE_SIZE - 18)) + 1;
+  EXPECT_LE(FakeIo::reads, blocks);
+  EXPECT_GE(FakeIo::reads, 5);  // the file is 360,000 bytes: it cannot come in fewer
+
+  // Within the buffer, a read needs no system call at all.
+  ASSERT_EQ(dbf_read_record(&table, 100), DBF_OK);
+  int reads = FakeIo::reads;
+  for (uint32_t n = 101; n < 200; n++) ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
+  EXPECT_EQ(FakeIo::reads, reads);
+}
+
+TEST_F(DbfFileTest, ReadAheadNeverServesStaleBytes) {
+  TableSpec spec = sample_spec();
+  make(spec);
+  FakeIoScope io;
+  FakeIo::frozen = true;
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);  // the whole file is in the buffer now
+
+  // This session's own writes and appends are seen at once.
+  const std::string changed = record_bytes(spec, {"MINE"});
+  set_record(&table, changed);
+  ASSERT_EQ(dbf_write_record(&table, 2), DBF_OK);
+  memset(table.record, '#', 18);
+  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+  EXPECT_EQ(record_text(table), changed);
+  const std::string added = record_bytes(spec, {"ADDED"});
+  set_record(&table, added);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  memset(table.record, '#', 18);
+  ASSERT_EQ(dbf_read_record(&table, 4), DBF_OK);
+  EXPECT_EQ(record_text(table), added);
+
+  // Another node's write is seen once the buffer has aged.
+  DbfTable other{};
+  ASSERT_EQ(open_path(&other, path), DBF_OK);
+  const std::string theirs = record_bytes(spec, {"THEIR"});
+  set_record(&other, theirs);
+  ASSERT_EQ(dbf_write_record(&other, 3), DBF_OK);
+  ASSERT_EQ(dbf_close(&other), DBF_OK);
+  FakeIo::clock += DBF_CACHE_LIFETIME_MS;
+  ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
+  EXPECT_EQ(record_text(table), theirs);
+}
+
+// --- Real tables written by other programs -----------------------------------------
+
+struct CorpusTest : ::testing::Test {
+  TempDir dir;
+  DbfTable table{};
+  void TearDown() override { dbf_close(&table); }
+  std::string copy(const char *name) {
+    std::string p = corpus_copy(dir, name);
+    return p;
+  }
+};
+
+TEST_F(CorpusTest, BlockGroups) {
+  std::string p = copy("blockgroups.dbf");
+  if (p.empty()) GTEST_SKIP() << "corpus absent";
+  const std::string before = read_file(p);
+  ASSERT_EQ(open_path(&table, p), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 663u);
+  EXPECT_EQ(table.field_count, 43);
+  EXPECT_EQ(table.header.record_length, 355);
+  EXPECT_EQ(table.header.year, 101);
+  EXPECT_EQ(table.header.month, 4);
+  EXPECT_EQ(table.header.day, 12);
+  const DbfField &last = table.fields[42];
+  EXPECT_EQ(last.place + last.length, 355u);
+  std::vector<char> out(256);
+  for (uint32_t n = 1; n <= 663; n++) {
+    ASSERT_EQ(dbf_read_record_whole(&table, n), DBF_OK);
+    for (int16_t f = 1; f <= 43; f++) ASSERT_NE(dbf_get_field(&table, f, out.data()), 0);
+  }
+  EXPECT_EQ(dbf_read_record_whole(&table, 664), DBF_BAD_RECORD);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  EXPECT_EQ(read_file(p), before);
+}
+
+TEST_F(CorpusTest, People) {
+  std::string p = copy("people.dbf");
+  if (p.empty()) GTEST_SKIP() << "corpus absent";
+  ASSERT_EQ(open_path(&table, p), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 3u);
+  ASSERT_EQ(table.field_count, 2);
+  EXPECT_STREQ(table.fields[0].name, "NAME");
+  EXPECT_EQ(table.fields[0].type, 'C');
+  EXPECT_EQ(table.fields[0].length, 16);
+  EXPECT_STREQ(table.fields[1].name, "BIRTHDATE");
+  EXPECT_EQ(table.fields[1].type, 'D');
+  EXPECT_EQ(table.fields[1].length, 8);
+  // Non-zero reserved bytes in the descriptors do not disturb the places.
+  EXPECT_EQ(table.fields[0].place, 1u);
+  EXPECT_EQ(table.fields[1].place, 17u);
+  ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
+  EXPECT_EQ(table.record[0], '*');
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  EXPECT_EQ(table.record[0], ' ');
+}
+
+TEST_F(CorpusTest, OtherReadableTables) {
+  for (const char *name : {"edit.dbf", "invalid_value.dbf", "latin1.dbf", "merge.dbf"}) {
+    SCOPED_TRACE(name);
+    std::string p = copy(name);
+    if (p.empty()) GTEST_SKIP() << "corpus absent";
+    ASSERT_EQ(open_path(&table, p), DBF_OK);
+    for (uint32_t n = 1; n <= table.header.record_count; n++)
+      ASSERT_EQ(dbf_read_record_whole(&table, n), DBF_OK);
+    dbf_close(&table);
+  }
+}
+
+TEST_F(CorpusTest, FoxProTableIsRefused) {
+  std::string p = copy("foxpro_memotest.dbf");
+  if (p.empty()) GTEST_SKIP() << "corpus absent";
+  EXPECT_EQ(open_path(&table, p), DBF_NOT_DBASE);
+  EXPECT_EQ(table.state, DBF_CLOSED);
+}
+
+TEST_F(CorpusTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {
+  std::string p = copy("corrupt_too_long.dbf");
+  if (p.empty()) GTEST_SKIP() << "corpus absent";
+  const std::string before = read_file(p);
+  ASSERT_EQ(open_path(&table, p), DBF_OK);
+  ASSERT_EQ(table.header.record_count, 10u);
+  const uint64_t end = table.header.header_length + 10ull * table.header.record_length;
+  ASSERT_EQ(before.size(), end + 5);
+  dbf_blank_record(&table);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  const size_t record_length = table.header.record_length;
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::string after = read_file(p);
+  EXPECT_EQ(after.size(), end + record_length + 1);
+  EXPECT_EQ(after.substr(end), std::string(record_length, ' ') + "\x1a");
+  EXPECT_EQ(after.substr(4, 4), count_bytes(11));
+  EXPECT_EQ(after.substr(12, end - 12), before.substr(12, end - 12));
+}
+
+TEST_F(CorpusTest, MergeWithoutEndMarkGainsOneAtClose) {
+  std::string p = copy("merge.dbf");
+  if (p.empty()) GTEST_SKIP() << "corpus absent";
+  const std::string before = read_file(p);
+  ASSERT_EQ(open_path(&table, p), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 6630u);
+  ASSERT_EQ(before.size(), table.header.header_length + 6630ull * table.header.record_length);
+  ASSERT_EQ(dbf_read_record(&table, 6630), DBF_OK);
+  ASSERT_EQ(dbf_write_record(&table, 6630), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::string after = read_file(p);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.back(), '\x1a');
+  EXPECT_EQ(after.substr(4, before.size() - 4), before.substr(4));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Helpers shared by the table engine's tests: a small sample table, opening by path,
+// and a replaceable I/O layer that counts calls and injects failures.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "support/dbf_builder.h"
+#include "table/dbf.h"
+#include "table/dbf_format.h"
+#include "table/dbf_io.h"
+
+// NAME C 5, AGE N 3, BORN D 8, OK L 1: record length 18, header length 161.
+inline TableSpec sample_spec(int records = 3) {
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 5}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}};
+  for (int i = 0; i < records; i++) {
+    std::string name = "N" + std::to_string(i + 1);
+    spec.records.push_back(record_bytes(spec, {name, std::to_string(20 + i), "19961231", "T"}));
+  }
+  return spec;
+}
+
+// Fills in the name and opens; the name must fit.
+inline int open_path(DbfTable *table, const std::string &path, bool shifted = false) {
+  memset(table, 0, sizeof *table);
+  snprintf(table->name, sizeof table->name, "%s", path.c_str());
+  return shifted ? dbf_open_shifted(table) : dbf_open(table);
+}
+
+inline std::string record_text(const DbfTable &table) {
+  return std::string(reinterpret_cast<const char *>(table.record), table.header.record_length);
+}
+
+inline void set_record(DbfTable *table, const std::string &bytes) {
+  memcpy(table->record, bytes.data(), table->header.record_length);
+}
+
+// Header bytes 1..3 as close writes them on the given day.
+inline std::string date_bytes(time_t when) {
+  struct tm t;
+  localtime_r(&when, &t);
+  std::string out(3, '\0');
+  out[0] = char(t.tm_year & 0xFF);
+  out[1] = char(t.tm_mon + 1);
+  out[2] = char(t.tm_mday);
+  return out;
+}
+
+inline std::string count_bytes(uint32_t count) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; i++) out[i] = char(count >> (8 * i));
+  return out;
+}
+
+inline int open_fd_count() {
+  int n = 0;
+  if (DIR *d = opendir("/proc/self/fd")) {
+    while (readdir(d)) n++;
+    closedir(d);
+  }
+  return n;
+}
+
+// An I/O layer over the system's that counts calls and fails the ones it is told to.
+// Call numbers count from 1 since the last reset; 0 means never.
+struct FakeIo {
+  static inline int reads, writes, syncs, allocations;
+  static inline int fail_write, short_write, fail_sync, fail_allocation;
+  static inline int error = ENOSPC;
+  static inline bool frozen;
+  static inline uint64_t clock;
+
+  static void reset() {
+    reads = writes = syncs = allocations = 0;
+    fail_write = short_write = fail_sync = fail_allocation = 0;
+    error = ENOSPC;
+    frozen = false;
+    clock = 1000;
+  }
+  static ssize_t read_at(int fd, void *b, size_t n, off_t at) {
+    reads++;
+    return DBF_SYSTEM_IO.read_at(fd, b, n, at);
+  }
+  static ssize_t write_at(int fd, const void *b, size_t n, off_t at) {
+    writes++;
+    if (writes == fail_write) {
+      errno = error;
+      return -1;
+    }
+    // Half the bytes reach the file, as when the disk fills up during the write.
+    if (writes == short_write && n > 1) return DBF_SYSTEM_IO.write_at(fd, b, n / 2, at);
+    return DBF_SYSTEM_IO.write_at(fd, b, n, at);
+  }
+  static int sync(int fd) {
+    syncs++;
+    if (syncs == fail_sync) {
+      errno = EIO;
+      return -1;
+    }
+    return DBF_SYSTEM_IO.sync(fd);
+  }
+  static void *allocate(size_t n) {
+    allocations++;
+    if (allocations == fail_allocation) return nullptr;
+    return DBF_SYSTEM_IO.allocate(n);
+  }
+  static uint64_t clock_ms() { return frozen ? clock : DBF_SYSTEM_IO.clock_ms(); }
+
+  static inline const DbfIo table = {read_at, write_at, sync, allocate, clock_ms};
+};
+
+// Puts the fake I/O in place for one test and the system's back afterwards.
+struct FakeIoScope {
+  FakeIoScope() {
+    FakeIo::reset();
+    dbf_set_io(&FakeIo::table);
+  }
+  ~FakeIoScope() { dbf_set_io(nullptr); }
+};
