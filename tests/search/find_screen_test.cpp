@@ -1,0 +1,525 @@
+// Find as the caller sees it: the dialogue, the three ways of showing hits with their
+// paging, the cancel key, the summary, the log line and where the command leaves.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "search_screens.h"
+#include "support/tables.h"
+
+namespace {
+
+// Find with the text, all fields and the fields-only display (Enter).
+std::string find_lines(const std::string &text) { return "F" + text + "\r\r\r"; }
+// Find with the text, all fields and whole records (R).
+std::string find_records(const std::string &text) { return "F" + text + "\r\rR"; }
+
+// Record 1 has three hits for "x", every later record two, so that with a page of
+// `limit` hit lines the page breaks between the hits of record limit / 2.
+std::string make_hit_table(const TempDir &dir, int records) {
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 1; r <= records; ++r)
+    rows.push_back({"xA" + std::to_string(r), "xB" + std::to_string(r), r == 1 ? "xC1" : "yC"});
+  return make_table(dir, {"A", "B", "C"}, rows);
+}
+
+std::string hit_line(int record, const std::string &field, const std::string &value) {
+  std::string number = std::to_string(record);
+  number.resize(6, ' ');
+  std::string name = field;
+  name.resize(11, ' ');
+  return number + name + ": " + value;
+}
+
+std::string more_hit_line(const std::string &field, const std::string &value) {
+  std::string name = field;
+  name.resize(11, ' ');
+  return "      " + name + ": " + value;
+}
+
+class FindLinesPaging : public testing::TestWithParam<int> {};
+
+TEST_P(FindLinesPaging, PagesAtTheScreenLengthAndRepeatsTheRecordNumber) {
+  const int lines = GetParam();
+  const int limit = lines - 6;  // hit lines on a page
+  const int split = limit / 2;  // the record whose hits the page break parts
+  const int records = split + 3;
+  TempDir dir;
+  std::string path = make_hit_table(dir, records);
+
+  // At the first More? prompt.
+  Seen first = run_keys(path, find_lines("x"), lines);
+  const Screen &s = first.screen;
+  EXPECT_EQ(s.row(0), "Searching x");
+  EXPECT_EQ(s.cell(0, 0).bg, 1);
+  EXPECT_EQ(s.cell(0, 10).fg, 12);
+  EXPECT_EQ(s.row(2), hit_line(1, "A", "xA1"));
+  EXPECT_EQ(s.row(3), more_hit_line("B", "xB1"));
+  EXPECT_EQ(s.row(4), more_hit_line("C", "xC1"));
+  EXPECT_EQ(s.row(5), hit_line(2, "A", "xA2"));
+  EXPECT_EQ(s.cell(5, 0).fg, 2);
+  EXPECT_EQ(s.cell(5, 20).fg, 2);
+  EXPECT_EQ(s.row(limit + 1), hit_line(split, "A", "xA" + std::to_string(split)));
+  EXPECT_EQ(s.row(limit + 2), "");
+  EXPECT_EQ(s.row(limit + 3), "More? Yes No Goto");
+  EXPECT_EQ(s.cell(limit + 3, 6).fg, 11);
+  EXPECT_EQ(s.cell(limit + 3, 7).fg, 3);
+  EXPECT_EQ(count_of(first.result.output, "More?"), 1);
+
+  // Enter: a fresh page headed again, its first line repeats the record number.
+  Seen second = run_keys(path, find_lines("x") + "\r", lines);
+  const Screen &t = second.screen;
+  EXPECT_EQ(t.row(0), "Searching x");
+  EXPECT_EQ(t.row(2), hit_line(split, "B", "xB" + std::to_string(split)));
+  EXPECT_EQ(t.row(3), hit_line(split + 1, "A", "xA" + std::to_string(split + 1)));
+  EXPECT_EQ(t.row(8), more_hit_line("B", "xB" + std::to_string(records)));
+  // The hits of the last record end the page without a prompt; the summary follows.
+  EXPECT_EQ(count_of(second.result.output, "More?"), 1);
+  const int fields = 2 * records + 1;
+  EXPECT_EQ(t.row(9), "Found " + std::to_string(fields) + " field(s) in " +
+                          std::to_string(records) + " record(s) containing: 'x'");
+  EXPECT_EQ(t.cell(9, 0).fg, 4);
+  EXPECT_EQ(t.cell(9, 6).fg, 12);
+  EXPECT_TRUE(t.contains("press a key"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FindLinesPaging, testing::Values(24, 30));
+
+TEST(FindLines, LastRecordNeverPrompts) {
+  // Nine records of two hits fill the page of a 24-line screen at the last record.
+  TempDir dir;
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 1; r <= 9; ++r) rows.push_back({"xA", "xB", "y"});
+  std::string path = make_table(dir, {"A", "B", "C"}, rows);
+  Seen seen = run_keys(path, find_lines("x"));
+  EXPECT_EQ(count_of(seen.result.output, "More?"), 0);
+  EXPECT_EQ(seen.screen.row(19), more_hit_line("B", "xB"));
+  EXPECT_EQ(seen.screen.row(20), "Found 18 field(s) in 9 record(s) containing: 'x'");
+}
+
+TEST(FindLines, NoAtMoreStopsInTheRecordViewOfTheLastHit) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 12);
+  Seen seen = run_keys(path, find_lines("x") + "N", 24, {"F"});
+  const std::string tail = after_last(seen.result.output, "More?");
+  EXPECT_NE(tail.find("Stopped! "), std::string::npos);
+  EXPECT_EQ(tail.find("Found"), std::string::npos);
+  EXPECT_GE(seen.screen.find_row("Record  9/12"), 0);
+  EXPECT_EQ(seen.result.log.find("Searched"), std::string::npos);
+}
+
+TEST(FindLines, GotoAtMoreOpensTheGotoPromptAtTheLastHit) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 12);
+  Seen at_prompt = run_keys(path, find_lines("x") + "G", 24, {"F"});
+  EXPECT_GE(at_prompt.screen.find_row("Goto Recordnumber:"), 0);
+  EXPECT_GE(at_prompt.screen.find_row(hit_line(9, "A", "xA9")), 0);
+  EXPECT_EQ(at_prompt.result.output.find("Found"), std::string::npos);
+
+  // An empty answer at Goto shows the current record: the one of the last hit.
+  Seen view = run_keys(path, find_lines("x") + "G\r", 24, {"F"});
+  EXPECT_GE(view.screen.find_row("Record  9/12"), 0);
+  EXPECT_EQ(view.result.log.find("Searched"), std::string::npos);
+}
+
+// A table of `fields` character fields F1..Fn; record r holds "R<r>F<i>" in field i,
+// and "x" is put into the fields named in hits[r - 1].
+std::string make_wide_table(const TempDir &dir, int fields,
+                            const std::vector<std::vector<int>> &hits) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= fields; ++i) names.push_back("F" + std::to_string(i));
+  std::vector<std::vector<std::string>> rows;
+  for (size_t r = 0; r < hits.size(); ++r) {
+    std::vector<std::string> values;
+    for (int i = 1; i <= fields; ++i) values.push_back("R" + std::to_string(r + 1) + "F" + std::to_string(i));
+    for (int f : hits[r]) values[f - 1] = "x" + values[f - 1];
+    rows.push_back(values);
+  }
+  return make_table(dir, names, rows);
+}
+
+std::string field_line(int number, const std::string &name, const std::string &value) {
+  std::string n = std::to_string(number);
+  n.resize(4, ' ');
+  std::string padded = name;
+  padded.resize(11, ' ');
+  return n + padded + ": " + value;
+}
+
+TEST(FindRecords, PagesAWideRecordAndAsksAtTheBar) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 20, {{2, 5}, {}, {20}});
+
+  // 24 lines: fields 1 to 16, then the scroll prompt.
+  Seen first = run_keys(path, find_records("x"));
+  const Screen &s = first.screen;
+  EXPECT_EQ(s.row(0), "Searching x");
+  EXPECT_EQ(s.row(1), "");
+  EXPECT_EQ(s.row(2), "Record  1/3");
+  EXPECT_EQ(s.cell(2, 0).fg, 3);
+  EXPECT_EQ(s.row(3), "");
+  EXPECT_EQ(s.row(4), field_line(1, "F1", "R1F1"));
+  EXPECT_EQ(s.row(5), field_line(2, "F2", "xR1F2"));
+  EXPECT_EQ(s.cell(4, 0).fg, 2);
+  EXPECT_EQ(s.cell(4, 17).fg, 7);
+  EXPECT_EQ(s.row(19), field_line(16, "F16", "R1F16"));
+  EXPECT_EQ(s.row(21), "Press ANY key to scroll S=Stop");
+  EXPECT_EQ(s.cell(21, 24).fg, 4);
+
+  // Any key: fields 17 to 20 under both headers again, then the bar.
+  Seen second = run_keys(path, find_records("x") + " ");
+  const Screen &t = second.screen;
+  EXPECT_EQ(t.row(0), "Searching x");
+  EXPECT_EQ(t.row(2), "Record  1/3");
+  EXPECT_EQ(t.row(4), field_line(17, "F17", "R1F17"));
+  EXPECT_EQ(t.row(7), field_line(20, "F20", "R1F20"));
+  EXPECT_EQ(t.row(9), "Next  Stop");
+  EXPECT_EQ(t.cell(9, 1).fg, 4);
+  EXPECT_EQ(t.cell(9, 1).bg, 7);
+  EXPECT_EQ(t.cell(9, 2).fg, 8);
+  EXPECT_EQ(t.cell(9, 2).bg, 7);
+  EXPECT_EQ(t.cell(9, 7).fg, 4);
+
+  // N at the bar: record 2 has no hit, record 3 comes up; S at its scroll prompt
+  // stops the display, and the bar still asks.
+  Seen third = run_keys(path, find_records("x") + " NS");
+  const Screen &u = third.screen;
+  EXPECT_EQ(u.row(2), "Record  3/3");
+  EXPECT_EQ(u.find_row("F17"), -1);
+  EXPECT_GE(u.find_row("Next  Stop"), 0);
+  EXPECT_NE(after_last(third.result.output, "Press ANY key").find("Stopped! "),
+            std::string::npos);
+
+  // N there goes on to the end: the summary counts records only.
+  Seen fourth = run_keys(path, find_records("x") + " NSN");
+  EXPECT_GE(fourth.screen.find_row("Found 2 record(s) containing: 'x'"), 0);
+  EXPECT_EQ(fourth.screen.find_row("field(s)"), -1);
+}
+
+TEST(FindRecords, StopAtTheBarEndsInTheRecordViewWithoutSummary) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 3, {{}, {1}, {2}});
+  Seen seen = run_keys(path, find_records("x") + "S", 24, {"F"});
+  EXPECT_GE(seen.screen.find_row("Record  2/3"), 0);
+  EXPECT_GE(seen.screen.find_row("--"), 0);
+  EXPECT_EQ(seen.result.output.find("Found"), std::string::npos);
+  EXPECT_EQ(seen.result.log.find("Searched"), std::string::npos);
+}
+
+TEST(FindSelectedFields, ShowsChosenFieldsOnceInFieldOrder) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 40, {{40}});
+  Seen seen = run_keys(path, "Fx\r\rF3\r3\r1\r\r");
+  const Screen &s = seen.screen;
+  EXPECT_EQ(s.row(2), "Record  1/1");
+  EXPECT_EQ(s.row(4), field_line(1, "F1", "R1F1"));
+  EXPECT_EQ(s.row(5), field_line(3, "F3", "R1F3"));
+  EXPECT_EQ(s.row(6), "");
+  EXPECT_EQ(s.row(7), "Next  Stop");
+  // Forty fields, yet no scroll prompt: only shown fields take room.
+  EXPECT_EQ(after_last(seen.result.output, "Searching").find("Press ANY key"), std::string::npos);
+}
+
+TEST(FindSelectedFields, TheFieldQuestionsAndTheirEnd) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 4, {{1}});
+  // The questions end at a number above the field count; negative numbers name no field.
+  Seen seen = run_keys(path, "Fx\r\rF-2\r4\r9\r");
+  EXPECT_EQ(seen.screen.row(4), field_line(4, "F4", "R1F4"));
+  EXPECT_EQ(seen.screen.row(5), "");
+  EXPECT_EQ(count_of(seen.result.output, "fieldnr:"), 3);
+
+  // Five stored answers end the questions as well.
+  Seen five = run_keys(path, "Fx\r\rF1\r2\r3\r4\r1\r");
+  EXPECT_EQ(count_of(five.result.output, "fieldnr:"), 5);
+  EXPECT_EQ(five.screen.row(7), field_line(4, "F4", "R1F4"));
+
+  // Only negative answers, or an empty first one, show whole records.
+  for (const std::string answers : {"\r", "-1\r0\r"}) {
+    SCOPED_TRACE(answers);
+    Seen whole = run_keys(path, "Fx\r\rF" + answers);
+    EXPECT_EQ(whole.screen.row(4), field_line(1, "F1", "xR1F1"));
+    EXPECT_EQ(whole.screen.row(7), field_line(4, "F4", "R1F4"));
+  }
+}
+
+TEST(FindSelectedFields, EmptyFirstAnswerShowsWholeRecordsWithPaging) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 20, {{3}});
+  Seen seen = run_keys(path, "Fx\r\rF\r");
+  EXPECT_EQ(seen.screen.row(19), field_line(16, "F16", "R1F16"));
+  EXPECT_EQ(seen.screen.row(21), "Press ANY key to scroll S=Stop");
+}
+
+TEST(FindDialogue, AsksTextFieldAndDisplayMode) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 3, {{1}});
+  Seen seen = run_keys(path, "Fx\r\r");
+  const Screen &s = seen.screen;
+  EXPECT_EQ(s.row(0).rfind("Enter Searchstring (case-sensitive): x", 0), 0u);
+  EXPECT_EQ(s.row(2), "  1 F1            2 F2            3 F3");
+  EXPECT_EQ(s.cell(2, 2).fg, 10);
+  EXPECT_EQ(s.cell(2, 4).fg, 2);
+  EXPECT_EQ(s.row(4), "Enter Fieldnumber to search in (Empty = All fields):");
+  EXPECT_EQ(s.row(6), "  R     = list Records (all fields)");
+  EXPECT_EQ(s.row(7), "  F     = List selected Fields");
+  EXPECT_EQ(s.row(8), "  ENTER = list Fields containing searchstring only");
+  EXPECT_EQ(s.row(10), "(While searching, PRESS a KEY to cancel!)");
+  EXPECT_EQ(s.cell(6, 2).fg, 10);
+  EXPECT_EQ(s.cell(6, 3).fg, 2);
+  EXPECT_EQ(s.cell(10, 0).fg, 3);
+}
+
+TEST(FindDialogue, EmptyTextEndsInTheRecordViewAtOnce) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 3, {{1}, {1}, {1}});
+  Seen seen = run_keys(path, "NF\r", 24, {"F"});
+  EXPECT_GE(seen.screen.find_row("Record  2/3"), 0);
+  EXPECT_EQ(seen.result.output.find("Enter Fieldnumber"), std::string::npos);
+  EXPECT_EQ(seen.result.log.find("Searched"), std::string::npos);
+}
+
+TEST(FindDialogue, FieldAnswersThatNameNoFieldSearchAll) {
+  TempDir dir;
+  std::string path = make_table(dir, {"NAME", "CITY"}, {{"Ann", "Annaberg"}});
+  for (const std::string answer : {"", "0", "abc", "-1", "3", "99999999999"}) {
+    SCOPED_TRACE(answer);
+    Seen seen = run_keys(path, "FAnn\r" + answer + "\r\r");
+    EXPECT_EQ(seen.screen.row(0), "Searching Ann");
+    EXPECT_GE(seen.screen.find_row("Found 2 field(s) in 1 record(s)"), 0);
+  }
+  Seen one = run_keys(path, "FAnn\r 2\r\r");
+  EXPECT_EQ(one.screen.row(0), "Searching Ann in field CITY");
+  EXPECT_EQ(one.screen.cell(0, 14).bg, 1);
+  EXPECT_EQ(one.screen.row(2), hit_line(1, "CITY", "Annaberg"));
+  EXPECT_GE(one.screen.find_row("Found 1 field(s) in 1 record(s)"), 0);
+}
+
+// A table with `fields` fields, for the field picker.
+std::string make_many_fields(const TempDir &dir, int fields) {
+  return make_grid_table(dir, "MANY.DBF", fields, 2);
+}
+
+TEST(FindFieldPicker, PagesAfterOneHundredEntries) {
+  TempDir dir;
+  std::string path = make_many_fields(dir, 120);
+  Seen first = run_keys(path, "Fx\r");
+  EXPECT_GE(first.screen.find_row("100 F100"), 0);
+  EXPECT_EQ(first.screen.find_row("101 F101"), -1);
+  EXPECT_EQ(first.screen.row(22), "Press ANY key to scroll S=Stop");
+
+  Seen second = run_keys(path, "Fx\r ");
+  EXPECT_EQ(second.screen.row(1).rfind("101 F101", 0), 0u);
+  EXPECT_GE(second.screen.find_row("120 F120"), 0);
+  EXPECT_GE(second.screen.find_row("Enter Fieldnumber to search in"), 0);
+
+  // The same paging when the fields to show are chosen.
+  Seen shown = run_keys(path, "Fx\r \rF");
+  EXPECT_GE(shown.screen.find_row("Enter fieldnumber(s) to display (max 5, Empty=All)"), 0);
+  EXPECT_GE(shown.screen.find_row("100 F100"), 0);
+  EXPECT_GE(shown.screen.find_row("Press ANY key to scroll S=Stop"), 0);
+}
+
+TEST(FindFieldPicker, OneHundredAndOneEntriesFitOnOnePage) {
+  TempDir dir;
+  std::string path = make_many_fields(dir, 101);
+  Seen seen = run_keys(path, "Fx\r");
+  EXPECT_GE(seen.screen.find_row("101 F101"), 0);
+  EXPECT_EQ(seen.result.output.find("Press ANY key"), std::string::npos);
+  EXPECT_GE(seen.screen.find_row("Enter Fieldnumber to search in"), 0);
+}
+
+TEST(FindFieldPicker, PagesByTheScreenLength) {
+  // 20 lines: 5 * (20 - 24) + 99 = 79 entries to a page.
+  TempDir dir;
+  std::string path = make_many_fields(dir, 120);
+  Seen seen = run_keys(path, "Fx\r", 20);
+  EXPECT_GE(seen.screen.find_row(" 80 F80"), 0);
+  EXPECT_EQ(seen.screen.find_row(" 81 F81"), -1);
+  EXPECT_GE(seen.screen.find_row("Press ANY key to scroll S=Stop"), 0);
+}
+
+TEST(FindFieldPicker, StopLeavesTheListAndTheNextKeyWorksAtOnce) {
+  TempDir dir;
+  std::string path = make_many_fields(dir, 120);
+  for (const std::string stop : {"S", "q"}) {
+    SCOPED_TRACE(stop);
+    Seen stopped = run_keys(path, "Fx\r" + stop, 24, {"F"});
+    EXPECT_GE(stopped.screen.find_row("100 F100"), 0);
+    EXPECT_EQ(stopped.screen.find_row("Press ANY key"), -1);
+    EXPECT_EQ(stopped.screen.find_row("Record"), -1);
+    EXPECT_NE(after_last(stopped.result.output, "Press ANY key").find("Stopped! "),
+              std::string::npos);
+
+    Seen next = run_keys(path, "Fx\r" + stop + "N", 24, {"F"});
+    EXPECT_GE(next.screen.find_row("Record  2/2"), 0);
+    EXPECT_EQ(next.result.log.find("Searched"), std::string::npos);
+  }
+}
+
+TEST(FindCancel, AKeyStopsTheScanWithTheCountsSoFar) {
+  // The key typed after Enter at More? waits when the scan reaches record 10.
+  TempDir dir;
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 1; r <= 12; ++r) rows.push_back({"xA", "xB", "y"});
+  std::string path = make_table(dir, {"A", "B", "C"}, rows);
+
+  Seen seen = run_keys(path, find_lines("x") + "\rc", 24, {"F"});
+  EXPECT_NE(after_last(seen.result.output, "More?").find("Stopped! "), std::string::npos);
+  EXPECT_GE(seen.screen.find_row("Found 18 field(s) in 9 record(s) containing: 'x'"), 0);
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (9)    \n"), std::string::npos);
+  // The cancelling key was taken: the pause waits for another.
+  EXPECT_TRUE(seen.screen.contains("press a key"));
+
+  Seen after = run_keys(path, find_lines("x") + "\rck", 24, {"F"});
+  EXPECT_GE(after.screen.find_row("Record  1/12"), 0);
+  EXPECT_EQ(after.screen.find_row("press a key"), -1);
+}
+
+TEST(FindCancel, BeforeAnyHitReportsNothingFound) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 5);
+  Seen seen = run_keys(path, find_lines("x") + "c");
+  EXPECT_NE(seen.result.output.find("Stopped! "), std::string::npos);
+  EXPECT_GE(seen.screen.find_row("Search-pattern x NOT found!"), 0);
+}
+
+TEST(FindCancel, QCancelsAndEndsTheModuleAfterTheRecordView) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 5);
+  Seen seen = run_keys(path, find_lines("x") + "Qk");
+  EXPECT_EQ(seen.result.status, 0);
+  EXPECT_NE(seen.result.output.find("elapsed time"), std::string::npos);
+  EXPECT_NE(seen.result.log.find("< Close T.DBF\n"), std::string::npos);
+
+  // Any other key leaves the caller in the command loop.
+  Seen other = run_keys(path, find_lines("x") + "ck");
+  EXPECT_EQ(other.result.output.find("elapsed time"), std::string::npos);
+  EXPECT_GE(other.screen.find_row("Record  1/5"), 0);
+}
+
+TEST(FindSummary, NotFoundAndFound) {
+  TempDir dir;
+  std::string path = make_table(dir, {"NAME", "CITY"},
+                                {{"Abc", "Town"}, {"Abcd", "Abc"}, {"abc", "Other"}});
+  Seen none = run_keys(path, find_lines("zz"), 24, {"F"});
+  int row = none.screen.find_row("Search-pattern zz NOT found!");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(none.screen.cell(row, 0).fg, 4);
+  EXPECT_EQ(none.screen.cell(row, 15).fg, 12);
+  EXPECT_EQ(none.screen.cell(row, 18).fg, 4);
+  EXPECT_NE(none.result.log.find("ROWLEX ? Searched 'zz' (0)    \n"), std::string::npos);
+
+  // Case-sensitive: "Abc" is not "abc".
+  Seen some = run_keys(path, find_lines("Abc"), 24, {"F"});
+  EXPECT_EQ(some.screen.row(2), hit_line(1, "NAME", "Abc"));
+  EXPECT_EQ(some.screen.row(3), hit_line(2, "NAME", "Abcd"));
+  EXPECT_EQ(some.screen.row(4), more_hit_line("CITY", "Abc"));
+  row = some.screen.find_row("Found 3 field(s) in 2 record(s) containing: 'Abc'");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(some.screen.cell(row, 0).fg, 4);
+  EXPECT_EQ(some.screen.cell(row, 6).fg, 12);
+  EXPECT_EQ(some.screen.cell(row, 8).fg, 4);
+  EXPECT_NE(some.result.log.find("ROWLEX ? Searched 'Abc' (2)    \n"), std::string::npos);
+
+  Seen small = run_keys(path, find_lines("abc"));
+  EXPECT_GE(small.screen.find_row("Found 1 field(s) in 1 record(s) containing: 'abc'"), 0);
+  EXPECT_EQ(small.screen.row(2), hit_line(3, "NAME", "abc"));
+}
+
+TEST(FindSummary, AfterTheEndTheRecordViewShowsRecordOne) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 5);
+  Seen seen = run_keys(path, "BFx\r2\r\rk");
+  EXPECT_GE(seen.screen.find_row("Record  1/5"), 0);
+}
+
+TEST(FindLog, OnlyWithTheFWord) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 5);
+  Seen plain = run_keys(path, find_lines("x") + "k");
+  EXPECT_EQ(plain.result.log.find("Searched"), std::string::npos);
+  // The word counts among the first four words after the path.
+  Seen logged = run_keys(path, find_lines("x") + "k", 24, {"add", "edit", "del", "f"});
+  EXPECT_NE(logged.result.log.find("ROWLEX ? Searched 'x' (5)    \n"), std::string::npos);
+}
+
+TEST(FindDates, FoundInTheirDisplayFormOnly) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}};
+  spec.records = {record_bytes(spec, {"Ann", "19961231", "0000000001"}),
+                  record_bytes(spec, {"Bob", "20000101", ""})};
+  std::string path = dir.file("D.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+
+  Seen shown = run_keys(path, find_lines("96/"));
+  EXPECT_EQ(shown.screen.row(2), hit_line(1, "BORN", "96/12/31 (Y/M/D)"));
+  EXPECT_GE(shown.screen.find_row("Found 1 field(s) in 1 record(s)"), 0);
+
+  Seen y2k = run_keys(path, find_lines("100/01"));
+  EXPECT_EQ(y2k.screen.row(2), hit_line(2, "BORN", "100/01/01 (Y/M/D)"));
+
+  for (const std::string stored : {"1996", "19961231", "0000000001"}) {
+    SCOPED_TRACE(stored);
+    Seen none = run_keys(path, find_lines(stored));
+    EXPECT_GE(none.screen.find_row("NOT found!"), 0);
+  }
+
+  // A memo shows, and matches, as MEMO.
+  Seen memo = run_keys(path, find_lines("EM"));
+  EXPECT_EQ(memo.screen.row(2), hit_line(1, "NOTES", "MEMO"));
+  EXPECT_EQ(memo.screen.row(3), hit_line(2, "NOTES", "MEMO"));
+}
+
+TEST(FindLargeTable, CountsPastThirtyTwoThousand) {
+  // Two hits in each of 33,000 records: 66,000 fields, 33,000 records.
+  TempDir dir;
+  std::string path = make_grid_table(dir, "BIG.DBF", 2, 33000);
+  const int lines = 3000, limit = lines - 6;
+  const int prompts = (66000 - 1) / limit;  // Enter at each; the keys end at the pause
+  Seen seen = run_keys(path, find_lines("F") + std::string(prompts, '\r'), lines, {"F"});
+  EXPECT_EQ(count_of(seen.result.output, "More?"), prompts);
+  const Screen last = render_screen(after_last(seen.result.output, "Searching"), 24, 80);
+  EXPECT_GE(last.find_row("Found 66000 field(s) in 33000 record(s) containing: 'F'"), 0);
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'F' (33000)\n"), std::string::npos);
+}
+
+TEST(FindLargeTable, RecordNumbersAboveSixtyFiveThousandInFull) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "BIG.DBF", 1, 70001);
+  Seen lines = run_keys(path, find_lines("R7000"), 40);
+  EXPECT_GE(lines.screen.find_row(hit_line(70000, "F1", "R70000F1")), 0);
+  EXPECT_GE(lines.screen.find_row(hit_line(70001, "F1", "R70001F1")), 0);
+
+  Seen record = run_keys(path, find_records("R70001"));
+  EXPECT_EQ(record.screen.row(2), "Record  70001/70001");
+}
+
+TEST(FindTable, ARecordCutShortEndsTheScan) {
+  // The header counts five records; the file holds three and a half.
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"A", 'C', 10}};
+  for (int r = 1; r <= 3; ++r) spec.records.push_back(record_bytes(spec, {"x" + std::to_string(r)}));
+  spec.records.push_back(record_bytes(spec, {"x4"}).substr(0, 5));
+  spec.record_count = 5;
+  spec.end_mark = false;
+  std::string path = dir.file("CUT.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  Seen seen = run_keys(path, find_lines("x"), 24, {"F"});
+  EXPECT_GE(seen.screen.find_row("Found 3 field(s) in 3 record(s) containing: 'x'"), 0);
+  EXPECT_EQ(seen.screen.find_row("x4"), -1);
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (3)    \n"), std::string::npos);
+}
+
+TEST(FindTable, AnEmptyTableFindsNothing) {
+  TempDir dir;
+  std::string path = make_table(dir, {"A"}, {});
+  Seen seen = run_keys(path, find_lines("x"), 24, {"F"});
+  EXPECT_GE(seen.screen.find_row("Search-pattern x NOT found!"), 0);
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (0)    \n"), std::string::npos);
+}
+
+}  // namespace
