@@ -1,0 +1,182 @@
+#include "host/telnet.h"
+
+#include <libtelnet.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What the door agrees to when the caller's client asks: binary both ways, the
+// door echoes (the client must not), no go-aheads, and window size reports.
+// libtelnet refuses everything else.
+const telnet_telopt_t TELOPTS[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {-1, 0, 0},
+};
+
+int64_t now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes all of it or marks the peer gone. send with MSG_DONTWAIT never blocks
+// whatever flags the BBS left on the socket, and MSG_NOSIGNAL turns a closed
+// peer into EPIPE instead of SIGPIPE. The timeout counts from the last progress,
+// so a slow caller is served and a vanished one is let go.
+void write_all(TelnetLink *link, const char *bytes, size_t n) {
+  int64_t deadline = now_ms() + link->send_timeout_ms;
+  while (n > 0 && !link->peer_gone) {
+    ssize_t sent = send(link->fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno == ENOTSOCK) sent = write(link->fd, bytes, n);
+    if (sent > 0) {
+      bytes += sent;
+      n -= static_cast<size_t>(sent);
+      deadline = now_ms() + link->send_timeout_ms;
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int64_t left = deadline - now_ms();
+      if (left <= 0) {
+        link->peer_gone = true;
+        break;
+      }
+      pollfd waiting{link->fd, POLLOUT, 0};
+      int ready = poll(&waiting, 1, static_cast<int>(left));
+      if (ready < 0 && errno != EINTR) link->peer_gone = true;
+      continue;
+    }
+    link->peer_gone = true;
+  }
+}
+
+// Data for the caller. Enter comes as CR LF or CR NUL from most clients and as
+// a bare CR from some; each is one CR here. The CR may end one read and its
+// partner begin the next.
+void take_data(TelnetLink *link, const char *bytes, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (link->cr_seen && (byte == '\n' || byte == '\0')) {
+      link->cr_seen = false;
+      continue;
+    }
+    link->cr_seen = byte == '\r';
+    if (link->out != nullptr && link->out_length < link->out_capacity)
+      link->out[link->out_length++] = byte;
+  }
+}
+
+// NAWS: width and height, 16 bits each, high byte first (RFC 1073).
+void take_window_size(TelnetLink *link, const char *bytes, size_t n) {
+  if (n != 4) return;
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
+  uint16_t cols = static_cast<uint16_t>(b[0] << 8 | b[1]);
+  uint16_t rows = static_cast<uint16_t>(b[2] << 8 | b[3]);
+  if (cols != 0) link->cols = cols;
+  if (rows != 0) link->rows = rows;
+  link->size_reports++;
+}
+
+void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
+  TelnetLink *link = static_cast<TelnetLink *>(user_data);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      take_data(link, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      write_all(link, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      if (event->sub.telopt == TELNET_TELOPT_NAWS)
+        take_window_size(link, event->sub.buffer, event->sub.size);
+      break;
+    default:
+      // Other commands (NOP, AYT, GA, BRK ...), the answers to our offer,
+      // other subnegotiations and libtelnet's warnings carry nothing for the
+      // caller's keys.
+      break;
+  }
+}
+
+}  // namespace
+
+bool telnet_link_is_socket(int fd) {
+  struct stat info;
+  return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool telnet_link_start(TelnetLink *link, int fd) {
+  memset(link, 0, sizeof *link);
+  link->fd = fd;
+  link->send_timeout_ms = TELNET_SEND_TIMEOUT_MS;
+  link->telnet = telnet_init(TELOPTS, on_event, 0, link);
+  if (link->telnet == nullptr) return false;
+  telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(link->telnet, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(link->telnet, TELNET_DO, TELNET_TELOPT_SGA);
+  telnet_negotiate(link->telnet, TELNET_DO, TELNET_TELOPT_NAWS);
+  return !link->peer_gone;
+}
+
+size_t telnet_link_input(TelnetLink *link, const void *bytes, size_t n, unsigned char *out,
+                         size_t out_capacity, size_t *consumed) {
+  size_t fed = n < out_capacity ? n : out_capacity;
+  if (consumed != nullptr) *consumed = fed;
+  if (link->telnet == nullptr || fed == 0) return 0;
+  link->out = out;
+  link->out_capacity = out_capacity;
+  link->out_length = 0;
+  telnet_recv(link->telnet, static_cast<const char *>(bytes), fed);
+  size_t length = link->out_length;
+  link->out = nullptr;
+  link->out_capacity = 0;
+  link->out_length = 0;
+  return length;
+}
+
+TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t out_capacity,
+                                  size_t *data_count) {
+  *data_count = 0;
+  if (link->peer_gone || link->telnet == nullptr) return TELNET_READ_GONE;
+  char buffer[4096];
+  size_t want = out_capacity < sizeof buffer ? out_capacity : sizeof buffer;
+  if (want == 0) return TELNET_READ_NOTHING;
+  ssize_t got = recv(link->fd, buffer, want, MSG_DONTWAIT);
+  if (got < 0 && errno == ENOTSOCK) got = read(link->fd, buffer, want);
+  if (got == 0) {
+    link->peer_gone = true;
+    return TELNET_READ_GONE;
+  }
+  if (got < 0) {
+    if (errno == EINTR) return TELNET_READ_NOTHING;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return TELNET_READ_WOULD_BLOCK;
+    link->peer_gone = true;
+    return TELNET_READ_GONE;
+  }
+  *data_count = telnet_link_input(link, buffer, static_cast<size_t>(got), out, out_capacity,
+                                  nullptr);
+  return *data_count > 0 ? TELNET_READ_DATA : TELNET_READ_NOTHING;
+}
+
+bool telnet_link_send(TelnetLink *link, const void *bytes, size_t n) {
+  if (link->peer_gone || link->telnet == nullptr) return false;
+  if (n > 0) telnet_send(link->telnet, static_cast<const char *>(bytes), n);
+  return !link->peer_gone;
+}
+
+void telnet_link_end(TelnetLink *link) {
+  if (link->telnet != nullptr) telnet_free(link->telnet);
+  link->telnet = nullptr;
+}

@@ -1,0 +1,79 @@
+// The telnet side of socket mode: when the BBS hands the door the caller's
+// socket (DOOR32.SYS comm type 2), the door is the telnet server and does the
+// protocol itself, over libtelnet.
+//
+// - telnet_link_start sends the server's offer: WILL BINARY, DO BINARY, WILL
+//   ECHO (the door echoes), WILL SGA, DO SGA and DO NAWS.
+// - Input: commands and subnegotiations are stripped (also when split across
+//   reads), IAC IAC is one 0xFF data byte, and CR LF and CR NUL become one CR so
+//   that Enter arrives once. A NAWS report sets cols and rows.
+// - Output: data bytes go out with 0xFF doubled; partial writes and EINTR are
+//   handled, and a peer that is gone (closed, reset, or taking no data for
+//   send_timeout_ms) is noted in peer_gone and never written to again.
+//
+// Only the link's own state is touched: the socket's flags are left as the BBS
+// set them (reads and writes never block), and the socket is not closed here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct telnet_t;  // libtelnet's parser
+
+// How long a write may wait for a peer that takes no data before the door
+// counts the caller as gone.
+constexpr int TELNET_SEND_TIMEOUT_MS = 30000;
+
+struct TelnetLink {
+  int fd;
+  telnet_t *telnet;     // libtelnet's state; null before start and after end
+  int send_timeout_ms;  // TELNET_SEND_TIMEOUT_MS unless changed after start
+
+  bool peer_gone;  // the connection is closed, reset or stalled
+  bool cr_seen;    // the last data byte was CR: a following LF or NUL is dropped
+
+  // The caller's window from the latest NAWS report; 0 until one arrives (and
+  // a report of 0, "unknown", leaves the value as it was).
+  uint16_t cols;
+  uint16_t rows;
+  uint32_t size_reports;  // NAWS reports taken so far
+
+  // Where a feed puts its data bytes (valid only during telnet_link_input).
+  unsigned char *out;
+  size_t out_capacity;
+  size_t out_length;
+};
+
+enum TelnetReadResult : uint8_t {
+  TELNET_READ_DATA,         // data bytes arrived for the caller's keys
+  TELNET_READ_NOTHING,      // bytes arrived but were all protocol, or a signal came
+  TELNET_READ_WOULD_BLOCK,  // nothing waits on the socket now
+  TELNET_READ_GONE          // the peer closed or reset the connection
+};
+
+// True when fd is an open socket (what DOOR32.SYS comm type 2 must hand over).
+bool telnet_link_is_socket(int fd);
+
+// Sets up the link on fd and sends the negotiation. Returns false when
+// libtelnet cannot be set up or the peer is already gone (peer_gone says which).
+bool telnet_link_start(TelnetLink *link, int fd);
+
+// Feeds bytes read from the socket; writes the caller's data bytes to out and
+// returns how many. Replies the protocol calls for are written to the socket.
+// out must hold n bytes (data never outgrows its input); when out_capacity is
+// smaller only the first out_capacity bytes are fed, and *consumed (when not
+// null) says how many were.
+size_t telnet_link_input(TelnetLink *link, const void *bytes, size_t n, unsigned char *out,
+                         size_t out_capacity, size_t *consumed);
+
+// Reads what waits on the socket (at most out_capacity bytes, never blocking)
+// and feeds it; *data_count is set to the data bytes put in out.
+TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t out_capacity,
+                                  size_t *data_count);
+
+// Sends data to the caller, 0xFF doubled. Returns false when the peer is gone
+// (now or before); what could not be sent is dropped.
+bool telnet_link_send(TelnetLink *link, const void *bytes, size_t n);
+
+// Releases libtelnet's state. The socket stays open.
+void telnet_link_end(TelnetLink *link);
