@@ -40,8 +40,9 @@ enum DropFileResult : uint8_t {
 constexpr size_t DROPFILE_TEXT_SIZE = 80;
 // No drop file comes near this; anything larger is not one.
 constexpr size_t DROPFILE_MAX_BYTES = 65536;
-// Longest screen the door accepts from a drop file; more is taken as garbled.
-constexpr uint16_t DROPFILE_MAX_SCREEN_LINES = 255;
+// Longest screen the door accepts from a drop file (as from --lines); more is
+// taken as garbled.
+constexpr uint16_t DROPFILE_MAX_SCREEN_LINES = 999;
 
 struct DropFile {
   DropFileKind kind;
