@@ -1,0 +1,190 @@
+// Find's scan measured in-process, per record, on a table of the benchmark layout
+// written by rowlex-gen: the matcher alone, the plain way of fetching and formatting
+// every field for comparison, the scan loop as Find runs it (read, spinner, key test,
+// match), and the whole command through the scripted host.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "control/state.h"
+#include "host/host.h"
+#include "screen/host.h"
+#include "screen/prompts.h"
+#include "screen/record_view.h"
+#include "search/find.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr uint32_t RECORDS = 100000;
+
+// The generator lies next to this program.
+std::string generator_path() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "rowlex-gen";
+  self[n] = '\0';
+  std::string path(self);
+  return path.substr(0, path.rfind('/') + 1) + "rowlex-gen";
+}
+
+struct BenchTable {
+  std::string path;
+  DbfTable table{};
+  bool ready = false;
+};
+
+// The table, written and opened once for all benchmarks.
+BenchTable &bench_table() {
+  static BenchTable t;
+  if (t.ready || !t.path.empty()) return t;
+  char dir[] = "/tmp/rowlex-bench-XXXXXX";
+  if (!mkdtemp(dir)) return t;
+  t.path = std::string(dir) + "/BENCH.DBF";
+  std::string command = generator_path() + " bench " + std::to_string(RECORDS) + " " + t.path;
+  if (system(command.c_str()) != 0) return t;
+  snprintf(t.table.name, sizeof t.table.name, "%s", t.path.c_str());
+  t.ready = dbf_open(&t.table) == DBF_OK && t.table.header.record_count == RECORDS;
+  return t;
+}
+
+// Every record's bytes, for the matcher alone.
+const std::vector<uint8_t> &all_records() {
+  static std::vector<uint8_t> bytes;
+  BenchTable &t = bench_table();
+  if (!bytes.empty() || !t.ready) return bytes;
+  const size_t length = t.table.header.record_length;
+  bytes.resize(length * RECORDS);
+  for (uint32_t r = 1; r <= RECORDS; ++r) {
+    dbf_read_record(&t.table, r);
+    memcpy(bytes.data() + (r - 1) * length, t.table.record, length);
+  }
+  return bytes;
+}
+
+struct Search {
+  const char *name;
+  int16_t field;  // 0: all fields
+  const char *text;
+};
+
+const Search SEARCHES[] = {
+    {"all fields, no hit", 0, "zzqq"},
+    {"one field", 4, "record 7777 "},
+    {"date display form, all fields", 0, "75/06/15"},
+};
+
+void start_quiet_host() {
+  static int null_fd = open("/dev/null", O_WRONLY);
+  static HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
+  script_host_start("", 0, null_fd, &settings);
+}
+
+void BM_match_records(benchmark::State &state) {
+  BenchTable &t = bench_table();
+  if (!t.ready) return state.SkipWithError("no bench table (rowlex-gen next to this program?)");
+  const Search &s = SEARCHES[state.range(0)];
+  state.SetLabel(s.name);
+  const std::vector<uint8_t> &bytes = all_records();
+  const size_t length = t.table.header.record_length;
+  FindScan scan;
+  int16_t first = s.field ? s.field : 1;
+  int16_t last = s.field ? s.field : int16_t(t.table.field_count);
+  find_scan_prepare(&scan, &t.table, first, last, s.text);
+  std::vector<int16_t> matches(size_t(t.table.field_count));
+  for (auto _ : state) {
+    long found = 0;
+    for (uint32_t r = 0; r < RECORDS; ++r)
+      found += find_scan_record(&scan, bytes.data() + r * length, matches.data());
+    benchmark::DoNotOptimize(found);
+  }
+  find_scan_release(&scan);
+  state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
+}
+BENCHMARK(BM_match_records)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The plain way, for comparison: every field fetched, formatted and searched.
+void BM_plain_fetch_and_compare(benchmark::State &state) {
+  BenchTable &t = bench_table();
+  if (!t.ready) return state.SkipWithError("no bench table");
+  const Search &s = SEARCHES[state.range(0)];
+  state.SetLabel(s.name);
+  int16_t first = s.field ? s.field : 1;
+  int16_t last = s.field ? s.field : int16_t(t.table.field_count);
+  for (auto _ : state) {
+    long found = 0;
+    for (uint32_t r = 1; r <= RECORDS; ++r) {
+      dbf_read_record(&t.table, r);
+      for (int16_t f = first; f <= last; ++f) {
+        char type = fetch_field_value(&t.table, f);
+        if (type == 'D') format_date_value(field_value);
+        if (type == 'M') format_memo_value(field_value);
+        if (strstr(field_value, s.text)) ++found;
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
+}
+BENCHMARK(BM_plain_fetch_and_compare)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The scan loop as Find runs it: one read through the engine, one spinner step and
+// one look for a key per record, then the matcher.
+void BM_scan_loop(benchmark::State &state) {
+  BenchTable &t = bench_table();
+  if (!t.ready) return state.SkipWithError("no bench table");
+  const Search &s = SEARCHES[state.range(0)];
+  state.SetLabel(s.name);
+  start_quiet_host();
+  FindScan scan;
+  int16_t first = s.field ? s.field : 1;
+  int16_t last = s.field ? s.field : int16_t(t.table.field_count);
+  find_scan_prepare(&scan, &t.table, first, last, s.text);
+  std::vector<int16_t> matches(size_t(t.table.field_count));
+  for (auto _ : state) {
+    long found = 0;
+    for (uint32_t r = 1; r <= RECORDS; ++r) {
+      if (dbf_read_record_whole(&t.table, r) != DBF_OK) break;
+      spinner_step();
+      if (host_peek_key() != 0) break;
+      found += find_scan_record(&scan, t.table.record, matches.data());
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  find_scan_release(&scan);
+  state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
+}
+BENCHMARK(BM_scan_loop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The whole command, dialogue to record view, through the scripted host; the
+// search in all fields finds nothing.
+void BM_find_command(benchmark::State &state) {
+  BenchTable &t = bench_table();
+  if (!t.ready) return state.SkipWithError("no bench table");
+  static int null_fd = open("/dev/null", O_WRONLY);
+  static HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
+  // Text, all fields, fields only; the key for the pause after the summary waits
+  // until the command waits for it.
+  static const char keys[] = "zzqq\r\r\r\0k";
+  module.table = &t.table;
+  module.screen_extra = 0;
+  module.find_log = 0;
+  for (auto _ : state) {
+    script_host_start(keys, sizeof keys - 1, null_fd, &settings);
+    module.current_record = 1;
+    benchmark::DoNotOptimize(find_command());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
+}
+BENCHMARK(BM_find_command)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
