@@ -1,1 +1,82 @@
-#include "host/host.h"
+// The host services of screen/host.h over the shared host core: the same code
+// for the real terminal and for the scripted caller.
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/host_core.h"
+#include "host/host_format.h"
+#include "host/host_log.h"
+#include "screen/host.h"
+
+HostUser host_user;
+HostConfig host_config;
+
+void host_printf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  host_format_output(host_core_output(), format, args);
+  va_end(args);
+  host_core_after_output();
+}
+
+void host_putc(char ch) {
+  host_output_program(host_core_output(), &ch, 1);
+  host_core_after_output();
+}
+
+void host_set_attr(uint8_t attr) {
+  host_output_attr(host_core_output(), attr);
+  host_core_after_output();
+}
+
+char host_get_key() { return static_cast<char>(host_core_wait_key().ch); }
+
+void host_wait_key() { host_core_wait_key(); }
+
+char host_peek_key() {
+  HostKey key;
+  return host_core_poll_key(&key) ? static_cast<char>(key.ch) : 0;
+}
+
+// A line typed at the cursor. Enter ends it; BS and DEL take back the last
+// character; other control keys, and the keys of escape sequences (the Up
+// arrow's '-' among them), are no text. A character beyond capacity - 1 is
+// refused, as is one that CP437 lacks (the decoder never hands that one over).
+void host_input(char *buffer, int capacity) {
+  if (!buffer || capacity <= 0) return;
+  HostOutput *out = host_core_output();
+  int length = 0;
+  for (;;) {
+    HostKey key = host_core_wait_key();
+    if (key.ch == '\r') break;
+    if (key.from_sequence) continue;
+    if (key.ch == 0x08 || key.ch == 0x7F) {
+      if (length > 0) {
+        length--;
+        host_output_program(out, "\b \b", 3);
+      }
+      continue;
+    }
+    if (key.ch < 0x20 || length >= capacity - 1) continue;
+    buffer[length++] = static_cast<char>(key.ch);
+    char ch = static_cast<char>(key.ch);
+    host_output_data(out, &ch, 1);
+  }
+  buffer[length] = 0;
+}
+
+void host_log(int level, const char *format, ...) {
+  (void)level;  // one log, one level
+  char text[HOST_LOG_TEXT_MAX];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  host_core_log(text);
+}
+
+void host_exit(int status) { host_core_exit(status); }
+
+void host_set_hangup_handler(HostHangupHandler handler) { host_core_set_hangup_handler(handler); }
+
+void host_pause(int milliseconds) { host_core_pause(milliseconds); }

@@ -1,0 +1,72 @@
+// The part of the host both callers share, the real terminal and the scripted
+// one: the output buffer and when it is flushed, key waits and polls over the
+// key decoder, the log, and the ways out (hang-up and exit). The backends only
+// move bytes, through a HostConnection.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+#include "host/host_keys.h"
+#include "host/host_output.h"
+#include "screen/host.h"
+
+struct HostConnection;
+
+struct HostConnectionOps {
+  // Sends count bytes; 0 when all went out, -1 when the caller is gone.
+  int (*send)(HostConnection *connection, const uint8_t *bytes, size_t count);
+  // Receives up to room bytes, waiting at most timeout_ms (0: only what is there
+  // already). Returns the count, 0 when nothing came, -1 at the end of input.
+  int (*receive)(HostConnection *connection, uint8_t *bytes, size_t room, int timeout_ms);
+  // Gives the terminal back as it was found; safe to call more than once and
+  // from a signal handler.
+  void (*restore)(HostConnection *connection);
+};
+
+struct HostConnection {
+  const HostConnectionOps *ops;
+  int in_fd;
+  int out_fd;
+  // The scripted caller: receiving costs no system call, and its time does not
+  // run (a key's bytes are all there at once, so only the bytes themselves
+  // settle an ESC, and pauses take no time).
+  bool scripted;
+  // The scripted caller typed the next key ahead: a poll may take it. Cleared by
+  // the core whenever a key has been taken.
+  bool typed_ahead;
+  // The scripted caller's keys.
+  const uint8_t *script;
+  size_t script_length;
+  size_t script_position;
+};
+
+// Poll the input at most this often from host_peek_key.
+enum { HOST_POLL_INTERVAL_MS = 4, HOST_FLUSH_INTERVAL_MS = 50, HOST_PEEK_FLUSH_MS = 80 };
+
+// The signal that asked the session to end (SIGHUP, SIGTERM, SIGINT), 0 if none.
+extern volatile sig_atomic_t host_signal_received;
+
+// (Re)starts the shared host on a connection.
+void host_core_start(HostConnection *connection, const HostSettings *settings);
+// The output encoder, for the host services to write into.
+HostOutput *host_core_output();
+// After each piece of output: flushes when HOST_FLUSH_INTERVAL_MS have passed.
+void host_core_after_output();
+void host_core_flush();
+// Flushes, then waits for a key; ends the session in order when the caller is gone.
+HostKey host_core_wait_key();
+// A key that waits, without waiting; false when none does.
+bool host_core_poll_key(HostKey *key);
+// The caller is gone: the hang-up handler once, then the end with status 0.
+[[noreturn]] void host_core_hang_up(const char *reason);
+[[noreturn]] void host_core_exit(int status);
+void host_core_set_hangup_handler(HostHangupHandler handler);
+// Flushes, then lets about milliseconds pass (not with the scripted caller).
+void host_core_pause(int milliseconds);
+// Formats and appends one log line.
+void host_core_log(const char *text);
+// A cheap monotonic clock in milliseconds.
+uint64_t host_core_now_ms();

@@ -1,0 +1,15 @@
+// host_printf's formatter: walks a printf format so that the format's own text
+// goes to the encoder as program text and the %s and %c arguments as data.
+//
+// Understood: flags "-+ #0", width and precision (digits or '*'), the length
+// modifiers hh h l ll z j t L, and the conversions d i u o x X c s p e E f F g G
+// a A and %%. Numbers are formatted by snprintf of the one conversion. Widths and
+// precisions count bytes: one CP437 byte is one column. A conversion it does not
+// understand (%n among them) ends the output of the format there.
+#pragma once
+
+#include <cstdarg>
+
+#include "host/host_output.h"
+
+void host_format_output(HostOutput *out, const char *format, va_list args);

@@ -1,0 +1,224 @@
+#include "host/host_keys.h"
+
+#include <cstring>
+
+#include "host/cp437.h"
+
+namespace {
+
+const uint8_t ESC = 0x1B;
+const uint8_t DROP = 0;
+
+// The sequences that mean a key to the program, in their plain form: modifier
+// parameters ("ESC [ 1 ; 5 A" is Ctrl-Up) are taken off before the lookup.
+// Every sequence not listed is dropped whole.
+struct KeySequence {
+  const char *bytes;
+  uint8_t key;
+};
+const KeySequence KEY_SEQUENCES[] = {
+    {"\x1b[A", '-'},   // Up
+    {"\x1bOA", '-'},   // Up, application cursor mode
+    {"\x1b[5~", '-'},  // PgUp
+    {"\x1b[B", '+'},   // Down
+    {"\x1bOB", '+'},   // Down, application cursor mode
+    {"\x1b[6~", '+'},  // PgDn
+};
+
+// Longest sequence taken as one; a longer run of parameter bytes is garbage.
+const size_t LONGEST_SEQUENCE = 32;
+
+enum Match { MATCH_KEY, MATCH_PARTIAL, MATCH_LONE_ESC, MATCH_BROKEN };
+
+struct Scan {
+  Match match;
+  size_t length;  // MATCH_KEY: bytes of the key; MATCH_BROKEN: bytes to drop
+  uint8_t key;    // MATCH_KEY: the key, or DROP
+  uint32_t cp;    // a UTF-8 character's code point
+};
+
+bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
+
+uint8_t lookup_sequence(const uint8_t *bytes, size_t length) {
+  // Plain form: the introducer and the final byte, with the first parameter in
+  // between for the "~" keys (PgUp is "ESC [ 5 ~", Ctrl-PgUp "ESC [ 5 ; 5 ~");
+  // a letter key's parameters are only its modifiers.
+  char plain[LONGEST_SEQUENCE + 1];
+  size_t n = 0;
+  plain[n++] = static_cast<char>(bytes[0]);
+  plain[n++] = static_cast<char>(bytes[1]);
+  uint8_t final_byte = bytes[length - 1];
+  if (final_byte == '~') {
+    for (size_t i = 2; i < length - 1 && bytes[i] != ';'; i++) plain[n++] = static_cast<char>(bytes[i]);
+  }
+  plain[n++] = static_cast<char>(final_byte);
+  plain[n] = 0;
+  for (const KeySequence &sequence : KEY_SEQUENCES) {
+    if (strcmp(sequence.bytes, plain) == 0) return sequence.key;
+  }
+  return DROP;
+}
+
+// bytes[0] is ESC; length bytes are known.
+Scan scan_escape(const uint8_t *bytes, size_t length) {
+  if (length < 2) return {MATCH_PARTIAL, 0, 0, 0};
+  if (bytes[1] != '[' && bytes[1] != 'O') return {MATCH_LONE_ESC, 1, 0, 0};
+  size_t i = 2;
+  if (bytes[1] == '[' && length > 2 && bytes[2] == '[') {
+    // Linux console F1-F5: ESC [ [ A to ESC [ [ E.
+    if (length < 4) return {MATCH_PARTIAL, 0, 0, 0};
+    if (in_range(bytes[3], 0x40, 0x7E)) return {MATCH_KEY, 4, DROP, 0};
+    return {MATCH_BROKEN, 3, 0, 0};
+  }
+  while (i < length && in_range(bytes[i], 0x30, 0x3F)) i++;  // parameters
+  while (i < length && in_range(bytes[i], 0x20, 0x2F)) i++;  // intermediates
+  if (i >= LONGEST_SEQUENCE) return {MATCH_BROKEN, i, 0, 0};
+  if (i == length) return {MATCH_PARTIAL, 0, 0, 0};
+  if (!in_range(bytes[i], 0x40, 0x7E)) return {MATCH_BROKEN, i, 0, 0};
+  return {MATCH_KEY, i + 1, lookup_sequence(bytes, i + 1), 0};
+}
+
+// bytes[0] is 0x80-0xFF.
+Scan scan_utf8(const uint8_t *bytes, size_t length) {
+  uint8_t lead = bytes[0];
+  size_t need;
+  uint32_t cp;
+  if (in_range(lead, 0xC2, 0xDF)) {
+    need = 2;
+    cp = lead & 0x1F;
+  } else if (in_range(lead, 0xE0, 0xEF)) {
+    need = 3;
+    cp = lead & 0x0F;
+  } else if (in_range(lead, 0xF0, 0xF4)) {
+    need = 4;
+    cp = lead & 0x07;
+  } else {
+    return {MATCH_BROKEN, 1, 0, 0};  // a stray continuation byte, or never valid
+  }
+  for (size_t i = 1; i < need; i++) {
+    if (i >= length) return {MATCH_PARTIAL, 0, 0, 0};
+    uint8_t low = 0x80, high = 0xBF;
+    if (i == 1) {
+      // The second byte rules out overlong forms, surrogates and code points
+      // beyond U+10FFFF.
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (!in_range(bytes[i], low, high)) return {MATCH_BROKEN, i, 0, 0};
+    cp = (cp << 6) | (bytes[i] & 0x3F);
+  }
+  return {MATCH_KEY, need, 0, cp};
+}
+
+void take(HostKeys *keys, size_t count) {
+  if (count > keys->count) count = keys->count;
+  memmove(keys->bytes, keys->bytes + count, keys->count - count);
+  memmove(keys->times, keys->times + count, (keys->count - count) * sizeof keys->times[0]);
+  keys->count -= count;
+}
+
+}  // namespace
+
+void host_keys_init(HostKeys *keys, HostCharset charset) {
+  keys->charset = charset;
+  keys->count = 0;
+  keys->after_cr = false;
+  keys->cr_time = 0;
+}
+
+size_t host_keys_room(const HostKeys *keys) { return HOST_KEYS_QUEUE - keys->count; }
+
+size_t host_keys_push(HostKeys *keys, const uint8_t *bytes, size_t count, uint64_t now_ms) {
+  size_t room = host_keys_room(keys);
+  if (count > room) count = room;
+  for (size_t i = 0; i < count; i++) {
+    keys->bytes[keys->count] = bytes[i];
+    keys->times[keys->count] = now_ms;
+    keys->count++;
+  }
+  return count;
+}
+
+int host_keys_settle_ms(const HostKeys *keys, uint64_t now_ms) {
+  if (keys->count == 0) return 1;
+  uint64_t due = keys->times[0] + HOST_KEYS_ESC_MS;
+  if (due <= now_ms) return 1;
+  uint64_t left = due - now_ms;
+  return left > HOST_KEYS_ESC_MS ? HOST_KEYS_ESC_MS : static_cast<int>(left);
+}
+
+HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended, HostKey *key) {
+  while (keys->count > 0) {
+    uint8_t byte = keys->bytes[0];
+    uint64_t start = keys->times[0];
+
+    if (keys->after_cr) {
+      keys->after_cr = false;
+      if ((byte == '\n' || byte == 0) && start <= keys->cr_time + HOST_KEYS_ESC_MS) {
+        take(keys, 1);
+        continue;
+      }
+    }
+    if (byte == 0) {
+      take(keys, 1);
+      continue;
+    }
+    if (byte == '\r' || byte == '\n') {
+      take(keys, 1);
+      if (byte == '\r') {
+        keys->after_cr = true;
+        keys->cr_time = start;
+      }
+      *key = {'\r', false};
+      return HOST_KEYS_KEY;
+    }
+    bool escape = byte == ESC;
+    bool utf8 = byte >= 0x80 && keys->charset == HOST_CHARSET_UTF8;
+    if (!escape && !utf8) {
+      take(keys, 1);
+      *key = {byte, false};
+      return HOST_KEYS_KEY;
+    }
+
+    // A key of several bytes: only the bytes that came within the settling time
+    // of its first byte belong to it.
+    size_t known = 1;
+    while (known < keys->count && keys->times[known] <= start + HOST_KEYS_ESC_MS) known++;
+    bool settled = input_ended || known < keys->count || now_ms > start + HOST_KEYS_ESC_MS;
+    Scan scan = escape ? scan_escape(keys->bytes, known) : scan_utf8(keys->bytes, known);
+
+    switch (scan.match) {
+      case MATCH_KEY:
+        take(keys, scan.length);
+        if (escape) {
+          if (scan.key == DROP) continue;
+          *key = {scan.key, true};
+          return HOST_KEYS_KEY;
+        } else {
+          uint8_t cp437;
+          if (!cp437_from_unicode(scan.cp, &cp437)) continue;
+          *key = {cp437, false};
+          return HOST_KEYS_KEY;
+        }
+      case MATCH_LONE_ESC:
+        take(keys, 1);
+        *key = {ESC, false};
+        return HOST_KEYS_KEY;
+      case MATCH_BROKEN:
+        take(keys, scan.length);
+        continue;
+      case MATCH_PARTIAL:
+        if (!settled) return HOST_KEYS_PARTIAL;
+        if (escape && known == 1) {
+          take(keys, 1);
+          *key = {ESC, false};
+          return HOST_KEYS_KEY;
+        }
+        take(keys, known);
+        continue;
+    }
+  }
+  return HOST_KEYS_NONE;
+}

@@ -1,0 +1,56 @@
+// Key decoding: the bytes the caller's terminal sends, with the time each came,
+// in; keys out. Pure: the caller of the decoder reads the bytes and the clock.
+//
+// - Cursor and function keys come as escape sequences (CSI "ESC [" and SS3
+//   "ESC O" forms, with or without modifier parameters, and the Linux console's
+//   "ESC [ [ A" F-keys). A whole sequence becomes one key or nothing: Up and PgUp
+//   arrive as '-', Down and PgDn as '+', every other sequence is dropped, so no
+//   part of one reaches the program as letters.
+// - ESC followed by a byte that starts no sequence, or by nothing within
+//   HOST_KEYS_ESC_MS, is the Escape key (27); the byte after it is a key of its
+//   own. A sequence left incomplete that long is dropped.
+// - CR, LF, CR LF and CR NUL are each one Enter, '\r'. A NUL alone is no key.
+// - In utf8 mode a UTF-8 character arrives as its CP437 byte and is dropped when
+//   CP437 lacks it; broken, overlong and surrogate sequences are dropped. In cp437
+//   mode the bytes 0x80-0xFF are keys as they come.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+enum { HOST_KEYS_QUEUE = 64, HOST_KEYS_ESC_MS = 75 };
+
+enum HostKeysResult {
+  HOST_KEYS_NONE,     // no byte waits
+  HOST_KEYS_KEY,      // *key holds the next key
+  HOST_KEYS_PARTIAL,  // the bytes that wait begin a key; more bytes or time settle it
+};
+
+struct HostKey {
+  uint8_t ch;
+  bool from_sequence;  // an escape sequence's key ('-' or '+'), not a typed character
+};
+
+struct HostKeys {
+  HostCharset charset;
+  uint8_t bytes[HOST_KEYS_QUEUE];
+  uint64_t times[HOST_KEYS_QUEUE];  // when each byte came, in ms
+  size_t count;
+  // The last key was a CR: a LF or NUL right behind it is the same Enter.
+  bool after_cr;
+  uint64_t cr_time;
+};
+
+void host_keys_init(HostKeys *keys, HostCharset charset);
+// Free places in the queue.
+size_t host_keys_room(const HostKeys *keys);
+// Queues bytes that came at now_ms; takes at most host_keys_room() of them and
+// returns how many it took.
+size_t host_keys_push(HostKeys *keys, const uint8_t *bytes, size_t count, uint64_t now_ms);
+// The next key. input_ended says no byte will come any more: what waits is then
+// settled at once, as if its time had run out.
+HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended, HostKey *key);
+// How long, from now_ms, until a PARTIAL result settles by time (at least 1 ms).
+int host_keys_settle_ms(const HostKeys *keys, uint64_t now_ms);

@@ -1,0 +1,180 @@
+#include "host/host_output.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/cp437.h"
+
+namespace {
+
+// PC colour number to ANSI colour number.
+const uint8_t ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+const char CLEAR_AND_HOME[] = "\x1b[2J\x1b[H";
+
+// The longest piece appended in one go: an SGR with every parameter.
+const size_t LONGEST_PIECE = 16;
+
+void make_room(HostOutput *out, size_t count) {
+  if (out->length + count > HOST_OUTPUT_CAPACITY) host_output_flush(out);
+}
+
+void append(HostOutput *out, const char *bytes, size_t count) {
+  memcpy(out->data + out->length, bytes, count);
+  out->length += count;
+}
+
+// One CP437 byte 0x20-0xFF, or a data byte's stand-in, as the terminal gets it.
+void append_char(HostOutput *out, uint8_t byte) {
+  make_room(out, 4);
+  if (out->charset == HOST_CHARSET_CP437) {
+    if (byte == 0) {
+      byte = ' ';
+    } else if (byte < 0x20 || byte == 0x7F) {
+      byte = HOST_OUTPUT_CP437_STAND_IN;
+    }
+    out->data[out->length++] = byte;
+  } else if (byte >= 0x20 && byte < 0x7F) {
+    out->data[out->length++] = byte;
+  } else {
+    char utf8[4];
+    size_t n = cp437_utf8_encode(cp437_to_unicode(byte), utf8);
+    append(out, utf8, n);
+  }
+  out->after_cr = false;
+}
+
+bool is_spinner_char(uint8_t byte) {
+  return byte == '|' || byte == '/' || byte == '-' || byte == '\\';
+}
+
+void program_byte(HostOutput *out, uint8_t byte) {
+  switch (byte) {
+    case '\n':
+      make_room(out, 2);
+      if (!out->after_cr) out->data[out->length++] = '\r';
+      out->data[out->length++] = '\n';
+      out->after_cr = false;
+      out->spinner = HOST_SPINNER_NONE;
+      return;
+    case '\r':
+      make_room(out, 1);
+      out->data[out->length++] = '\r';
+      out->after_cr = true;
+      out->spinner = HOST_SPINNER_NONE;
+      return;
+    case '\b':
+      // A spinner step right behind another one overwrites it on the screen, so
+      // the earlier "\b" and character go; colour changes between them stay, to
+      // keep the terminal's colour what the encoder believes it is. The cursor
+      // ends where it would have.
+      if (out->spinner == HOST_SPINNER_CHAR) {
+        size_t at = out->spinner_backspace;
+        memmove(out->data + at, out->data + at + 1, out->length - at - 2);
+        out->length -= 2;
+      }
+      make_room(out, 1);
+      out->spinner_backspace = out->length;
+      out->data[out->length++] = '\b';
+      out->spinner = HOST_SPINNER_BACKSPACE;
+      out->after_cr = false;
+      return;
+    case 0x0C:
+      make_room(out, sizeof CLEAR_AND_HOME - 1);
+      append(out, CLEAR_AND_HOME, sizeof CLEAR_AND_HOME - 1);
+      out->after_cr = false;
+      out->spinner = HOST_SPINNER_NONE;
+      return;
+    default:
+      break;
+  }
+  // Host codes (0x01, 0x03, 0x06) and the other control bytes have no meaning
+  // on this terminal.
+  if (byte < 0x20 || byte == 0x7F) return;
+  bool step = out->spinner == HOST_SPINNER_BACKSPACE && is_spinner_char(byte);
+  append_char(out, byte);
+  out->spinner = step ? HOST_SPINNER_CHAR : HOST_SPINNER_NONE;
+}
+
+}  // namespace
+
+void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain,
+                      void *drain_context) {
+  out->charset = charset;
+  out->length = 0;
+  out->attr_known = false;
+  out->bold = false;
+  out->foreground = 7;
+  out->background = 0;
+  out->after_cr = false;
+  out->spinner = HOST_SPINNER_NONE;
+  out->spinner_backspace = 0;
+  out->drain = drain;
+  out->drain_context = drain_context;
+}
+
+void host_output_program(HostOutput *out, const char *text, size_t count) {
+  for (size_t i = 0; i < count; i++) program_byte(out, static_cast<uint8_t>(text[i]));
+}
+
+void host_output_data(HostOutput *out, const char *text, size_t count) {
+  for (size_t i = 0; i < count; i++) append_char(out, static_cast<uint8_t>(text[i]));
+  if (count > 0) out->spinner = HOST_SPINNER_NONE;
+}
+
+void host_output_attr(HostOutput *out, uint8_t attr) {
+  uint8_t foreground = attr & 7;
+  bool bold = (attr & 8) != 0;
+  uint8_t background = (attr >> 4) & 7;
+
+  char sgr[LONGEST_PIECE];
+  size_t n = 0;
+  auto add = [&](const char *param) {
+    if (n == 0) {
+      sgr[n++] = '\x1b';
+      sgr[n++] = '[';
+    } else {
+      sgr[n++] = ';';
+    }
+    while (*param) sgr[n++] = *param++;
+  };
+  char fg_param[3] = {'3', static_cast<char>('0' + ANSI_COLOUR[foreground]), 0};
+  char bg_param[3] = {'4', static_cast<char>('0' + ANSI_COLOUR[background]), 0};
+  // Bold can only be taken back by a reset, which takes the colours with it.
+  if (!out->attr_known || (out->bold && !bold)) {
+    add("0");
+    if (bold) add("1");
+    add(fg_param);
+    add(bg_param);
+  } else {
+    if (bold && !out->bold) add("1");
+    if (foreground != out->foreground) add(fg_param);
+    if (background != out->background) add(bg_param);
+  }
+  out->attr_known = true;
+  out->bold = bold;
+  out->foreground = foreground;
+  out->background = background;
+  if (n == 0) return;
+  sgr[n++] = 'm';
+  make_room(out, n);
+  append(out, sgr, n);
+  out->after_cr = false;
+  if (out->spinner == HOST_SPINNER_CHAR) out->spinner = HOST_SPINNER_NONE;
+}
+
+void host_output_reset_attr(HostOutput *out) {
+  if (!out->attr_known) return;
+  make_room(out, 4);
+  append(out, "\x1b[0m", 4);
+  out->attr_known = false;
+  out->bold = false;
+  out->after_cr = false;
+  out->spinner = HOST_SPINNER_NONE;
+}
+
+void host_output_flush(HostOutput *out) {
+  if (out->length > 0 && out->drain) out->drain(out->drain_context, out->data, out->length);
+  out->length = 0;
+  out->spinner = HOST_SPINNER_NONE;
+}

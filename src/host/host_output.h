@@ -1,0 +1,61 @@
+// The output encoder: the program's bytes in, the terminal's bytes out, into one
+// buffer. Pure apart from the drain it is given for a full buffer.
+//
+// Program text (formats, host_putc) is the program's own: "\n" becomes CR LF
+// ("\r\n" stays), "\r" and "\b" pass, the form feed clears the screen and homes
+// the cursor, the host codes 0x01, 0x03, 0x06 and every other control byte are
+// dropped. Data (%s and %c arguments, echoed typing) never reaches the terminal
+// as a control byte: 0x01-0x1F and 0x7F show as a visible stand-in, 0x00 blank.
+// Bytes 0x80-0xFF are CP437: raw in cp437 mode, the same character in UTF-8 in
+// utf8 mode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host.h"
+
+enum { HOST_OUTPUT_CAPACITY = 32768 };
+
+// In cp437 mode a control byte of the data shows as CP437 0xFE (a small square):
+// the terminal would act on the byte itself.
+enum { HOST_OUTPUT_CP437_STAND_IN = 0xFE };
+
+// Receives the buffered bytes when the buffer is full or flushed.
+using HostOutputDrain = void (*)(void *context, const uint8_t *bytes, size_t count);
+
+enum HostSpinnerState : uint8_t {
+  HOST_SPINNER_NONE,       // the tail is no spinner step
+  HOST_SPINNER_BACKSPACE,  // the tail is a "\b", maybe followed by colour changes
+  HOST_SPINNER_CHAR,       // the tail is "\b", colour changes, and one of "|/-\"
+};
+
+struct HostOutput {
+  HostCharset charset;
+  uint8_t data[HOST_OUTPUT_CAPACITY];
+  size_t length;
+  // What the terminal was last told; attr_known is false before the first colour
+  // and after a reset.
+  bool attr_known;
+  bool bold;
+  uint8_t foreground;  // PC colour 0-7
+  uint8_t background;  // PC colour 0-7
+  bool after_cr;       // the last byte out is the program's "\r"
+  // A spinner step that is overwritten by the next one is taken out of the buffer.
+  HostSpinnerState spinner;
+  size_t spinner_backspace;  // where the step's "\b" stands in data
+  HostOutputDrain drain;
+  void *drain_context;
+};
+
+void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain,
+                      void *drain_context);
+void host_output_program(HostOutput *out, const char *text, size_t count);
+void host_output_data(HostOutput *out, const char *text, size_t count);
+// Background (bits 4-6) and foreground (bits 0-3) in PC colours; bit 7 is ignored.
+// Sends ANSI SGR for what changed only; foregrounds 8-15 are bright through bold.
+void host_output_attr(HostOutput *out, uint8_t attr);
+// Sends SGR 0 when a colour was set, so the terminal is left in its own colours.
+void host_output_reset_attr(HostOutput *out);
+// Hands every buffered byte to the drain and empties the buffer.
+void host_output_flush(HostOutput *out);

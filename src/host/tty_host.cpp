@@ -1,0 +1,130 @@
+// The real terminal, or the stdin/stdout that a BBS hands the door (a
+// pseudo-terminal, the BBS doing telnet).
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "host/host_core.h"
+
+namespace {
+
+HostConnection tty;
+struct termios saved_termios;
+volatile sig_atomic_t raw_active = 0;
+int raw_fd = -1;
+bool at_exit_registered = false;
+
+// Signals that end the session in order at the next key wait or poll.
+const int END_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
+// Signals that end the process at once: the terminal is given back first.
+const int FATAL_SIGNALS[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previous_actions[NSIG];
+
+// Only async-signal-safe calls: it also runs in signal handlers.
+void tty_restore(HostConnection *) {
+  if (!raw_active) return;
+  tcsetattr(raw_fd, TCSANOW, &saved_termios);
+  raw_active = 0;
+}
+
+void restore_at_exit() { tty_restore(nullptr); }
+
+void on_end_signal(int signal_number) { host_signal_received = signal_number; }
+
+void on_fatal_signal(int signal_number) {
+  tty_restore(nullptr);
+  sigaction(signal_number, &previous_actions[signal_number], nullptr);
+  raise(signal_number);
+}
+
+int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
+  while (count > 0) {
+    ssize_t written = write(connection->out_fd, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      // A hang-up signal must not leave the door stuck behind a caller who no
+      // longer reads.
+      if (host_signal_received) return -1;
+      continue;
+    }
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd ready = {connection->out_fd, POLLOUT, 0};
+      int result = poll(&ready, 1, 1000);
+      if (result < 0 && errno != EINTR) return -1;
+      if (host_signal_received) return -1;
+      if (result > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+      continue;
+    }
+    return -1;  // EPIPE, EIO: the caller is gone
+  }
+  return 0;
+}
+
+int tty_receive(HostConnection *connection, uint8_t *bytes, size_t room, int timeout_ms) {
+  struct pollfd ready = {connection->in_fd, POLLIN, 0};
+  int result = poll(&ready, 1, timeout_ms);
+  if (result < 0) return errno == EINTR ? 0 : -1;
+  if (result == 0) return 0;
+  if (ready.revents & POLLNVAL) return -1;
+  // POLLHUP with bytes still to read gives those first; the read after them ends.
+  ssize_t n = read(connection->in_fd, bytes, room);
+  if (n > 0) return static_cast<int>(n);
+  if (n == 0) return -1;
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  return -1;  // EIO: the pseudo-terminal's other side closed
+}
+
+const HostConnectionOps TTY_OPS = {tty_send, tty_receive, tty_restore};
+
+void install(int signal_number, void (*handler)(int), struct sigaction *previous) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a signal must break a blocked write to a caller who stopped
+  // reading. Reads and writes of regular files are not interrupted on Linux.
+  action.sa_flags = 0;
+  sigaction(signal_number, &action, previous);
+}
+
+// The terminal as a door needs it: every byte as typed, no echo, no signals from
+// keys (Ctrl-C is a key), no output processing (the encoder sends CR LF itself).
+void enter_raw_mode(int fd) {
+  if (!isatty(fd) || tcgetattr(fd, &saved_termios) != 0) return;
+  struct termios raw = saved_termios;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw_fd = fd;
+  for (int signal_number : FATAL_SIGNALS) {
+    install(signal_number, on_fatal_signal, &previous_actions[signal_number]);
+  }
+  if (!at_exit_registered) {
+    atexit(restore_at_exit);
+    at_exit_registered = true;
+  }
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) raw_active = 1;
+}
+
+}  // namespace
+
+void tty_host_start(int in_fd, int out_fd, const HostSettings *settings) {
+  tty = {};
+  tty.ops = &TTY_OPS;
+  tty.in_fd = in_fd;
+  tty.out_fd = out_fd;
+  signal(SIGPIPE, SIG_IGN);  // a closed connection shows as EPIPE
+  for (int signal_number : END_SIGNALS) install(signal_number, on_end_signal, nullptr);
+  enter_raw_mode(in_fd);
+  host_core_start(&tty, settings);
+}
