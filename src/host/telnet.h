@@ -56,6 +56,8 @@ bool telnet_link_is_socket(int fd);
 
 // Sets up the link on fd and sends the negotiation. Returns false when
 // libtelnet cannot be set up or the peer is already gone (peer_gone says which).
+// libtelnet keeps the link's address: it must not move or be copied until
+// telnet_link_end.
 bool telnet_link_start(TelnetLink *link, int fd);
 
 // Feeds bytes read from the socket; writes the caller's data bytes to out and
