@@ -168,11 +168,17 @@ TEST_P(ConcurrentAppends, EveryRecordIsThereExactlyOnce) {
   close(done[1]);
 }
 
+std::string concurrent_case_name(const ::testing::TestParamInfo<ConcurrentCase> &info) {
+  static const char *const orders[] = {"first_to_last", "last_to_first", "interleaved"};
+  return std::to_string(info.param.sessions) + "_closing_" + orders[info.param.order];
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, ConcurrentAppends,
                          ::testing::Values(ConcurrentCase{2, FIRST_TO_LAST},
                                            ConcurrentCase{4, LAST_TO_FIRST},
                                            ConcurrentCase{8, INTERLEAVED},
-                                           ConcurrentCase{8, FIRST_TO_LAST}));
+                                           ConcurrentCase{8, FIRST_TO_LAST}),
+                         concurrent_case_name);
 
 TEST(ConcurrentAppends, SessionsClosingInAnyOrderLeaveOneEndMark) {
   TempDir dir;

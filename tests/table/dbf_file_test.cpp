@@ -639,6 +639,7 @@ TEST_F(DbfFileTest, ReadAheadNeverServesStaleBytes) {
   EXPECT_EQ(record_text(table), added);
 
   // Another node's write is seen once the buffer has aged.
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);  // the buffer holds the file again
   DbfTable other{};
   ASSERT_EQ(open_path(&other, path), DBF_OK);
   const std::string theirs = record_bytes(spec, {"THEIR"});
