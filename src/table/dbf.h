@@ -67,7 +67,8 @@ struct DbfTable {
   uint16_t field_count;
   DbfHeader header;
   DbfField *fields;
-  uint8_t *record;  // record_length bytes: one record exactly as stored
+  uint8_t *record;  // record_length bytes: one record exactly as stored (one byte more
+                    // is held behind it for the end mark an append writes)
   DbfReadCache cache;
   bool appended;  // a record was appended since this open; it put the end mark behind itself
 };
@@ -94,7 +95,9 @@ int dbf_blank_record(DbfTable *table);
 // Appends the record buffer as a new record behind the last one the file's header
 // counts at this moment (other nodes may have appended meanwhile), with the end mark
 // behind it, and raises the count in the file's header. Returns DBF_OK or
-// DBF_WRITE_FAILED; on DBF_OK the record and the new count are synced to disk,
+// DBF_WRITE_FAILED (a write or sync failed, no lock could be had, or the file is
+// shorter than the records it counts, so that the new one would leave a hole in front
+// of it); on DBF_OK the record and the new count are synced to disk,
 // header.record_count is the new count and current its number; on DBF_WRITE_FAILED
 // nothing is counted, in memory or in the file, and the file is put back as it was.
 int dbf_append_record(DbfTable *table);
@@ -108,7 +111,9 @@ int dbf_read_record(DbfTable *table, uint32_t n);
 // unchanged. A scan ends there.
 int dbf_read_record_whole(DbfTable *table, uint32_t n);
 // Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD (n above
-// header.record_count) or DBF_WRITE_FAILED; on DBF_OK the record is synced to disk.
+// header.record_count) or DBF_WRITE_FAILED (a write or sync failed, no lock could be
+// had, or the record would begin beyond the end of the file); on DBF_OK the record is
+// synced to disk, state is DBF_CHANGED and current is n.
 // n = 0 writes nothing, sets current to 0 and gives DBF_OK.
 int dbf_write_record(DbfTable *table, uint32_t n);
 // Copies field n (from 1) into out (at least length + 1 bytes), NUL-terminated.
