@@ -1,0 +1,145 @@
+// The Delete command: its menu as the caller sees it, the flag it leaves in the file
+// and its log line.
+#include <gtest/gtest.h>
+
+#include "edit_fixture.h"
+
+namespace {
+
+using namespace edit_test;
+
+const std::string EXIT = "X ";
+
+TableSpec marked(TableSpec spec, int n, char flag) {
+  spec.records[n - 1][0] = flag;
+  return spec;
+}
+
+// A run that rewrote one record: dated today, a second end mark behind the first.
+std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)) + "\x1a"; }
+
+TEST(DeleteCommand, MenuShowsTheStateAndTheChoices) {
+  TempDir dir;
+  std::string path = write_table(dir, "PEOPLE.DBF", people_spec());
+  Screen s = render_screen(session({path, "del"}, "D").output);
+  int row = s.find_row("Not marked for Deletion");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(s.row(row), "Not marked for Deletion  Delete Undelete Back");
+  EXPECT_EQ(s.cell(row, 0).fg, 7);
+  const struct {
+    int col, fg, bg;
+  } cells[] = {{24, 12, 3}, {25, 12, 3}, {26, 8, 3}, {32, 12, 3}, {33, 8, 3}, {41, 12, 3},
+               {42, 8, 3}};
+  for (const auto &c : cells) {
+    SCOPED_TRACE(c.col);
+    EXPECT_EQ(s.cell(row, c.col).fg, c.fg);
+    EXPECT_EQ(s.cell(row, c.col).bg, c.bg);
+  }
+
+  Screen marked_screen = render_screen(session({path, "del"}, "D" "D").output);
+  int mrow = marked_screen.find_row("Marked for Deletion!");
+  ASSERT_GE(mrow, 0);
+  EXPECT_EQ(mrow, row);
+  EXPECT_EQ(marked_screen.row(mrow), "Marked for Deletion!  Delete Undelete Back");
+  EXPECT_EQ(marked_screen.cell(mrow, 0).fg, 12);
+
+  Screen sure = render_screen(session({path, "del"}, "D" "DB").output);
+  EXPECT_EQ(sure.row(row), "Marked for Deletion!  Delete Undelete Back  SURE? Y/n");
+  int col = sure.find_col(row, "SURE?");
+  EXPECT_EQ(sure.cell(row, col).fg, 14);
+  EXPECT_EQ(sure.cell(row, col + 6).fg, 15);
+
+  // Other keys are not answered at the menu nor at SURE?.
+  Screen ignored = render_screen(session({path, "del"}, "D" "xq" "B" "zS").output);
+  EXPECT_EQ(ignored.row(row), "Not marked for Deletion  Delete Undelete Back  SURE? Y/n");
+}
+
+TEST(DeleteCommand, MarkedRecordShowsItsState) {
+  TempDir dir;
+  std::string path = write_table(dir, "PEOPLE.DBF", marked(people_spec(), 2, '*'));
+  Screen s = render_screen(session({path, "del"}, "ND").output);
+  EXPECT_GE(s.find_row("Marked for Deletion!  Delete Undelete Back"), 0);
+}
+
+TEST(DeleteCommand, ConfirmedChoiceReachesTheFlagAlone) {
+  struct Case {
+    const char *keys;
+    char before, after;
+    bool logged;
+  } cases[] = {
+      {"DBY", ' ', '*', true},    {"DBy", ' ', '*', true},    {"DB\r", ' ', '*', true},
+      {"UBY", '*', ' ', false},   {"BY", ' ', ' ', false},    {"BY", '*', '*', false},
+      {"DUBY", ' ', ' ', false},  {"DUDBY", ' ', '*', true},  {"DBNBY", ' ', '*', true},
+      {"DBNUBY", ' ', ' ', false}, {"dbY", ' ', '*', true},   {"\rY", ' ', ' ', false},
+      {"uDbn\ry", '*', '*', true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)) + " on '" + c.before + "'");
+    TempDir dir;
+    TableSpec spec = marked(people_spec(), 1, c.before);
+    std::string path = write_table(dir, "PEOPLE.DBF", spec);
+    SessionResult r = session({path, "del"}, "D" + std::string(c.keys) + EXIT);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(path), rewritten(marked(spec, 1, c.after)));
+    EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 1 DELeted\n"), c.logged ? 1 : 0) << r.log;
+    EXPECT_EQ(count_of(r.log, "DELeted"), c.logged ? 1 : 0);
+    // Back in the view with normal field places: field 1 is the name again.
+    Screen view = screen_at(r.output, " elapsed time ");
+    EXPECT_GE(view.find_row("1   NAME       : Alice"), 0);
+    EXPECT_EQ(view.find_row("Deletion"), -1);
+  }
+}
+
+TEST(DeleteCommand, AfterAnEditTheHeaderIsBroughtUpToDateFirst) {
+  TempDir dir;
+  TableSpec spec = people_spec();
+  std::string path = write_table(dir, "PEOPLE.DBF", spec);
+  SessionResult r = session({path, "del"}, "E1\rZoe\rS" "DDBY" "A" "Max\r\r\r\r\rt S" + EXIT);
+  TableSpec after = dated_today(spec);
+  after.records[0] = record_bytes(spec, {"Zoe", "19700101", "   12.50", "T", "0000000001"}, '*');
+  // The closes before and after the marking each add an end mark; the appended record
+  // then lands on them, behind the two records the header counts, with one mark behind.
+  after.records.push_back(record_bytes(spec, {"Max", today_digits(), "    0.00", "T", ""}));
+  EXPECT_EQ(read_file(path), table_bytes(after));
+  EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 1 EDITed\n"), 1);
+  EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 1 DELeted\n"), 1);
+  EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 3 ADDed\n"), 1);
+}
+
+TEST(DeleteCommand, WithoutTheDeleteRightNothingHappens) {
+  TempDir dir;
+  TableSpec spec = people_spec();
+  std::string path = write_table(dir, "PEOPLE.DBF", spec);
+  SessionResult r = session({path, "add", "edit"}, "D" + EXIT);
+  EXPECT_EQ(r.output.find("Deletion"), std::string::npos);
+  EXPECT_EQ(count_of(r.output, "Record  1/2"), 2);  // the view, drawn again
+  EXPECT_EQ(read_file(path), table_bytes(spec));
+  EXPECT_EQ(r.log.find("DELeted"), std::string::npos);
+}
+
+TEST(DeleteCommand, EmptyTableWritesNothingAndSaysNothing) {
+  TempDir dir;
+  TableSpec spec = people_spec();
+  spec.records.clear();
+  std::string path = write_table(dir, "EMPTY.DBF", spec);
+  // Start-up goes straight into Add; Enter abandons it.
+  SessionResult r = session({path, "del"}, "\r" "DBY" + EXIT);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.find("Deletion"), std::string::npos);
+  EXPECT_EQ(read_file(path), table_bytes(spec));
+  EXPECT_EQ(r.log.find("DELeted"), std::string::npos);
+}
+
+TEST(DeleteCommand, LogLineCarriesTheWholeRecordNumber) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"C", 'C', 1}};
+  for (int i = 0; i < 40000; ++i) spec.records.push_back(" x");
+  std::string path = write_table(dir, "BIG.DBF", spec);
+  SessionResult r = session({path, "del"}, "B" "DDBY" + EXIT);
+  EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 40000 DELeted\n"), 1) << r.log;
+  std::string bytes = read_file(path);
+  EXPECT_EQ(bytes[32 + 32 + 1 + 39999 * 2], '*');
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The checks and layouts of typed entry, on plain text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edit/entry.h"
+
+namespace {
+
+TEST(CharacterValue, RulerIsFieldLengthUpTo78Else77) {
+  struct Case {
+    int length, width;
+  } cases[] = {{1, 1}, {10, 10}, {77, 77}, {78, 78}, {79, 77}, {100, 77}, {254, 77}, {255, 77}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    EXPECT_EQ(character_ruler_width(c.length), c.width);
+  }
+}
+
+TEST(CharacterValue, PaddedWithSpacesToTheFieldLength) {
+  struct Case {
+    std::string answer;
+    int length;
+    std::string value;
+  } cases[] = {
+      {"abc", 10, "abc       "},
+      {"", 5, "     "},
+      {"x", 1, "x"},
+      {"", 1, " "},
+      {"toolong", 3, "toolong"},  // left as typed; only the field's bytes are stored
+      {std::string(77, 'a'), 77, std::string(77, 'a')},
+      {std::string(77, 'a'), 78, std::string(77, 'a') + " "},
+      {"ab", 254, "ab" + std::string(252, ' ')},
+      {"", 255, std::string(255, ' ')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer + "/" + std::to_string(c.length));
+    char value[ENTRY_VALUE_SIZE];
+    snprintf(value, sizeof value, "%s", c.answer.c_str());
+    pad_character_value(value, sizeof value, c.length);
+    EXPECT_EQ(std::string(value), c.value);
+  }
+}
+
+TEST(CharacterValue, PaddingStopsAtTheBufferSize) {
+  char value[8] = "ab";
+  pad_character_value(value, sizeof value, 254);
+  EXPECT_EQ(std::string(value), "ab     ");
+}
+
+TEST(LogicalValue, FourLettersInEitherCaseElseBlank) {
+  struct Case {
+    char key, value;
+  } cases[] = {{'y', 'Y'}, {'Y', 'Y'}, {'t', 'T'}, {'T', 'T'}, {'n', 'N'},  {'N', 'N'},
+               {'f', 'F'}, {'F', 'F'}, {'x', ' '}, {'\r', ' '}, {' ', ' '}, {'1', ' '},
+               {'\0', ' '}, {'\x1b', ' '}, {'\xff', ' '}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(static_cast<unsigned char>(c.key)));
+    EXPECT_EQ(logical_value(c.key), c.value);
+  }
+}
+
+TEST(DateValue, LeadingNumber) {
+  EXPECT_EQ(leading_number(""), 0u);
+  EXPECT_EQ(leading_number("x1"), 0u);
+  EXPECT_EQ(leading_number("001"), 1u);
+  EXPECT_EQ(leading_number("1x"), 1u);
+  EXPECT_EQ(leading_number("42"), 42u);
+  EXPECT_EQ(leading_number("99999999999999999999"), UINT32_MAX);
+}
+
+TEST(DateValue, YearTakesTwoDigitsUpTo99) {
+  struct Case {
+    const char *answer;
+    bool ok;
+  } cases[] = {{"", true},    {"96", true},   {"00", true}, {"99", true}, {"12a", true},
+               {"5", false},  {"123", false}, {"1a", false}, {"a1", false}, {" 96", false},
+               {"-1", false}, {"100", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(year_answer_ok(c.answer), c.ok);
+  }
+}
+
+TEST(DateValue, MonthUpTo12) {
+  struct Case {
+    const char *answer;
+    bool ok;
+  } cases[] = {{"", true},    {"0", true},   {"00", true}, {"1", true},  {"12", true},
+               {"001", true}, {"1x", true},  {"13", false}, {"x", false}, {" 1", false},
+               {"99", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(month_answer_ok(c.answer), c.ok);
+  }
+}
+
+TEST(DateValue, DayUpTo31And28AfterATypedFebruary) {
+  struct Case {
+    const char *answer, *month_piece;
+    bool ok;
+  } cases[] = {{"", "02", true},   {"31", "01", true},  {"32", "01", false}, {"0", "01", true},
+               {"29", "02", false}, {"29", "2", false}, {"28", "02", true},  {"29", "0", true},
+               {"31", "00", true},  {"30", "04", true},  {"x", "01", false},  {"5x", "03", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " after " + c.month_piece);
+    EXPECT_EQ(day_answer_ok(c.answer, c.month_piece), c.ok);
+  }
+}
+
+TEST(DateValue, PiecesGetALeadingZero) {
+  struct Case {
+    const char *answer, *piece;
+  } cases[] = {{"", "0"}, {"0", "00"}, {"7", "07"}, {"00", "00"}, {"12", "12"}, {"001", "001"},
+               {"1x", "1x"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    char piece[ENTRY_VALUE_SIZE];
+    date_piece(c.answer, piece, sizeof piece);
+    EXPECT_STREQ(piece, c.piece);
+  }
+}
+
+TEST(DateValue, AssembledFromTheAnswersAndToday) {
+  const char *today = "20240617";
+  struct Case {
+    const char *year, *month, *day;  // the answers as typed
+    const char *value;               // after the digit test
+  } cases[] = {
+      {"96", "3", "5", "19960305"},
+      {"96", "", "15", "19960615"},
+      {"96", "0", "15", "19960615"},
+      {"96", "00", "0", "19960617"},
+      {"", "", "", "20240617"},
+      {"", "12", "24", "20241224"},
+      {"00", "1", "1", "19000101"},
+      {"99", "12", "31", "19991231"},
+      {"96", "001", "5", "199600105"},  // the first eight characters are digits
+      {"96", "1x", "5", " "},
+      {"96", "1x", "", " "},
+      {"12a", "3", "5", " "},
+      {"96", "3", "5x", " "},  // a two-character day piece gets no zero: 1996035x
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.year) + "/" + c.month + "/" + c.day);
+    char month[ENTRY_VALUE_SIZE], day[ENTRY_VALUE_SIZE], value[ENTRY_VALUE_SIZE];
+    date_piece(c.month, month, sizeof month);
+    date_piece(c.day, day, sizeof day);
+    assemble_date(c.year, month, day, today, value, sizeof value);
+    check_date_digits(value);
+    EXPECT_STREQ(value, c.value);
+  }
+}
+
+TEST(DateValue, LongestAnswersFit) {
+  std::string year = "12" + std::string(ENTRY_INPUT_CAPACITY - 3, 'y');
+  std::string month = "1" + std::string(ENTRY_INPUT_CAPACITY - 2, 'm');
+  std::string day = "1" + std::string(ENTRY_INPUT_CAPACITY - 2, 'd');
+  char month_piece[ENTRY_VALUE_SIZE], day_piece[ENTRY_VALUE_SIZE], value[ENTRY_VALUE_SIZE];
+  date_piece(month.c_str(), month_piece, sizeof month_piece);
+  date_piece(day.c_str(), day_piece, sizeof day_piece);
+  assemble_date(year.c_str(), month_piece, day_piece, "20240617", value, sizeof value);
+  EXPECT_EQ(std::string(value), "19" + year + month + day);
+  check_date_digits(value);
+  EXPECT_STREQ(value, " ");
+}
+
+TEST(DateValue, DigitTestLooksAtEightCharacters) {
+  struct Case {
+    const char *before, *after;
+  } cases[] = {{"19961231", "19961231"}, {"1996123", " "},  {"1996 231", " "},
+               {"19961231zz", "19961231zz"}, {"", " "},   {" ", " "}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.before);
+    char value[ENTRY_VALUE_SIZE];
+    snprintf(value, sizeof value, "%s", c.before);
+    check_date_digits(value);
+    EXPECT_STREQ(value, c.after);
+  }
+}
+
+TEST(NumericValue, IntegerPlaces) {
+  EXPECT_EQ(numeric_integer_places(8, 2), 5);
+  EXPECT_EQ(numeric_integer_places(6, 0), 6);
+  EXPECT_EQ(numeric_integer_places(5, 4), 0);
+  EXPECT_EQ(numeric_integer_places(1, 0), 1);
+  EXPECT_EQ(numeric_integer_places(5, 10), -6);
+}
+
+constexpr const char *REFUSED = nullptr;
+
+struct NumericCase {
+  std::string answer;
+  int length, decimals;
+  const char *value;  // REFUSED when the answer is refused
+};
+
+void check_numeric(const NumericCase &c) {
+  SCOPED_TRACE("'" + c.answer + "' in " + std::to_string(c.length) + "," +
+               std::to_string(c.decimals));
+  char out[ENTRY_VALUE_SIZE];
+  bool accepted = numeric_layout(c.answer.c_str(), c.length, c.decimals, out, sizeof out);
+  if (c.value == REFUSED) {
+    EXPECT_FALSE(accepted) << "laid out as '" << out << "'";
+    EXPECT_STREQ(out, "");
+  } else {
+    EXPECT_TRUE(accepted);
+    EXPECT_STREQ(out, c.value);
+  }
+}
+
+TEST(NumericValue, FieldOfFiveWithTwoDecimals) {
+  const NumericCase cases[] = {
+      {"12.5", 5, 2, "12.50"}, {"3", 5, 2, " 3.00"},    {"3.", 5, 2, " 3.00"},
+      {"3,", 5, 2, " 3.00"},   {".5", 5, 2, " 0.50"},   {",5", 5, 2, " 0.50"},
+      {"0", 5, 2, " 0.00"},    {".", 5, 2, " 0.00"},    {",", 5, 2, " 0.00"},
+      {"12,25", 5, 2, "12.25"}, {"99.99", 5, 2, "99.99"}, {"0.5", 5, 2, " 0.50"},
+      {"", 5, 2, " 0.00"},     {"0.", 5, 2, " 0.00"},   {"0..", 5, 2, " 0.00"},
+      {"123", 5, 2, REFUSED},  {"1.234", 5, 2, REFUSED}, {"05", 5, 2, REFUSED},
+      {"-1", 5, 2, REFUSED},   {"1.2.3", 5, 2, REFUSED}, {"1a", 5, 2, REFUSED},
+      {"..", 5, 2, REFUSED},   {"+1", 5, 2, REFUSED},   {" 1", 5, 2, REFUSED},
+      {"1.a", 5, 2, REFUSED},  {"00", 5, 2, REFUSED},   {"1,2,", 5, 2, REFUSED},
+      {"0.05", 5, 2, " 0.05"}, {"00.5", 5, 2, REFUSED},
+  };
+  for (const NumericCase &c : cases) check_numeric(c);
+}
+
+TEST(NumericValue, FieldWithoutDecimals) {
+  const NumericCase cases[] = {
+      {"42", 6, 0, "    42"},  {"42.", 6, 0, "    42"}, {"42,", 6, 0, "    42"},
+      {"4.2", 6, 0, REFUSED},  {"", 3, 0, "  0"},       {"123456", 6, 0, "123456"},
+      {"1234567", 6, 0, REFUSED}, {"7", 1, 0, "7"},     {"10", 1, 0, REFUSED},
+      {"0", 1, 0, "0"},        {".", 1, 0, "0"},
+  };
+  for (const NumericCase &c : cases) check_numeric(c);
+}
+
+TEST(NumericValue, EmptyAnswerIsZeroLaidOut) {
+  check_numeric({"", 3, 0, "  0"});
+  check_numeric({"", 4, 1, " 0.0"});
+  check_numeric({"", 10, 3, "     0.000"});
+}
+
+TEST(NumericValue, NoIntegerPlacesAcceptsOnlyZero) {
+  // decimals = length - 1: the zero is one character longer than the field.
+  const NumericCase cases[] = {
+      {"0", 3, 2, "0.00"}, {".", 3, 2, "0.00"}, {"", 3, 2, "0.00"}, {"0,", 3, 2, "0.00"},
+      {"5", 3, 2, REFUSED}, {".5", 3, 2, REFUSED}, {"0.5", 3, 2, REFUSED},
+      {"0", 2, 1, "0.0"},  {"1", 2, 1, REFUSED},
+  };
+  for (const NumericCase &c : cases) check_numeric(c);
+}
+
+TEST(NumericValue, LongFields) {
+  const std::string digits77 = "1" + std::string(76, '2');
+  const NumericCase cases[] = {
+      {digits77, 254, 0, nullptr},  // filled in below
+      {"1", 78, 0, nullptr},
+      {"0", 254, 253, nullptr},
+      {"0", 255, 254, nullptr},
+      {"1.5", 254, 252, nullptr},
+      {digits77, 76, 0, REFUSED},
+  };
+  const std::string expected[] = {
+      std::string(254 - 77, ' ') + digits77,
+      std::string(77, ' ') + "1",
+      "0." + std::string(253, '0'),
+      "0." + std::string(254, '0'),
+      "1.5" + std::string(251, '0'),
+      "",
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    NumericCase c = cases[i];
+    if (c.length != 76) c.value = expected[i].c_str();
+    check_numeric(c);
+  }
+}
+
+TEST(NumericValue, DecimalsBeyondTheLength) {
+  // An odd descriptor: more decimals than the field holds. Only zero is accepted.
+  check_numeric({"0", 5, 10, "0.0000000000"});
+  check_numeric({"1", 5, 10, REFUSED});
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// A write that does not reach the disk whole (disk full, a short write, a failed
+// sync) is reported in place of "Record SAVED!", and nothing half-written is counted.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "edit_fixture.h"
+#include "table/dbf.h"
+#include "table/dbf_io.h"
+
+namespace {
+
+using namespace edit_test;
+
+const std::string EXIT = "X ";
+
+enum Fault { DISK_FULL, SHORT_WRITE, SYNC_FAILS };
+Fault fault;
+
+ssize_t failing_write(int fd, const void *buffer, size_t size, off_t offset) {
+  if (fault == DISK_FULL) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (fault == SHORT_WRITE) {
+    // Half of the first transfer lands, then the disk is full.
+    static bool wrote_part = false;
+    if (!wrote_part && size > 1) {
+      wrote_part = true;
+      return pwrite(fd, buffer, size / 2, offset);
+    }
+    errno = ENOSPC;
+    return -1;
+  }
+  return pwrite(fd, buffer, size, offset);
+}
+
+int failing_sync(int fd) {
+  if (fault == SYNC_FAILS) {
+    errno = EIO;
+    return -1;
+  }
+  return fdatasync(fd);
+}
+
+DbfIo failing_io() {
+  DbfIo io = DBF_SYSTEM_IO;
+  io.write_at = failing_write;
+  io.sync = failing_sync;
+  return io;
+}
+
+// The session runs in a forked child, which inherits the engine's services.
+SessionResult failing_session(Fault f, const std::vector<std::string> &words,
+                              const std::string &keys) {
+  fault = f;
+  static DbfIo io;
+  io = failing_io();
+  dbf_set_io(&io);
+  SessionResult r = session(words, keys);
+  dbf_set_io(nullptr);
+  return r;
+}
+
+const char *fault_name(Fault f) {
+  return f == DISK_FULL ? "disk full" : f == SHORT_WRITE ? "short write" : "sync fails";
+}
+
+TEST(WriteFailure, AddReportsItAndCountsNothing) {
+  for (Fault f : {DISK_FULL, SHORT_WRITE, SYNC_FAILS}) {
+    SCOPED_TRACE(fault_name(f));
+    TempDir dir;
+    TableSpec spec = people_spec();
+    std::string path = write_table(dir, "PEOPLE.DBF", spec);
+    SessionResult r = failing_session(
+        f, {path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y" " " "S" + EXIT);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
+    Screen notice = screen_at(r.output, "Record NOT saved! ");
+    EXPECT_EQ(notice.row(0), "Write error! Record NOT saved!");
+    EXPECT_EQ(notice.cell(0, 0).fg, 12);
+    EXPECT_EQ(r.log.find("ADDed"), std::string::npos);
+    // The view goes back to the last record the table holds.
+    Screen view = screen_at(r.output, "-EOF-");
+    EXPECT_EQ(view.row(view.find_row("Record  ")), "Record  2/2");
+    std::string before = table_bytes(spec), after = read_file(path);
+    if (f == SHORT_WRITE) {
+      // The disk stays full, so the byte behind the records that the half record
+      // overwrote cannot be put back; the header and the records are as they were.
+      ASSERT_EQ(after.size(), before.size());
+      EXPECT_EQ(after.substr(0, before.size() - 1), before.substr(0, before.size() - 1));
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST(WriteFailure, EditReportsIt) {
+  for (Fault f : {DISK_FULL, SYNC_FAILS}) {
+    SCOPED_TRACE(fault_name(f));
+    TempDir dir;
+    TableSpec spec = people_spec();
+    std::string path = write_table(dir, "PEOPLE.DBF", spec);
+    SessionResult r = failing_session(f, {path, "edit"}, "E1\rZoe\rS" + EXIT);
+    EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
+    EXPECT_NE(r.output.find("Write error! Record NOT saved! "), std::string::npos);
+    EXPECT_EQ(r.log.find("EDITed"), std::string::npos);
+    if (f == DISK_FULL) {
+      EXPECT_EQ(read_file(path), table_bytes(spec));
+    }
+  }
+}
+
+TEST(WriteFailure, DeleteReportsItAndLogsNothing) {
+  TempDir dir;
+  TableSpec spec = people_spec();
+  std::string path = write_table(dir, "PEOPLE.DBF", spec);
+  SessionResult r = failing_session(DISK_FULL, {path, "del"}, "DDBY" + EXIT);
+  EXPECT_NE(r.output.find("Write error! Record NOT saved! "), std::string::npos);
+  EXPECT_EQ(r.log.find("DELeted"), std::string::npos);
+  EXPECT_EQ(read_file(path), table_bytes(spec));
+  // The door goes on with the table open as before.
+  Screen view = screen_at(r.output, " elapsed time ");
+  EXPECT_GE(view.find_row("1   NAME       : Alice"), 0);
+}
+
+// Reopening the table inside Delete can fail (no memory or descriptor left, the file
+// gone). Each open takes one read-ahead buffer; failing the n-th of those fails the
+// n-th open of the run: 1 at start-up, 2 the spare handle Delete opens first, 3 the
+// shifted open, 4 the open with normal places at the end.
+int cache_allocations;
+int failing_cache_allocation;
+
+void *counting_allocate(size_t size) {
+  if (size == DBF_CACHE_SIZE && ++cache_allocations == failing_cache_allocation) return nullptr;
+  return malloc(size);
+}
+
+SessionResult session_failing_open(int n, const std::vector<std::string> &words,
+                                   const std::string &keys) {
+  cache_allocations = 0;
+  failing_cache_allocation = n;
+  static DbfIo io;
+  io = DBF_SYSTEM_IO;
+  io.allocate = counting_allocate;
+  dbf_set_io(&io);
+  SessionResult r = session(words, keys);
+  dbf_set_io(nullptr);
+  return r;
+}
+
+TEST(DeleteReopen, FailedOpenBeforeTheMenuChangesNothingAndTheDoorGoesOn) {
+  for (int n : {2, 3}) {
+    SCOPED_TRACE(n);
+    TempDir dir;
+    TableSpec spec = people_spec();
+    std::string path = write_table(dir, "PEOPLE.DBF", spec);
+    // The first D fails to reopen; the second works on the table left open.
+    SessionResult r = session_failing_open(n, {path, "del"}, "D" "N" "DDBY" + EXIT);
+    EXPECT_EQ(r.status, 0);
+    Screen failed = screen_at(r.output, "nothing changed. ");
+    EXPECT_GE(failed.find_row("Error: the table can not be opened again; nothing changed."), 0);
+    EXPECT_EQ(count_of(r.output, "Not marked for Deletion"), 1);
+    Screen view = screen_at(r.output, " elapsed time ");
+    EXPECT_GE(view.find_row("1   NAME       : Bob"), 0);
+    EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 2 DELeted\n"), 1);
+    TableSpec after = spec;
+    after.records[1][0] = '*';
+    EXPECT_EQ(read_file(path), table_bytes(dated_today(after)) + "\x1a");
+  }
+}
+
+TEST(DeleteReopen, FailedOpenAfterTheWriteKeepsTheSpareHandle) {
+  TempDir dir;
+  TableSpec spec = people_spec();
+  std::string path = write_table(dir, "PEOPLE.DBF", spec);
+  SessionResult r = session_failing_open(4, {path, "del"}, "DDBY" "N" + EXIT);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 1 DELeted\n"), 1);
+  // Normal field places: the next record shows its name as field 1.
+  Screen view = screen_at(r.output, " elapsed time ");
+  EXPECT_GE(view.find_row("1   NAME       : Bob"), 0);
+  TableSpec after = spec;
+  after.records[0][0] = '*';
+  EXPECT_EQ(read_file(path), table_bytes(dated_today(after)) + "\x1a");
+}
+
+}  // namespace
