@@ -95,16 +95,17 @@ TEST(EndTest, QAtTheScrollPromptEndsTheRunOnlyWhereItDoesNotStop) {
   TempDir dir;
   std::string path = make_grid_table(dir, "WIDE.DBF", 20, 3);
   // After Next the Q stops the view at once and the loop goes on.
-  SessionResult after_next = run_session({path}, " NQ");
+  // (The first view of record 1 prompts too; "x" turns its page.)
+  SessionResult after_next = run_session({path}, " xNQ");
   EXPECT_NE(after_next.log.find("(hang-up)"), std::string::npos) << after_next.log;
   // After Goto, Q turns the page, the view completes, and the run ends as with X.
-  SessionResult after_goto = run_session({path}, " G2\rQ ");
+  SessionResult after_goto = run_session({path}, " xG2\rQ ");
   EXPECT_NE(after_goto.log.find("ROWLEX < Close WIDE.DBF\n"), std::string::npos)
       << after_goto.log;
   Screen s = render_screen(after_goto.output);
-  EXPECT_GE(s.find_row(" elapsed time "), 0);
+  EXPECT_GE(s.find_row(" elapsed time "), 0) << s.text();
   // A backwards Previous behaves the same.
-  SessionResult after_previous = run_session({path}, " NNPQ ");
+  SessionResult after_previous = run_session({path}, " xNxNxPQ ");
   EXPECT_NE(after_previous.log.find("ROWLEX < Close WIDE.DBF\n"), std::string::npos);
 }
 

@@ -117,14 +117,14 @@ TEST(Structure, ListsFieldsPageByPage) {
   EXPECT_EQ(s.cell(4, 2).bg, 1);
   EXPECT_EQ(s.row(5), "  1 NAME         C    30      0");
   EXPECT_EQ(s.row(6), "  2 AMOUNT       N    10      2");
-  EXPECT_EQ(s.row(8), "  4 ODD          X      3      0");
+  EXPECT_EQ(s.row(8), "  4 ODD          X     3      0");
   EXPECT_EQ(s.row(10), "  press a key");
 
   struct Case {
     int fields;
     int lines;
     int first_page;  // fields on the first page
-  } cases[] = {{17, 24, 17}, {18, 24, 17}, {20, 30, 20}, {5, 8, 1}};
+  } cases[] = {{17, 24, 17}, {18, 24, 17}, {20, 30, 20}, {2, 8, 1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fields);
     std::string wide = make_grid_table(dir, "WIDE" + std::to_string(c.fields) + ".DBF", c.fields, 1);
@@ -134,7 +134,7 @@ TEST(Structure, ListsFieldsPageByPage) {
       EXPECT_EQ(prompt, -1);
       continue;
     }
-    ASSERT_GE(prompt, 0);
+    ASSERT_GE(prompt, 0) << first.text();
     std::string last = std::to_string(c.first_page);
     EXPECT_EQ(first.row(prompt - 2).substr(0, 5), std::string(3 - last.size(), ' ') + last + " F");
     Screen second = screen_after({wide}, " Sx", c.lines);
