@@ -21,15 +21,16 @@ void tty_host_start(int in_fd, int out_fd, const HostSettings *settings);
 // out_fd at each flush. When the keys run out the caller has hung up: the hang-up
 // handler runs and the process ends with status 0, as with the real host.
 //
-// The keys answer the program's waits in order (host_get_key, host_wait_key, each
-// key of host_input), one key each: the bytes of an escape sequence, of a UTF-8
-// character, or CR LF make one key. host_peek_key sees none of them, except a key
-// that a NUL byte in front of it marks as typed ahead: "F" "x\r" "\r" "\r" "\0c"
-// starts a Find whose scan the 'c' cancels at the first record, and a key that
-// answers a later wait follows as usual. (A NUL is no key for the real host
-// either, which drops it.) An ESC is the Escape key when the byte after it starts
-// no sequence ("\x1b" "x" is ESC, then 'x') or when it is the last key. The
-// scripted caller's time stands still: host_pause does not wait, and no key is
-// settled by a timer. When no key is left, a wait is a hang-up; a poll finds no key.
+// The keys are typed ahead, all at once, as a caller may type them: host_peek_key
+// sees them too, so a key after the answers that start a Find cancels its scan at
+// the first record. A NUL byte holds the keys after it back until the program
+// next waits for a key (host_get_key, host_wait_key, host_input), and stands for
+// a pause: "F" "x\r" "\r" "\r" "\0 " lets the scan run to its end and answers
+// the pause after it with a space. (A NUL is no key for the real host either.)
+// An ESC is the Escape key when the byte after it starts no sequence ("\x1b" "x"
+// is ESC, then 'x'), or when a pause or the end of the keys follows it. The
+// scripted caller's clock stands still but for its pauses: no key waits for a
+// timer, and host_pause returns at once. When no key is left, a wait is the
+// hang-up; a poll merely finds no key.
 void script_host_start(const char *keys, size_t key_count, int out_fd,
                        const HostSettings *settings);

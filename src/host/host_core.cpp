@@ -30,9 +30,11 @@ struct Core {
   bool pending;             // output waits in the buffer ...
   uint64_t pending_since;   // ... since this time
   uint64_t last_poll_ms;
+  // The scripted caller's clock: the sum of its pauses.
+  uint64_t script_clock;
 };
 
-Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false, 0, 0};
+Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false, 0, 0, 0};
 
 void drain(void *, const uint8_t *bytes, size_t count) {
   core.pending = false;
@@ -42,8 +44,8 @@ void drain(void *, const uint8_t *bytes, size_t count) {
 
 bool scripted() { return core.connection && core.connection->scripted; }
 
-// The decoder's clock: the scripted caller's time stands still.
-uint64_t key_now() { return scripted() ? 0 : host_core_now_ms(); }
+// The decoder's clock.
+uint64_t key_now() { return scripted() ? core.script_clock : host_core_now_ms(); }
 
 void check_signals() {
   if (host_signal_received) host_core_hang_up(HANG_UP);
@@ -59,7 +61,9 @@ int receive_keys(int timeout_ms) {
   uint8_t bytes[HOST_KEYS_QUEUE];
   size_t room = host_keys_room(&core.keys);
   if (room == 0) return 0;
+  core.connection->after_pause = false;
   int n = core.connection->ops->receive(core.connection, bytes, room, timeout_ms);
+  if (core.connection->after_pause) core.script_clock += HOST_KEYS_ESC_MS + 1;
   if (n < 0) {
     core.input_ended = true;
     return 0;
@@ -72,7 +76,6 @@ bool next_key(bool settle, HostKey *key) {
   if (host_keys_next(&core.keys, key_now(), settle || core.input_ended, key) != HOST_KEYS_KEY) {
     return false;
   }
-  if (core.connection) core.connection->typed_ahead = false;
   return true;
 }
 
@@ -102,6 +105,7 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.pending = false;
   core.pending_since = 0;
   core.last_poll_ms = 0;
+  core.script_clock = 0;
 }
 
 HostOutput *host_core_output() { return &core.output; }
@@ -139,14 +143,11 @@ bool host_core_poll_key(HostKey *key) {
   if (core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) host_core_flush();
   if (core.gone) host_core_hang_up(HANG_UP);
   if (scripted()) {
-    // The scripted caller hands over a key typed ahead a byte at a time (and no
-    // other: the rest of the script answers waits); what it has not typed yet
-    // never comes by waiting, so a half key is settled at once.
+    // Every key of the script up to a pause is there at once; what is held back
+    // does not come by waiting, so a half key is settled at once.
     for (;;) {
-      int n = receive_keys(0);
-      if (!core.connection->typed_ahead) return false;
-      if (next_key(n == 0, key)) return true;
-      if (n == 0) return false;
+      if (core.keys.count > 0 && next_key(false, key)) return true;
+      if (receive_keys(0) == 0) return core.keys.count > 0 && next_key(true, key);
     }
   }
   if (core.keys.count > 0 && next_key(false, key)) return true;

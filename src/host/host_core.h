@@ -30,13 +30,13 @@ struct HostConnection {
   const HostConnectionOps *ops;
   int in_fd;
   int out_fd;
-  // The scripted caller: receiving costs no system call, and its time does not
-  // run (a key's bytes are all there at once, so only the bytes themselves
-  // settle an ESC, and pauses take no time).
+  // The scripted caller: receiving costs no system call, and its clock stands
+  // still but for its pauses (so only the bytes themselves, a pause or the end of
+  // the keys settle an ESC, and host_pause takes no time).
   bool scripted;
-  // The scripted caller typed the next key ahead: a poll may take it. Cleared by
-  // the core whenever a key has been taken.
-  bool typed_ahead;
+  // Set by receive when the bytes it gives come after a pause: they are no
+  // continuation of a key begun before.
+  bool after_pause;
   // The scripted caller's keys.
   const uint8_t *script;
   size_t script_length;

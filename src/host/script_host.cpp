@@ -24,22 +24,23 @@ int script_send(HostConnection *connection, const uint8_t *bytes, size_t count) 
   return 0;
 }
 
-// One byte at a time, so that the decoder takes no more than one key: the keys
-// answer the program's waits in order. A NUL marks the key after it as typed
-// ahead, which a poll may take. The end of the keys is the end of input for a
-// wait only; a poll merely finds nothing.
+// The keys up to the next NUL are there at once, typed ahead; a NUL holds the
+// rest back until the program waits for a key (timeout_ms > 0), and is a pause.
+// The end of the keys is the end of input for a wait; a poll merely finds none.
 int script_receive(HostConnection *connection, uint8_t *bytes, size_t room, int timeout_ms) {
   size_t &position = connection->script_position;
   const size_t length = connection->script_length;
-  if (room == 0) return 0;
   if (position < length && connection->script[position] == 0) {
+    if (timeout_ms == 0) return 0;
     while (position < length && connection->script[position] == 0) position++;
-    connection->typed_ahead = true;
+    connection->after_pause = true;
   }
   if (position >= length) return timeout_ms > 0 ? -1 : 0;
-  if (timeout_ms == 0 && !connection->typed_ahead) return 0;
-  bytes[0] = connection->script[position++];
-  return 1;
+  size_t n = 0;
+  while (n < room && position < length && connection->script[position] != 0) {
+    bytes[n++] = connection->script[position++];
+  }
+  return static_cast<int>(n);
 }
 
 void script_restore(HostConnection *) {}
