@@ -10,6 +10,10 @@
 
 namespace {
 
+// A record of more fields than a page holds stops the record view of start-up at
+// its scroll prompt; S ends that view and the command loop takes the next key.
+const std::string WIDE = "S";
+
 // Find with the text, all fields and the fields-only display (Enter).
 std::string find_lines(const std::string &text) { return "F" + text + "\r\r\r"; }
 // Find with the text, all fields and whole records (R).
@@ -68,7 +72,7 @@ TEST_P(FindLinesPaging, PagesAtTheScreenLengthAndRepeatsTheRecordNumber) {
   EXPECT_EQ(count_of(first.result.output, "More?"), 1);
 
   // Enter: a fresh page headed again, its first line repeats the record number.
-  Seen second = run_keys(path, find_lines("x") + "\r", lines);
+  Seen second = run_keys(path, find_lines("x") + paused("\r"), lines);
   const Screen &t = second.screen;
   EXPECT_EQ(t.row(0), "Searching x");
   EXPECT_EQ(t.row(2), hit_line(split, "B", "xB" + std::to_string(split)));
@@ -101,7 +105,7 @@ TEST(FindLines, LastRecordNeverPrompts) {
 TEST(FindLines, NoAtMoreStopsInTheRecordViewOfTheLastHit) {
   TempDir dir;
   std::string path = make_hit_table(dir, 12);
-  Seen seen = run_keys(path, find_lines("x") + "N", 24, {"F"});
+  Seen seen = run_keys(path, find_lines("x") + paused("N"), 24, {"F"});
   const std::string tail = after_last(seen.result.output, "More?");
   EXPECT_NE(tail.find("Stopped! "), std::string::npos);
   EXPECT_EQ(tail.find("Found"), std::string::npos);
@@ -112,13 +116,13 @@ TEST(FindLines, NoAtMoreStopsInTheRecordViewOfTheLastHit) {
 TEST(FindLines, GotoAtMoreOpensTheGotoPromptAtTheLastHit) {
   TempDir dir;
   std::string path = make_hit_table(dir, 12);
-  Seen at_prompt = run_keys(path, find_lines("x") + "G", 24, {"F"});
+  Seen at_prompt = run_keys(path, find_lines("x") + paused("G"), 24, {"F"});
   EXPECT_GE(at_prompt.screen.find_row("Goto Recordnumber:"), 0);
   EXPECT_GE(at_prompt.screen.find_row(hit_line(9, "A", "xA9")), 0);
   EXPECT_EQ(at_prompt.result.output.find("Found"), std::string::npos);
 
   // An empty answer at Goto shows the current record: the one of the last hit.
-  Seen view = run_keys(path, find_lines("x") + "G\r", 24, {"F"});
+  Seen view = run_keys(path, find_lines("x") + paused("G\r"), 24, {"F"});
   EXPECT_GE(view.screen.find_row("Record  9/12"), 0);
   EXPECT_EQ(view.result.log.find("Searched"), std::string::npos);
 }
@@ -152,7 +156,7 @@ TEST(FindRecords, PagesAWideRecordAndAsksAtTheBar) {
   std::string path = make_wide_table(dir, 20, {{2, 5}, {}, {20}});
 
   // 24 lines: fields 1 to 16, then the scroll prompt.
-  Seen first = run_keys(path, find_records("x"));
+  Seen first = run_keys(path, WIDE + find_records("x"));
   const Screen &s = first.screen;
   EXPECT_EQ(s.row(0), "Searching x");
   EXPECT_EQ(s.row(1), "");
@@ -168,13 +172,13 @@ TEST(FindRecords, PagesAWideRecordAndAsksAtTheBar) {
   EXPECT_EQ(s.cell(21, 24).fg, 4);
 
   // Any key: fields 17 to 20 under both headers again, then the bar.
-  Seen second = run_keys(path, find_records("x") + " ");
+  Seen second = run_keys(path, WIDE + find_records("x") + paused(" "));
   const Screen &t = second.screen;
   EXPECT_EQ(t.row(0), "Searching x");
   EXPECT_EQ(t.row(2), "Record  1/3");
   EXPECT_EQ(t.row(4), field_line(17, "F17", "R1F17"));
   EXPECT_EQ(t.row(7), field_line(20, "F20", "R1F20"));
-  EXPECT_EQ(t.row(9), "Next  Stop");
+  EXPECT_EQ(t.row(9), " Next  Stop");
   EXPECT_EQ(t.cell(9, 1).fg, 4);
   EXPECT_EQ(t.cell(9, 1).bg, 7);
   EXPECT_EQ(t.cell(9, 2).fg, 8);
@@ -183,16 +187,16 @@ TEST(FindRecords, PagesAWideRecordAndAsksAtTheBar) {
 
   // N at the bar: record 2 has no hit, record 3 comes up; S at its scroll prompt
   // stops the display, and the bar still asks.
-  Seen third = run_keys(path, find_records("x") + " NS");
+  Seen third = run_keys(path, WIDE + find_records("x") + paused(" NS"));
   const Screen &u = third.screen;
   EXPECT_EQ(u.row(2), "Record  3/3");
   EXPECT_EQ(u.find_row("F17"), -1);
-  EXPECT_GE(u.find_row("Next  Stop"), 0);
+  EXPECT_GE(u.find_row(" Next  Stop"), 0);
   EXPECT_NE(after_last(third.result.output, "Press ANY key").find("Stopped! "),
             std::string::npos);
 
   // N there goes on to the end: the summary counts records only.
-  Seen fourth = run_keys(path, find_records("x") + " NSN");
+  Seen fourth = run_keys(path, WIDE + find_records("x") + paused(" NSN"));
   EXPECT_GE(fourth.screen.find_row("Found 2 record(s) containing: 'x'"), 0);
   EXPECT_EQ(fourth.screen.find_row("field(s)"), -1);
 }
@@ -200,7 +204,7 @@ TEST(FindRecords, PagesAWideRecordAndAsksAtTheBar) {
 TEST(FindRecords, StopAtTheBarEndsInTheRecordViewWithoutSummary) {
   TempDir dir;
   std::string path = make_wide_table(dir, 3, {{}, {1}, {2}});
-  Seen seen = run_keys(path, find_records("x") + "S", 24, {"F"});
+  Seen seen = run_keys(path, find_records("x") + paused("S"), 24, {"F"});
   EXPECT_GE(seen.screen.find_row("Record  2/3"), 0);
   EXPECT_GE(seen.screen.find_row("--"), 0);
   EXPECT_EQ(seen.result.output.find("Found"), std::string::npos);
@@ -210,13 +214,13 @@ TEST(FindRecords, StopAtTheBarEndsInTheRecordViewWithoutSummary) {
 TEST(FindSelectedFields, ShowsChosenFieldsOnceInFieldOrder) {
   TempDir dir;
   std::string path = make_wide_table(dir, 40, {{40}});
-  Seen seen = run_keys(path, "Fx\r\rF3\r3\r1\r\r");
+  Seen seen = run_keys(path, WIDE + "Fx\r\rF3\r3\r1\r\r");
   const Screen &s = seen.screen;
   EXPECT_EQ(s.row(2), "Record  1/1");
   EXPECT_EQ(s.row(4), field_line(1, "F1", "R1F1"));
   EXPECT_EQ(s.row(5), field_line(3, "F3", "R1F3"));
   EXPECT_EQ(s.row(6), "");
-  EXPECT_EQ(s.row(7), "Next  Stop");
+  EXPECT_EQ(s.row(7), " Next  Stop");
   // Forty fields, yet no scroll prompt: only shown fields take room.
   EXPECT_EQ(after_last(seen.result.output, "Searching").find("Press ANY key"), std::string::npos);
 }
@@ -247,7 +251,7 @@ TEST(FindSelectedFields, TheFieldQuestionsAndTheirEnd) {
 TEST(FindSelectedFields, EmptyFirstAnswerShowsWholeRecordsWithPaging) {
   TempDir dir;
   std::string path = make_wide_table(dir, 20, {{3}});
-  Seen seen = run_keys(path, "Fx\r\rF\r");
+  Seen seen = run_keys(path, WIDE + "Fx\r\rF\r");
   EXPECT_EQ(seen.screen.row(19), field_line(16, "F16", "R1F16"));
   EXPECT_EQ(seen.screen.row(21), "Press ANY key to scroll S=Stop");
 }
@@ -304,18 +308,18 @@ std::string make_many_fields(const TempDir &dir, int fields) {
 TEST(FindFieldPicker, PagesAfterOneHundredEntries) {
   TempDir dir;
   std::string path = make_many_fields(dir, 120);
-  Seen first = run_keys(path, "Fx\r");
+  Seen first = run_keys(path, WIDE + "Fx\r");
   EXPECT_GE(first.screen.find_row("100 F100"), 0);
   EXPECT_EQ(first.screen.find_row("101 F101"), -1);
   EXPECT_EQ(first.screen.row(22), "Press ANY key to scroll S=Stop");
 
-  Seen second = run_keys(path, "Fx\r ");
+  Seen second = run_keys(path, WIDE + "Fx\r ");
   EXPECT_EQ(second.screen.row(1).rfind("101 F101", 0), 0u);
   EXPECT_GE(second.screen.find_row("120 F120"), 0);
   EXPECT_GE(second.screen.find_row("Enter Fieldnumber to search in"), 0);
 
   // The same paging when the fields to show are chosen.
-  Seen shown = run_keys(path, "Fx\r \rF");
+  Seen shown = run_keys(path, WIDE + "Fx\r \rF");
   EXPECT_GE(shown.screen.find_row("Enter fieldnumber(s) to display (max 5, Empty=All)"), 0);
   EXPECT_GE(shown.screen.find_row("100 F100"), 0);
   EXPECT_GE(shown.screen.find_row("Press ANY key to scroll S=Stop"), 0);
@@ -324,9 +328,9 @@ TEST(FindFieldPicker, PagesAfterOneHundredEntries) {
 TEST(FindFieldPicker, OneHundredAndOneEntriesFitOnOnePage) {
   TempDir dir;
   std::string path = make_many_fields(dir, 101);
-  Seen seen = run_keys(path, "Fx\r");
+  Seen seen = run_keys(path, WIDE + "Fx\r");
   EXPECT_GE(seen.screen.find_row("101 F101"), 0);
-  EXPECT_EQ(seen.result.output.find("Press ANY key"), std::string::npos);
+  EXPECT_EQ(after_last(seen.result.output, "Searchstring").find("Press ANY key"), std::string::npos);
   EXPECT_GE(seen.screen.find_row("Enter Fieldnumber to search in"), 0);
 }
 
@@ -334,7 +338,7 @@ TEST(FindFieldPicker, PagesByTheScreenLength) {
   // 20 lines: 5 * (20 - 24) + 99 = 79 entries to a page.
   TempDir dir;
   std::string path = make_many_fields(dir, 120);
-  Seen seen = run_keys(path, "Fx\r", 20);
+  Seen seen = run_keys(path, WIDE + "Fx\r", 20);
   EXPECT_GE(seen.screen.find_row(" 80 F80"), 0);
   EXPECT_EQ(seen.screen.find_row(" 81 F81"), -1);
   EXPECT_GE(seen.screen.find_row("Press ANY key to scroll S=Stop"), 0);
@@ -345,14 +349,14 @@ TEST(FindFieldPicker, StopLeavesTheListAndTheNextKeyWorksAtOnce) {
   std::string path = make_many_fields(dir, 120);
   for (const std::string stop : {"S", "q"}) {
     SCOPED_TRACE(stop);
-    Seen stopped = run_keys(path, "Fx\r" + stop, 24, {"F"});
+    Seen stopped = run_keys(path, WIDE + "Fx\r" + stop, 24, {"F"});
     EXPECT_GE(stopped.screen.find_row("100 F100"), 0);
     EXPECT_EQ(stopped.screen.find_row("Press ANY key"), -1);
     EXPECT_EQ(stopped.screen.find_row("Record"), -1);
     EXPECT_NE(after_last(stopped.result.output, "Press ANY key").find("Stopped! "),
               std::string::npos);
 
-    Seen next = run_keys(path, "Fx\r" + stop + "N", 24, {"F"});
+    Seen next = run_keys(path, WIDE + "Fx\r" + stop + "N", 24, {"F"});
     EXPECT_GE(next.screen.find_row("Record  2/2"), 0);
     EXPECT_EQ(next.result.log.find("Searched"), std::string::npos);
   }
@@ -365,14 +369,14 @@ TEST(FindCancel, AKeyStopsTheScanWithTheCountsSoFar) {
   for (int r = 1; r <= 12; ++r) rows.push_back({"xA", "xB", "y"});
   std::string path = make_table(dir, {"A", "B", "C"}, rows);
 
-  Seen seen = run_keys(path, find_lines("x") + "\rc", 24, {"F"});
+  Seen seen = run_keys(path, find_lines("x") + paused("\r") + "c", 24, {"F"});
   EXPECT_NE(after_last(seen.result.output, "More?").find("Stopped! "), std::string::npos);
   EXPECT_GE(seen.screen.find_row("Found 18 field(s) in 9 record(s) containing: 'x'"), 0);
   EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (9)    \n"), std::string::npos);
   // The cancelling key was taken: the pause waits for another.
   EXPECT_TRUE(seen.screen.contains("press a key"));
 
-  Seen after = run_keys(path, find_lines("x") + "\rck", 24, {"F"});
+  Seen after = run_keys(path, find_lines("x") + paused("\r") + "c" + paused("k"), 24, {"F"});
   EXPECT_GE(after.screen.find_row("Record  1/12"), 0);
   EXPECT_EQ(after.screen.find_row("press a key"), -1);
 }
@@ -431,17 +435,17 @@ TEST(FindSummary, NotFoundAndFound) {
 TEST(FindSummary, AfterTheEndTheRecordViewShowsRecordOne) {
   TempDir dir;
   std::string path = make_hit_table(dir, 5);
-  Seen seen = run_keys(path, "BFx\r2\r\rk");
+  Seen seen = run_keys(path, "BFx\r2\r\r" + paused("k"));
   EXPECT_GE(seen.screen.find_row("Record  1/5"), 0);
 }
 
 TEST(FindLog, OnlyWithTheFWord) {
   TempDir dir;
   std::string path = make_hit_table(dir, 5);
-  Seen plain = run_keys(path, find_lines("x") + "k");
+  Seen plain = run_keys(path, find_lines("x") + paused("k"));
   EXPECT_EQ(plain.result.log.find("Searched"), std::string::npos);
   // The word counts among the first four words after the path.
-  Seen logged = run_keys(path, find_lines("x") + "k", 24, {"add", "edit", "del", "f"});
+  Seen logged = run_keys(path, find_lines("x") + paused("k"), 24, {"add", "edit", "del", "f"});
   EXPECT_NE(logged.result.log.find("ROWLEX ? Searched 'x' (5)    \n"), std::string::npos);
 }
 
@@ -477,13 +481,17 @@ TEST(FindLargeTable, CountsPastThirtyTwoThousand) {
   // Two hits in each of 33,000 records: 66,000 fields, 33,000 records.
   TempDir dir;
   std::string path = make_grid_table(dir, "BIG.DBF", 2, 33000);
-  const int lines = 3000, limit = lines - 6;
+  const int lines = 200, limit = lines - 6;
   const int prompts = (66000 - 1) / limit;  // Enter at each; the keys end at the pause
-  Seen seen = run_keys(path, find_lines("F") + std::string(prompts, '\r'), lines, {"F"});
-  EXPECT_EQ(count_of(seen.result.output, "More?"), prompts);
-  const Screen last = render_screen(after_last(seen.result.output, "Searching"), 24, 80);
+  SessionOptions options;
+  options.lines = lines;
+  SessionResult result = run_session(
+      {path, "F"}, START + find_lines("F") + paused(std::string(prompts, '\r')) + '\0', options);
+  EXPECT_EQ(count_of(result.output, "More?"), prompts);
+  // The last page, from its header on.
+  const Screen last = render_screen(after_last(result.output, "Searching"), lines, 80);
   EXPECT_GE(last.find_row("Found 66000 field(s) in 33000 record(s) containing: 'F'"), 0);
-  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'F' (33000)\n"), std::string::npos);
+  EXPECT_NE(result.log.find("ROWLEX ? Searched 'F' (33000)\n"), std::string::npos);
 }
 
 TEST(FindLargeTable, RecordNumbersAboveSixtyFiveThousandInFull) {

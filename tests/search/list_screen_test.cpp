@@ -62,7 +62,7 @@ TEST_P(ListPaging, PagesAtTheScreenLengthToTheEndOfTheTable) {
   EXPECT_EQ(t.row(12), "");
   EXPECT_EQ(t.row(13), "-EOF-");
   EXPECT_EQ(t.cell(13, 0).fg, 7);
-  EXPECT_EQ(t.row(14), "press a key");
+  EXPECT_EQ(t.row(14), "  press a key");
   EXPECT_EQ(count_of(second.result.output, "More?"), 1);
 
   // The pause, then the record view of the last record.
@@ -163,7 +163,7 @@ TEST(ListLayout, TwoFieldsShowTwoColumnsAndABlankThird) {
   EXPECT_EQ(s.row(0), "RECORD " + pad("NAME", 22) + " CITY");
   EXPECT_EQ(s.cell(0, 52).bg, 1);  // two names: 53 columns
   EXPECT_EQ(s.cell(0, 53).bg, 0);
-  EXPECT_EQ(s.span(1, 0, 76), pad("1", 6) + " " + pad("Ann", 22) + " " + pad("Rome", 22) + " " +
+  EXPECT_EQ(s.span(1, 0, 75), pad("1", 6) + " " + pad("Ann", 22) + " " + pad("Rome", 22) + " " +
                                   std::string(22, ' '));
   EXPECT_EQ(s.row(2), list_line(2, {"Bob", "Oslo"}));
 }

@@ -27,13 +27,26 @@ inline std::string make_table(const TempDir &dir, const std::vector<std::string>
   return path;
 }
 
+// Keys typed while Find scans: each waits until the module waits for a key, so the
+// scan's look for a waiting key does not take it. Without this a key typed ahead
+// cancels the scan at the next record, as it would for a real caller.
+inline std::string paused(const std::string &keys) {
+  std::string out;
+  for (char ch : keys) {
+    out += '\0';
+    out += ch;
+  }
+  return out;
+}
+
 struct Seen {
   SessionResult result;
   Screen screen;
 };
 
 // Runs the module on the table with the keys (after the start-up key) and renders
-// what the caller's terminal shows when the keys have run out.
+// what the caller's terminal shows when the keys have run out. A scan under way when
+// they run out goes on to its end (or its next prompt) before the caller hangs up.
 inline Seen run_keys(const std::string &path, const std::string &keys, int lines = 24,
                      const std::vector<std::string> &words = {}) {
   std::vector<std::string> all = {path};
@@ -41,7 +54,7 @@ inline Seen run_keys(const std::string &path, const std::string &keys, int lines
   SessionOptions options;
   options.lines = lines;
   Seen seen;
-  seen.result = run_session(all, START + keys, options);
+  seen.result = run_session(all, START + keys + std::string(1, '\0'), options);
   EXPECT_FALSE(seen.result.timed_out);
   seen.screen = render_screen(seen.result.output, lines, 80);
   return seen;
