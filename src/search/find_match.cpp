@@ -49,6 +49,26 @@ char *put_two_digits(char *out, int value) {
   return out;
 }
 
+// The first place of text in bytes[0..length), or null. The first character is
+// looked for with memchr, which scans many bytes at a time, and only where it
+// occurs is the rest compared: no table is set up per call, which would cost more
+// than the search itself on fields a few dozen bytes long.
+const uint8_t *find_text(const uint8_t *bytes, size_t length, const char *text,
+                         size_t text_length) {
+  if (text_length == 0) return bytes;
+  if (text_length > length) return nullptr;
+  const uint8_t first = static_cast<uint8_t>(text[0]);
+  const uint8_t *p = bytes;
+  const uint8_t *last = bytes + (length - text_length);  // the last place a hit can begin
+  while (p <= last) {
+    p = static_cast<const uint8_t *>(memchr(p, first, static_cast<size_t>(last - p) + 1));
+    if (p == nullptr) return nullptr;
+    if (memcmp(p + 1, text + 1, text_length - 1) == 0) return p;
+    ++p;
+  }
+  return nullptr;
+}
+
 bool only_date_characters(const char *text) {
   return text[strspn(text, DATE_CHARACTERS)] == '\0';
 }
@@ -74,13 +94,11 @@ size_t find_date_display(const uint8_t *bytes, size_t length, char *out) {
 
 bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
                       size_t text_length) {
-  if (text_length > length) return false;
-  const void *hit = memmem(bytes, length, text, text_length);
+  const uint8_t *hit = find_text(bytes, length, text, text_length);
   if (hit == nullptr) return false;
   // The display value ends at a NUL; a hit behind one is not in it. Every later
   // hit lies behind the first, so the first decides.
-  return memchr(bytes, 0, static_cast<size_t>(static_cast<const uint8_t *>(hit) - bytes)) ==
-         nullptr;
+  return memchr(bytes, 0, static_cast<size_t>(hit - bytes)) == nullptr;
 }
 
 bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
@@ -147,10 +165,8 @@ void find_scan_release(FindScan *scan) {
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {
   // Every raw field's display value lies inside the span, so a span without the
   // text rules all of them out at once.
-  const bool raw_possible =
-      scan->span_length >= scan->text_length &&
-      memmem(record + scan->span_place, scan->span_length, scan->text, scan->text_length) !=
-          nullptr;
+  const bool raw_possible = find_text(record + scan->span_place, scan->span_length, scan->text,
+                                      scan->text_length) != nullptr;
   if (!raw_possible && scan->special_count == 0) return 0;
 
   int found = 0;
@@ -166,7 +182,8 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
       case FIND_KIND_DATE: {
         char display[FIND_DATE_TEXT_SIZE];
         size_t length = find_date_display(record + field.place, field.length, display);
-        holds = memmem(display, length, scan->text, scan->text_length) != nullptr;
+        holds = find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
+                          scan->text_length) != nullptr;
         break;
       }
       case FIND_KIND_MEMO:
