@@ -1,0 +1,131 @@
+// host_printf's formatter: numbers as snprintf makes them, %s and %c as data.
+#include "host/host_format.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string sent;
+
+void drain(void *, const uint8_t *bytes, size_t count) {
+  sent.append(reinterpret_cast<const char *>(bytes), count);
+}
+
+// The terminal bytes for a format, in cp437 mode unless told otherwise.
+__attribute__((format(printf, 2, 3))) std::string format_in(HostCharset charset, const char *format, ...) {
+  auto out = std::make_unique<HostOutput>();
+  host_output_init(out.get(), charset, drain, nullptr);
+  sent.clear();
+  va_list args;
+  va_start(args, format);
+  host_format_output(out.get(), format, args);
+  va_end(args);
+  host_output_flush(out.get());
+  return sent;
+}
+
+#define FORMAT(...) format_in(HOST_CHARSET_CP437, __VA_ARGS__)
+
+// Each conversion against snprintf with the same format and argument.
+#define SAME_AS_SNPRINTF(fmt, ...)                        \
+  do {                                                    \
+    char expected[512];                                   \
+    snprintf(expected, sizeof expected, fmt, __VA_ARGS__); \
+    EXPECT_EQ(FORMAT(fmt, __VA_ARGS__), expected) << fmt; \
+  } while (0)
+
+TEST(HostFormat, NumbersAsSnprintfMakesThem) {
+  SAME_AS_SNPRINTF("%d", 0);
+  SAME_AS_SNPRINTF("%d", -42);
+  SAME_AS_SNPRINTF("%i", INT_MIN);
+  SAME_AS_SNPRINTF("%5d|", 42);
+  SAME_AS_SNPRINTF("%-5d|", 42);
+  SAME_AS_SNPRINTF("%05d", -42);
+  SAME_AS_SNPRINTF("%+d % d", 7, 7);
+  SAME_AS_SNPRINTF("%.3d", 7);
+  SAME_AS_SNPRINTF("%*d|", 6, 12);
+  SAME_AS_SNPRINTF("%-*d|", 6, 12);
+  SAME_AS_SNPRINTF("%*d|", -6, 12);  // a negative width is a '-' flag
+  SAME_AS_SNPRINTF("%.*d", 4, 3);
+  SAME_AS_SNPRINTF("%.*d", -1, 3);  // a negative precision is none
+  SAME_AS_SNPRINTF("%u", 4000000000u);
+  SAME_AS_SNPRINTF("%x %X %#x %o", 255u, 255u, 255u, 8u);
+  SAME_AS_SNPRINTF("%ld", LONG_MIN);
+  SAME_AS_SNPRINTF("%lu", ULONG_MAX);
+  SAME_AS_SNPRINTF("%lld %llu", LLONG_MIN, ULLONG_MAX);
+  SAME_AS_SNPRINTF("%hd %hu %hhd", static_cast<short>(-3), static_cast<unsigned short>(65535),
+                   static_cast<signed char>(-100));
+  SAME_AS_SNPRINTF("%zu %zd", static_cast<size_t>(123456789), static_cast<ssize_t>(-5));
+  SAME_AS_SNPRINTF("%jd %td", static_cast<intmax_t>(-9), static_cast<ptrdiff_t>(10));
+  SAME_AS_SNPRINTF("%6lu|%-6u|", 7ul, 8u);
+  SAME_AS_SNPRINTF("%f %.2f %e %g", 1.5, 2.345, 1e10, 0.0001);
+  SAME_AS_SNPRINTF("%Lf", 1.25L);
+  SAME_AS_SNPRINTF("%d%%", 50);
+  SAME_AS_SNPRINTF("%3d/%-3d/%03d", 1, 2, 3);
+  SAME_AS_SNPRINTF("%p", static_cast<void *>(nullptr));
+}
+
+TEST(HostFormat, WideNumbersAreNotCut) {
+  std::string wide = FORMAT("%300d", 5);
+  EXPECT_EQ(wide.size(), 300u);
+  EXPECT_EQ(wide.back(), '5');
+}
+
+TEST(HostFormat, StringsWithWidthAndPrecisionCountBytes) {
+  EXPECT_EQ(FORMAT("[%s]", "abc"), "[abc]");
+  EXPECT_EQ(FORMAT("[%6s]", "abc"), "[   abc]");
+  EXPECT_EQ(FORMAT("[%-6s]", "abc"), "[abc   ]");
+  EXPECT_EQ(FORMAT("[%.2s]", "abc"), "[ab]");
+  EXPECT_EQ(FORMAT("[%-7.2s]", "abc"), "[ab     ]");
+  EXPECT_EQ(FORMAT("[%*s]", 4, "ab"), "[  ab]");
+  EXPECT_EQ(FORMAT("[%.*s]", 1, "ab"), "[a]");
+  EXPECT_EQ(FORMAT("[%2s]", "abcdef"), "[abcdef]");
+  EXPECT_EQ(FORMAT("[%s]", ""), "[]");
+  const char *volatile none = nullptr;
+  EXPECT_EQ(FORMAT("[%s]", none), "[(null)]");
+  // One CP437 byte is one column, whatever the terminal is sent for it.
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "[%-4s]", "\x81\xB3"), "[ü│  ]");
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "[%.1s]", "\x81\xB3"), "[ü]");
+  EXPECT_EQ(FORMAT("%-7s|", "(5)"), "(5)    |");
+}
+
+TEST(HostFormat, CharactersWithWidth) {
+  EXPECT_EQ(FORMAT("%c%c", 'a', 'b'), "ab");
+  EXPECT_EQ(FORMAT("[%3c]", 'x'), "[  x]");
+  EXPECT_EQ(FORMAT("[%-3c]", 'x'), "[x  ]");
+}
+
+TEST(HostFormat, ArgumentsAreDataAndTheFormatIsProgramText) {
+  // A format's own "\n" starts a line; a %s's newline shows as its glyph.
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "a\n%s\n", "x\ny"), "a\r\nx◙y\r\n");
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "%s", "\x0c\x1b[31m\r\b\x07"), "♀←[31m♪◘•");
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "%c", 1), "☺");
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "%c", 0), " ");
+  // The program's host codes are dropped; the same bytes as data are shown.
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "\x01%s\x06", "\x03"), "♥");
+  EXPECT_EQ(FORMAT("%s", "\x1b[2J"), "\xFE[2J");
+  EXPECT_EQ(FORMAT("\x0c"), "\x1b[2J\x1b[H");
+  // The padding of data is plain spaces.
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "%3s", "\t"), "  ○");
+}
+
+TEST(HostFormat, AnUnknownConversionEndsTheText) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+  EXPECT_EQ(FORMAT("ab%"), "ab");
+  EXPECT_EQ(FORMAT("ab%yc", 1), "ab");
+  int n = 0;
+  EXPECT_EQ(FORMAT("ab%ncd", &n), "ab");
+#pragma GCC diagnostic pop
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace
