@@ -65,7 +65,9 @@ inline SessionResult session(const std::vector<std::string> &words, const std::s
                              int lines = 24) {
   SessionOptions opts;
   opts.lines = lines;
-  return run_session(words, " " + keys, opts);
+  SessionResult r = run_session(words, " " + keys, opts);
+  EXPECT_EQ(r.status, 0) << "the door ended abnormally";
+  return r;
 }
 
 // The screen as it stood right after the occurrence-th (from 1) appearance of needle

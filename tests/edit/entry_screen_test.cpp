@@ -65,6 +65,31 @@ TEST(CharacterEntry, ControlKeysNeverReachTheFile) {
   }
 }
 
+TEST(CharacterEntry, TypedTextIsStoredInCp437) {
+  // é is CP437 0x82; the euro sign has no CP437 character and does not get in.
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"TEXT", 'C', 10}};
+  spec.records.push_back(record_bytes(spec, {"one"}));
+  std::string path = write_table(dir, "T.DBF", spec);
+  session({path, "add"}, "A" "Caf\xC3\xA9\xE2\x82\xACX\r" " " "S" + EXIT);
+  TableSpec after = dated_today(spec);
+  after.records.push_back(record_bytes(spec, {"Caf\x82X"}));
+  EXPECT_EQ(read_file(path), table_bytes(after));
+}
+
+TEST(CharacterEntry, CallerWithACp437TerminalGetsTheRulerAsCp437Bytes) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"TEXT", 'C', 3}};
+  spec.records.push_back(record_bytes(spec, {"one"}));
+  std::string path = write_table(dir, "T.DBF", spec);
+  SessionOptions opts;
+  opts.charset = HOST_CHARSET_CP437;
+  SessionResult r = run_session({path, "add"}, " A", opts);
+  EXPECT_NE(r.output.find("\xDA\xC4\xC4\xC4\xBF"), std::string::npos);
+}
+
 TEST(LogicalEntry, EchoesTheKeyInYellow) {
   TempDir dir;
   TableSpec spec;
