@@ -1,0 +1,263 @@
+// The host services through the scripted caller: line input, keys and polls,
+// flushing, the spinner, the ways out. The decoding and the encoding are the
+// real host's.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/host.h"
+#include "screen/host.h"
+#include "support/dbf_builder.h"
+#include "support/screen.h"
+
+namespace {
+
+// In the test process a hang-up would end every test: it fails loudly instead.
+void unexpected_hang_up(const char *reason) {
+  fprintf(stderr, "unexpected hang-up%s\n", reason);
+  _exit(3);
+}
+
+// A scripted caller whose output goes to a temporary file.
+struct Script {
+  FILE *file = tmpfile();
+
+  explicit Script(const std::string &keys, HostCharset charset = HOST_CHARSET_UTF8) {
+    HostSettings settings = {charset, "/dev/null"};
+    script_host_start(keys.data(), keys.size(), fileno(file), &settings);
+    host_set_hangup_handler(unexpected_hang_up);
+  }
+  ~Script() { fclose(file); }
+  // Everything flushed so far.
+  std::string sent() {
+    fflush(file);
+    std::string bytes;
+    char buffer[65536];
+    rewind(file);
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+    return bytes;
+  }
+};
+
+std::string input_line(const std::string &keys, int capacity = 78,
+                       HostCharset charset = HOST_CHARSET_UTF8, std::string *sent = nullptr) {
+  // The last key flushes what host_input echoed.
+  Script script(keys + std::string("\0!", 2), charset);
+  std::string buffer(capacity > 0 ? capacity : 1, '\x55');
+  host_input(buffer.data(), capacity);
+  EXPECT_EQ(host_get_key(), '!');
+  if (sent) *sent = script.sent();
+  return buffer.substr(0, buffer.find('\0'));
+}
+
+TEST(HostInput, Lines) {
+  struct Case {
+    const char *name;
+    std::string keys;
+    int capacity;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plain", "Smith\r", 78, "Smith"},
+      {"empty", "\r", 78, ""},
+      {"LF ends too", "ab\n", 78, "ab"},
+      {"backspace", "ab\bc\r", 78, "ac"},
+      {"delete", "ab\x7f\x7f" "c\r", 78, "c"},
+      {"backspace at the start", "\b\x7fx\r", 78, "x"},
+      {"at most capacity - 1", "abcdef\r", 4, "abc"},
+      {"room again after a backspace", "abcd\bxy\r", 4, "abx"},
+      {"capacity 1", "abc\r", 1, ""},
+      {"control keys ignored", "a\x01\x03\t\x1b" "b\r", 78, "ab"},
+      {"cursor keys type nothing", "a\x1b[A\x1b[B\x1b[5~\x1b[D\x1bOAb\r", 78, "ab"},
+      {"typed minus and plus", "-+\r", 78, "-+"},
+      {"CP437 from UTF-8", "M\xc3\xbcller\r", 78, "M\x81ller"},
+      {"refused: not in CP437", "a\xe2\x82\xac" "b\r", 78, "ab"},
+      {"box character typed", "\xe2\x94\x82\r", 78, "\xB3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(input_line(c.keys, c.capacity), c.text);
+  }
+  EXPECT_EQ(input_line("\x82\xB3\r", 78, HOST_CHARSET_CP437), "\x82\xB3");
+}
+
+TEST(HostInput, EchoInTheCurrentColour) {
+  Script script(std::string("Ann\x7f\x7fl\xc3\xa9\r\0!", 11));
+  host_printf("Name: ");
+  host_set_attr(14);
+  char buffer[20];
+  host_input(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "Al\x82");
+  host_get_key();
+  Screen s = render_screen(script.sent());
+  EXPECT_EQ(s.row(0), "Name: Alé");
+  EXPECT_EQ(s.cell(0, 6).fg, 14);
+  EXPECT_EQ(s.cell(0, 8).fg, 14);
+  EXPECT_EQ(s.cursor_col, 9);
+}
+
+TEST(HostInput, NothingBeyondTheCapacityIsEchoed) {
+  std::string sent;
+  EXPECT_EQ(input_line("abcdef\r", 3, HOST_CHARSET_UTF8, &sent), "ab");
+  EXPECT_EQ(sent, "ab");
+  EXPECT_EQ(input_line("x\b\b\r", 5, HOST_CHARSET_UTF8, &sent), "");
+  EXPECT_EQ(sent, "x\b \b");  // one erase for one character
+  EXPECT_EQ(input_line("a\xe2\x82\xac\r", 5, HOST_CHARSET_UTF8, &sent), "a");
+  EXPECT_EQ(sent, "a");
+}
+
+TEST(HostInput, TheKeyAfterTheLineIsLeft) {
+  Script script("ab\r\nz");
+  char buffer[10];
+  host_input(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "ab");
+  EXPECT_EQ(host_get_key(), 'z');
+}
+
+TEST(HostKeysScripted, KeysTypedAheadAndHeldBack) {
+  {
+    Script script(std::string("ab\0c", 4));
+    EXPECT_EQ(host_peek_key(), 'a');
+    EXPECT_EQ(host_get_key(), 'b');
+    EXPECT_EQ(host_peek_key(), 0);  // held back until a wait
+    EXPECT_EQ(host_peek_key(), 0);
+    EXPECT_EQ(host_get_key(), 'c');
+    EXPECT_EQ(host_peek_key(), 0);  // no key left: a poll finds none
+  }
+  {
+    Script script("\x1b[A\x1b[6~\r\n\x1b");
+    EXPECT_EQ(host_peek_key(), '-');
+    EXPECT_EQ(host_get_key(), '+');
+    EXPECT_EQ(host_get_key(), '\r');
+    EXPECT_EQ(host_get_key(), 27);  // the last key
+  }
+  {
+    // A pause settles an ESC; the bytes after it are keys of their own.
+    Script script(std::string("\x1b\0[A", 4));
+    EXPECT_EQ(host_get_key(), 27);
+    EXPECT_EQ(host_get_key(), '[');
+    EXPECT_EQ(host_get_key(), 'A');
+  }
+  {
+    Script script(std::string("\x1b\0", 2));
+    EXPECT_EQ(host_peek_key(), 27);
+  }
+  {
+    Script script("\x1bx");
+    EXPECT_EQ(host_get_key(), 27);
+    EXPECT_EQ(host_get_key(), 'x');
+  }
+}
+
+TEST(HostFlush, OutputIsThereBeforeEachWait) {
+  Script script("ab");
+  host_printf("Question? ");
+  EXPECT_EQ(script.sent(), "");  // still in the buffer
+  EXPECT_EQ(host_get_key(), 'a');
+  EXPECT_EQ(script.sent(), "Question? ");
+  host_set_attr(0x1E);
+  host_putc('x');
+  host_wait_key();
+  EXPECT_EQ(script.sent(), "Question? \x1b[0;1;33;44mx");
+  host_printf("more");
+  host_pause(300);  // shows what was sent; no time passes for the scripted caller
+  EXPECT_EQ(script.sent(), "Question? \x1b[0;1;33;44mxmore");
+}
+
+TEST(HostFlush, LongOutputIsFlushedWhileItGoes) {
+  Script script("");
+  for (int i = 0; i < 5000; i++) host_printf("line %d of a long listing\n", i);
+  usleep(60 * 1000);
+  host_putc('.');
+  EXPECT_GT(script.sent().size(), 100000u);
+}
+
+TEST(HostSpinner, AMillionStepsCostTheLineLittle) {
+  Script script(std::string("\0x", 2));
+  host_set_attr(0x0C);
+  host_printf("Searching x\r\n");
+  const char spinner[] = "|/-\\";
+  for (int i = 0; i < 1000000; i++) {
+    host_putc('\b');
+    host_set_attr(0x07);
+    host_putc(spinner[i % 4]);
+    ASSERT_EQ(host_peek_key(), 0);
+  }
+  host_get_key();
+  std::string sent = script.sent();
+  EXPECT_LE(sent.size(), 64u * 1024u);
+  Screen s = render_screen(sent);
+  EXPECT_EQ(s.row(1), "\\");  // the last step's character
+  EXPECT_EQ(s.cell(1, 0).fg, 7);
+}
+
+void report_reason(const char *reason) {
+  static int calls = 0;
+  calls++;
+  fprintf(stderr, "handler %d:%s\n", calls, reason);
+  host_printf("bye");
+}
+
+TEST(HostHangUp, WhenTheKeysRunOut) {
+  EXPECT_EXIT(
+      {
+        Script script("a");
+        host_set_hangup_handler(report_reason);
+        if (host_get_key() == 'a') host_get_key();
+        fprintf(stderr, "not reached\n");
+      },
+      testing::ExitedWithCode(0), "^handler 1: \\(hang-up\\)\n$");
+  EXPECT_EXIT(
+      {
+        Script script("abc");
+        host_set_hangup_handler(report_reason);
+        char buffer[10];
+        host_input(buffer, sizeof buffer);  // the line never ends
+      },
+      testing::ExitedWithCode(0), "^handler 1: \\(hang-up\\)\n$");
+  EXPECT_EXIT(
+      {
+        Script script("");
+        host_set_hangup_handler(nullptr);  // none: the run simply ends
+        host_wait_key();
+      },
+      testing::ExitedWithCode(0), "^$");
+}
+
+void handler_that_waits(const char *reason) {
+  fprintf(stderr, "in handler:%s\n", reason);
+  host_get_key();  // the caller is gone: this ends the run
+  fprintf(stderr, "not reached\n");
+}
+
+TEST(HostHangUp, AHandlerThatWaitsForAKeyStillEnds) {
+  EXPECT_EXIT(
+      {
+        Script script("");
+        host_set_hangup_handler(handler_that_waits);
+        host_get_key();
+      },
+      testing::ExitedWithCode(0), "^in handler: \\(hang-up\\)\n$");
+}
+
+void usage_and_exit(const std::string &path) {
+  FILE *out = fopen(path.c_str(), "w");
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
+  script_host_start("", 0, fileno(out), &settings);
+  host_set_attr(0x04);
+  host_printf("Usage: ROWLEX\n");
+  host_exit(1);
+}
+
+TEST(HostExit, FlushesAndEndsWithTheStatus) {
+  TempDir dir;
+  std::string path = dir.file("out");
+  EXPECT_EXIT(usage_and_exit(path), testing::ExitedWithCode(1), "");
+  // The colour is given back to the terminal at the end.
+  EXPECT_EQ(read_file(path), "\x1b[0;31;40mUsage: ROWLEX\r\n\x1b[0m");
+}
+
+}  // namespace
