@@ -63,6 +63,7 @@ struct FindScanField {
 struct FindScan {
   const char *text;
   size_t text_length;
+  size_t anchor;          // the character of the text looked for first
   FindScanField *fields;  // the searched fields, in field order
   int field_count;
   int special_count;  // date and memo fields among them

@@ -25,8 +25,14 @@ int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
   return value;
 }
 
-// Appends value as "%02d" does.
-char *put_two_digits(char *out, int value) {
+// Appends value as "%02d" does. Dates of the years 1900 to 1999 and every month
+// and day take the first branch.
+inline char *put_two_digits(char *out, int value) {
+  if (value >= 0 && value < 100) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+  }
   if (value < 0) {
     *out++ = '-';
     value = -value;
@@ -34,10 +40,6 @@ char *put_two_digits(char *out, int value) {
       *out++ = static_cast<char>('0' + value);
       return out;
     }
-  } else if (value < 10) {
-    *out++ = '0';
-    *out++ = static_cast<char>('0' + value);
-    return out;
   }
   char digits[12];
   int n = 0;
@@ -49,21 +51,42 @@ char *put_two_digits(char *out, int value) {
   return out;
 }
 
-// The first place of text in bytes[0..length), or null. The first character is
-// looked for with memchr, which scans many bytes at a time, and only where it
-// occurs is the rest compared: no table is set up per call, which would cost more
-// than the search itself on fields a few dozen bytes long.
+// How rare a character is likely to be in table data: blanks pad every field, small
+// letters and digits fill most values, capitals fewer, punctuation least.
+int rarity(uint8_t ch) {
+  if (ch == ' ') return 0;
+  if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) return 1;
+  if (ch >= 'A' && ch <= 'Z') return 2;
+  return 3;
+}
+
+// The place in text of the character a search looks for first.
+size_t pick_anchor(const char *text, size_t text_length) {
+  size_t anchor = 0;
+  for (size_t i = 1; i < text_length; ++i) {
+    if (rarity(static_cast<uint8_t>(text[i])) > rarity(static_cast<uint8_t>(text[anchor])))
+      anchor = i;
+  }
+  return anchor;
+}
+
+// The first place of text in bytes[0..length), or null. The character at anchor
+// (a rare one of the text) is looked for with memchr, which scans many bytes at a
+// time, and only where it occurs is the whole text compared: no table is set up
+// per call, which would cost more than the search itself on fields a few dozen
+// bytes long.
 const uint8_t *find_text(const uint8_t *bytes, size_t length, const char *text,
-                         size_t text_length) {
+                         size_t text_length, size_t anchor) {
   if (text_length == 0) return bytes;
   if (text_length > length) return nullptr;
-  const uint8_t first = static_cast<uint8_t>(text[0]);
-  const uint8_t *p = bytes;
-  const uint8_t *last = bytes + (length - text_length);  // the last place a hit can begin
+  const uint8_t key = static_cast<uint8_t>(text[anchor]);
+  // Where the anchor character lies for the first and for the last possible hit.
+  const uint8_t *p = bytes + anchor;
+  const uint8_t *last = bytes + (length - text_length) + anchor;
   while (p <= last) {
-    p = static_cast<const uint8_t *>(memchr(p, first, static_cast<size_t>(last - p) + 1));
+    p = static_cast<const uint8_t *>(memchr(p, key, static_cast<size_t>(last - p) + 1));
     if (p == nullptr) return nullptr;
-    if (memcmp(p + 1, text + 1, text_length - 1) == 0) return p;
+    if (memcmp(p - anchor, text, text_length) == 0) return p - anchor;
     ++p;
   }
   return nullptr;
@@ -92,13 +115,22 @@ size_t find_date_display(const uint8_t *bytes, size_t length, char *out) {
   return static_cast<size_t>(p - out) + 8;
 }
 
-bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
-                      size_t text_length) {
-  const uint8_t *hit = find_text(bytes, length, text, text_length);
+namespace {
+
+bool field_holds(const uint8_t *bytes, size_t length, const char *text, size_t text_length,
+                 size_t anchor) {
+  const uint8_t *hit = find_text(bytes, length, text, text_length, anchor);
   if (hit == nullptr) return false;
   // The display value ends at a NUL; a hit behind one is not in it. Every later
   // hit lies behind the first, so the first decides.
   return memchr(bytes, 0, static_cast<size_t>(hit - bytes)) == nullptr;
+}
+
+}  // namespace
+
+bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
+                      size_t text_length) {
+  return field_holds(bytes, length, text, text_length, pick_anchor(text, text_length));
 }
 
 bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
@@ -106,6 +138,7 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   *scan = FindScan{};
   scan->text = text;
   scan->text_length = strlen(text);
+  scan->anchor = pick_anchor(text, scan->text_length);
   scan->memo_matches = strstr("MEMO", text) != nullptr;
   bool date_possible = only_date_characters(text);
   if (first < 1) first = 1;
@@ -166,7 +199,7 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
   // Every raw field's display value lies inside the span, so a span without the
   // text rules all of them out at once.
   const bool raw_possible = find_text(record + scan->span_place, scan->span_length, scan->text,
-                                      scan->text_length) != nullptr;
+                                      scan->text_length, scan->anchor) != nullptr;
   if (!raw_possible && scan->special_count == 0) return 0;
 
   int found = 0;
@@ -175,15 +208,14 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
     bool holds = false;
     switch (field.kind) {
       case FIND_KIND_RAW:
-        holds = raw_possible &&
-                find_field_holds(record + field.place, field.length, scan->text,
-                                 scan->text_length);
+        holds = raw_possible && field_holds(record + field.place, field.length, scan->text,
+                                            scan->text_length, scan->anchor);
         break;
       case FIND_KIND_DATE: {
         char display[FIND_DATE_TEXT_SIZE];
         size_t length = find_date_display(record + field.place, field.length, display);
         holds = find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
-                          scan->text_length) != nullptr;
+                          scan->text_length, scan->anchor) != nullptr;
         break;
       }
       case FIND_KIND_MEMO:

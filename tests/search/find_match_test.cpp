@@ -87,6 +87,13 @@ TEST(FindFieldHolds, ComparesTheDisplayValueByteForByte) {
       {"hit behind a NUL is not shown", std::string("ab\0cd", 5), "cd", false},
       {"second hit behind a NUL", std::string("xab\0ab", 6), "ab", true},
       {"high bytes", "Stra\xe1" "e", "\xe1" "e", true},
+      // The rarest character of the text is looked for first, wherever it stands.
+      {"rare character last, hit at the start", "ab/cd", "ab/", true},
+      {"rare character first, hit at the end", "abc/d", "/d", true},
+      {"no room in front of the rare character", "/abc", "x/", false},
+      {"no room behind the rare character", "abc/", "/d", false},
+      {"rare character repeated", "a/b/c", "/c", true},
+      {"capital among small letters", "aaaBaaaB", "aaB", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,8 +225,9 @@ TEST(FindScanRecord, AgreesWithComparingEachDisplayedValue) {
 
   std::mt19937 rng(11);
   const std::string alphabet = std::string("0123456789 /()YMDabAB-", 22) + std::string(1, '\0');
-  const std::vector<std::string> texts = {"1", "9", "/1", " ", "a", "aB", "96/", "(Y", "MEMO",
-                                          "EM", "0", "00", "  /", "b1", "D)"};
+  const std::vector<std::string> texts = {"1",  "9",  "/1", " ",   "a",  "aB", "96/", "(Y",
+                                          "MEMO", "EM", "0", "00", "  /", "b1", "D)", "a/",
+                                          "1 (", "b D", "Y/M", "0a"};
   for (int round = 0; round < 3000; ++round) {
     std::string record(length, ' ');
     for (char &ch : record) ch = alphabet[rng() % alphabet.size()];
