@@ -1,0 +1,243 @@
+// The real terminal host on a pseudo-terminal: raw mode and its restoring on every
+// way out, keys as the terminal sends them, hang-ups by signal and by the line.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "host/host.h"
+#include "screen/host.h"
+#include "support/process.h"
+
+namespace {
+
+int handler_fd = -1;
+
+// The hang-up handler of the child: tells the parent why.
+void tell_reason(const char *reason) {
+  std::string text = std::string("handler") + reason;
+  if (write(handler_fd, text.data(), text.size()) < 0) _exit(9);
+}
+
+struct PtyChild {
+  int master = -1;
+  int slave = -1;
+  int reasons[2] = {-1, -1};
+  struct termios original = {};
+  pid_t pid = -1;
+  std::string output;
+
+  // body runs in the child with the pty as its controlling terminal, stdin and
+  // stdout; it must end the process.
+  void start(const std::function<void()> &body) {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave, &original), 0);
+    ASSERT_EQ(pipe(reasons), 0);
+    fflush(nullptr);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(master);
+      close(reasons[0]);
+      handler_fd = reasons[1];
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      if (slave > 1) close(slave);
+      struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      body();
+      _exit(99);
+    }
+    close(reasons[1]);
+  }
+
+  ~PtyChild() {
+    if (pid > 0) kill_child(pid);
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    if (reasons[0] >= 0) close(reasons[0]);
+  }
+
+  // Reads what the child sends until needle has come (true) or time is up.
+  bool read_until(const std::string &needle, int timeout_ms = 5000) {
+    long long deadline = monotonic_ms() + timeout_ms;
+    while (output.find(needle) == std::string::npos) {
+      long long left = deadline - monotonic_ms();
+      if (left <= 0) return false;
+      struct pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  void type(const std::string &keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  int wait(int timeout_ms = 5000) {
+    int status = -1;
+    if (!wait_for_child(pid, timeout_ms, &status)) return -1;
+    pid = -1;
+    return status;
+  }
+
+  std::string reason() {
+    char buffer[256];
+    ssize_t n = read(reasons[0], buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+  }
+
+  bool terminal_as_found() {
+    struct termios now;
+    if (tcgetattr(slave, &now) != 0) return false;
+    return now.c_lflag == original.c_lflag && now.c_iflag == original.c_iflag &&
+           now.c_oflag == original.c_oflag && now.c_cflag == original.c_cflag;
+  }
+
+  bool terminal_raw() {
+    struct termios now;
+    if (tcgetattr(slave, &now) != 0) return false;
+    return !(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN)) && !(now.c_oflag & OPOST) &&
+           !(now.c_iflag & (ICRNL | IXON));
+  }
+};
+
+void start_host() {
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
+  tty_host_start(0, 1, &settings);
+  host_set_hangup_handler(tell_reason);
+}
+
+TEST(TtyHost, RawModeKeysAndRestoreAtExit) {
+  PtyChild child;
+  child.start([] {
+    start_host();
+    host_printf("ready\n");
+    std::string keys;
+    for (int i = 0; i < 5; i++) keys += std::to_string(static_cast<unsigned char>(host_get_key())) + " ";
+    host_printf("got %s\n", keys.c_str());
+    host_exit(3);
+  });
+  ASSERT_TRUE(child.read_until("ready\r\n"));
+  EXPECT_TRUE(child.terminal_raw());
+  // Up, a letter, Ctrl-C as a key, Enter as CR LF, then a lone ESC that only its
+  // timer settles.
+  child.type("\x1b[Aq\x03\r\n");
+  usleep(20 * 1000);
+  child.type("\x1b");
+  ASSERT_TRUE(child.read_until("\r\n", 5000));
+  ASSERT_TRUE(child.read_until("got 45 113 3 13 27 \r\n"));
+  EXPECT_EQ(child.wait(), 3);
+  EXPECT_TRUE(child.terminal_as_found());
+  EXPECT_EQ(child.output, "ready\r\ngot 45 113 3 13 27 \r\n");
+}
+
+TEST(TtyHost, PeekFindsATypedKey) {
+  PtyChild child;
+  child.start([] {
+    start_host();
+    host_printf("ready");
+    char key = 0;
+    while ((key = host_peek_key()) == 0) {
+    }
+    host_printf(" peeked %c", key);
+    host_exit(0);
+  });
+  ASSERT_TRUE(child.read_until("ready"));
+  child.type("k");
+  EXPECT_TRUE(child.read_until("peeked k"));
+  EXPECT_EQ(child.wait(), 0);
+}
+
+void wait_for_ever() {
+  start_host();
+  host_printf("ready");
+  for (;;) host_get_key();
+}
+
+TEST(TtyHost, TermAndHupSignalsEndInOrder) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    PtyChild child;
+    child.start(wait_for_ever);
+    ASSERT_TRUE(child.read_until("ready"));
+    kill(child.pid, signal_number);
+    EXPECT_EQ(child.wait(2000), 0);
+    EXPECT_EQ(child.reason(), "handler (hang-up)");
+    EXPECT_TRUE(child.terminal_as_found());
+  }
+}
+
+TEST(TtyHost, TheLineClosedIsAHangUp) {
+  PtyChild child;
+  child.start(wait_for_ever);
+  ASSERT_TRUE(child.read_until("ready"));
+  close(child.master);
+  child.master = -1;
+  EXPECT_EQ(child.wait(2000), 0);
+  EXPECT_EQ(child.reason(), "handler (hang-up)");
+}
+
+TEST(TtyHost, AFatalSignalStillGivesTheTerminalBack) {
+  PtyChild child;
+  child.start(wait_for_ever);
+  ASSERT_TRUE(child.read_until("ready"));
+  ASSERT_TRUE(child.terminal_raw());
+  kill(child.pid, SIGQUIT);
+  EXPECT_EQ(child.wait(2000), 128 + SIGQUIT);
+  EXPECT_TRUE(child.terminal_as_found());
+  EXPECT_EQ(child.reason(), "");
+}
+
+TEST(TtyHost, EndOfInputOnAPipe) {
+  int keys[2], out[2], reasons[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(reasons), 0);
+  fflush(nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(keys[0], 0);
+    dup2(out[1], 1);
+    close(keys[1]);
+    close(out[0]);
+    handler_fd = reasons[1];
+    start_host();
+    host_printf("%c", host_get_key());
+    host_get_key();
+    _exit(99);
+  }
+  close(keys[0]);
+  close(out[1]);
+  close(reasons[1]);
+  ASSERT_EQ(write(keys[1], "z", 1), 1);
+  close(keys[1]);
+  int status = -1;
+  ASSERT_TRUE(wait_for_child(pid, 2000, &status));
+  EXPECT_EQ(status, 0);
+  char buffer[64];
+  ssize_t n = read(out[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "z");
+  n = read(reasons[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "handler (hang-up)");
+  close(out[0]);
+  close(reasons[0]);
+}
+
+}  // namespace
