@@ -226,8 +226,9 @@ int module_main(int word_count, char **words) {
   }
   // A path that does not fit the table's name is refused, never cut to another file.
   int code = DBF_CANNOT_OPEN;
-  if (strlen(file_name) < sizeof table->name) {
-    snprintf(table->name, sizeof table->name, "%s", file_name);
+  size_t name_length = strlen(file_name);
+  if (name_length < sizeof table->name) {
+    memcpy(table->name, file_name, name_length + 1);
     code = dbf_open(table);
   }
   if (code != DBF_OK) {
