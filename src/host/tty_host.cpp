@@ -77,7 +77,9 @@ int tty_receive(HostConnection *connection, uint8_t *bytes, size_t room, int tim
   ssize_t n = read(connection->in_fd, bytes, room);
   if (n > 0) return static_cast<int>(n);
   if (n == 0) return -1;
-  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+  if (errno == EINTR) return 0;
+  // A hung-up or failed line that reads nothing would be polled for ever.
+  if ((errno == EAGAIN || errno == EWOULDBLOCK) && !(ready.revents & (POLLHUP | POLLERR))) return 0;
   return -1;  // EIO: the pseudo-terminal's other side closed
 }
 
