@@ -32,9 +32,18 @@ struct Core {
   uint64_t last_poll_ms;
   // The scripted caller's clock: the sum of its pauses.
   uint64_t script_clock;
+  // Output calls and polls come by the million in a scan; the clock (about as
+  // dear as the rest of such a call) is read at every few of them.
+  uint32_t output_calls;
+  uint32_t poll_calls;
 };
 
-Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false, 0, 0, 0};
+// Read the clock at every OUTPUT_CLOCK_EVERY-th output call, every
+// POLL_CLOCK_EVERY-th poll (powers of two).
+const uint32_t OUTPUT_CLOCK_EVERY = 16;
+const uint32_t POLL_CLOCK_EVERY = 8;
+
+Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false, 0, 0, 0, 0, 0};
 
 void drain(void *, const uint8_t *bytes, size_t count) {
   core.pending = false;
@@ -106,6 +115,8 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.pending_since = 0;
   core.last_poll_ms = 0;
   core.script_clock = 0;
+  core.output_calls = 0;
+  core.poll_calls = 0;
 }
 
 HostOutput *host_core_output() { return &core.output; }
@@ -114,6 +125,7 @@ void host_core_flush() { host_output_flush(&core.output); }
 
 void host_core_after_output() {
   if (core.output.length == 0) return;
+  if ((++core.output_calls & (OUTPUT_CLOCK_EVERY - 1)) != 0 && core.pending) return;
   uint64_t now = host_core_now_ms();
   if (!core.pending) {
     core.pending = true;
@@ -139,9 +151,13 @@ HostKey host_core_wait_key() {
 
 bool host_core_poll_key(HostKey *key) {
   check_signals();
-  uint64_t now = host_core_now_ms();
-  if (core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) host_core_flush();
   if (core.gone) host_core_hang_up(HANG_UP);
+  bool look_at_clock = (++core.poll_calls & (POLL_CLOCK_EVERY - 1)) == 0;
+  uint64_t now = look_at_clock ? host_core_now_ms() : 0;
+  if (look_at_clock && core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) {
+    host_core_flush();
+    if (core.gone) host_core_hang_up(HANG_UP);
+  }
   if (scripted()) {
     // Every key of the script up to a pause is there at once; what is held back
     // does not come by waiting, so a half key is settled at once.
@@ -153,7 +169,7 @@ bool host_core_poll_key(HostKey *key) {
   if (core.keys.count > 0 && next_key(false, key)) return true;
   if (core.input_ended) host_core_hang_up(HANG_UP);
   // Looking at the input costs a system call: not more often than every few ms.
-  if (now - core.last_poll_ms < HOST_POLL_INTERVAL_MS) return false;
+  if (!look_at_clock || now - core.last_poll_ms < HOST_POLL_INTERVAL_MS) return false;
   core.last_poll_ms = now;
   receive_keys(0);
   if (core.keys.count > 0 && next_key(false, key)) return true;

@@ -126,6 +126,10 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
   uint8_t foreground = attr & 7;
   bool bold = (attr & 8) != 0;
   uint8_t background = (attr >> 4) & 7;
+  if (out->attr_known && bold == out->bold && foreground == out->foreground &&
+      background == out->background) {
+    return;
+  }
 
   char sgr[LONGEST_PIECE];
   size_t n = 0;
