@@ -1,0 +1,308 @@
+// Helpers the fuzz targets share: running a piece of work in a forked child with
+// its coverage handed back to libFuzzer, files in a private temporary directory,
+// and the checks of what reaches the caller's terminal and the log.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+// The coverage counters of every instrumented object of the program (the linker
+// gives the bounds of the section they share).
+extern "C" {
+extern uint8_t __start___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
+extern uint8_t __stop___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
+}
+
+namespace fuzz {
+
+[[noreturn]] inline void fail(const char *what, const std::string &detail = std::string()) {
+  fprintf(stderr, "\n==fuzz== FINDING: %s\n", what);
+  if (!detail.empty()) fprintf(stderr, "%s\n", detail.c_str());
+  fflush(stderr);
+  abort();
+}
+
+inline void check(bool ok, const char *what, const std::string &detail = std::string()) {
+  if (!ok) fail(what, detail);
+}
+
+// A byte string shown with its control bytes escaped, for a finding's report.
+inline std::string printable(const std::string &bytes, size_t limit = 400) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < limit; i++) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  if (bytes.size() > limit) out += "...";
+  return out;
+}
+
+// ---- Files --------------------------------------------------------------------
+
+// A private directory for the target's files, made once and removed at exit.
+inline const std::string &work_dir() {
+  static std::string dir;
+  if (dir.empty()) {
+    const char *base = getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/rowlex-fuzz-XXXXXX";
+    std::string buffer = tmpl;
+    if (!mkdtemp(buffer.data())) fail("cannot make a temporary directory", strerror(errno));
+    dir = buffer;
+    static pid_t owner = getpid();
+    atexit([] {
+      if (getpid() != owner) return;
+      std::string command = "rm -rf '" + dir + "'";
+      if (system(command.c_str()) != 0) {
+      }
+    });
+  }
+  return dir;
+}
+
+inline void write_whole(const std::string &path, const void *bytes, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail("cannot write a work file", path + ": " + strerror(errno));
+  const char *p = static_cast<const char *>(bytes);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot write a work file", path + ": " + strerror(errno));
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+inline std::string read_whole(const std::string &path) {
+  std::string out;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+// Everything written to fd from its start; the file is emptied afterwards.
+inline std::string take_file(int fd) {
+  std::string out;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  if (ftruncate(fd, 0) != 0) fail("cannot empty a work file", strerror(errno));
+  lseek(fd, 0, SEEK_SET);
+  return out;
+}
+
+// ---- Work in a child ------------------------------------------------------------
+
+struct ChildShare {
+  volatile int done;    // the child reached exit()
+  volatile int status;  // the status it gave to exit()
+  uint8_t counters[1];  // the child's coverage counters, as many as the program has
+};
+
+inline size_t counter_count() {
+  if (!__start___sancov_cntrs || !__stop___sancov_cntrs) return 0;
+  return static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
+}
+
+inline ChildShare *child_share() {
+  static ChildShare *share = nullptr;
+  if (!share) {
+    size_t size = sizeof(ChildShare) + counter_count();
+    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) fail("cannot map memory shared with the child", strerror(errno));
+    share = static_cast<ChildShare *>(memory);
+  }
+  return share;
+}
+
+// Runs in the child at exit(), before anything registered earlier (libFuzzer's own
+// handler among them, which would take an exit for a finding): hands the coverage
+// back and ends the child with the status it asked for.
+inline void child_at_exit(int status, void *) {
+  ChildShare *share = child_share();
+  size_t n = counter_count();
+  if (n > 0) memcpy(share->counters, __start___sancov_cntrs, n);
+  share->status = status;
+  share->done = 1;
+  _exit(status);
+}
+
+struct ChildResult {
+  bool exited;     // it reached exit(); status says with what
+  int status;
+  int signal;      // the signal that ended it, 0 if none
+  bool timed_out;  // it was still running after the time allowed and was killed
+};
+
+// Runs work() in a forked child that ends through exit(). The counters the child
+// reached are merged into this process's, so libFuzzer sees the child's coverage.
+template <typename Work>
+ChildResult run_in_child(Work work, int timeout_ms) {
+  ChildShare *share = child_share();
+  share->done = 0;
+  share->status = -1;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) fail("fork failed", strerror(errno));
+  if (pid == 0) {
+    on_exit(child_at_exit, nullptr);
+    work();
+    exit(0);
+  }
+
+  ChildResult result{false, -1, 0, false};
+  int pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int wstatus = 0;
+  for (;;) {
+    pid_t got = waitpid(pid, &wstatus, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) fail("waitpid failed", strerror(errno));
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed > timeout_ms) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      result.timed_out = true;
+      break;
+    }
+    if (pid_fd >= 0) {
+      pollfd p{pid_fd, POLLIN, 0};
+      poll(&p, 1, static_cast<int>(timeout_ms - elapsed) + 1);
+    } else {
+      struct timespec nap = {0, 200000};
+      nanosleep(&nap, nullptr);
+    }
+  }
+  if (pid_fd >= 0) close(pid_fd);
+
+  size_t n = counter_count();
+  if (share->done && n > 0) {
+    for (size_t i = 0; i < n; i++) {
+      if (share->counters[i] > __start___sancov_cntrs[i]) __start___sancov_cntrs[i] = share->counters[i];
+    }
+  }
+  if (!result.timed_out) {
+    result.exited = share->done && WIFEXITED(wstatus);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  }
+  return result;
+}
+
+// ---- What reaches the caller ------------------------------------------------------
+
+// Checks the bytes a caller's terminal received: the only escape sequences are the
+// host's own (SGR colours, clear screen, home), and no control byte other than the
+// program's CR, LF and BS reaches the terminal. In utf8 mode the bytes are well-formed
+// UTF-8 with no C1 control characters. Returns "" or what is wrong.
+inline std::string terminal_fault(const std::string &out, bool utf8) {
+  size_t i = 0;
+  auto where = [&](size_t at) {
+    size_t from = at > 40 ? at - 40 : 0;
+    return " at byte " + std::to_string(at) + ": ..." + printable(out.substr(from, 80), 200);
+  };
+  while (i < out.size()) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1B) {
+      if (out.compare(i, 4, "\x1b[2J") == 0 || out.compare(i, 3, "\x1b[H") == 0) {
+        i += out.compare(i, 4, "\x1b[2J") == 0 ? 4 : 3;
+        continue;
+      }
+      size_t j = i + 1;
+      if (j >= out.size() || out[j] != '[') return "an ESC that starts no sequence of the host" + where(i);
+      j++;
+      while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) j++;
+      if (j >= out.size() || out[j] != 'm') return "an escape sequence that is no SGR" + where(i);
+      i = j + 1;
+      continue;
+    }
+    if (c == '\r' || c == '\n' || c == '\b') {
+      i++;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) return "a raw control byte" + where(i);
+    if (c >= 0x80 && utf8) {
+      size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+      if (need == 0 || i + need > out.size()) return "broken UTF-8" + where(i);
+      uint32_t cp = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+      for (size_t k = 1; k < need; k++) {
+        unsigned char d = static_cast<unsigned char>(out[i + k]);
+        if ((d & 0xC0) != 0x80) return "broken UTF-8" + where(i);
+        cp = (cp << 6) | (d & 0x3F);
+      }
+      if (cp >= 0x80 && cp <= 0x9F) return "a C1 control character" + where(i);
+      i += need;
+      continue;
+    }
+    i++;
+  }
+  return std::string();
+}
+
+// Checks the BBS log: whole lines "YYYY-MM-DD HH:MM:SS ROWLEX ..." without control
+// bytes. Returns "" or what is wrong.
+inline std::string log_fault(const std::string &log) {
+  size_t at = 0;
+  while (at < log.size()) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) return "a log line without its line end: " + printable(log.substr(at));
+    std::string line = log.substr(at, end - at);
+    bool stamp = line.size() >= 27;
+    for (size_t k = 0; stamp && k < 19; k++) {
+      char c = line[k];
+      bool digit = c >= '0' && c <= '9';
+      if (k == 4 || k == 7) stamp = c == '-';
+      else if (k == 10) stamp = c == ' ';
+      else if (k == 13 || k == 16) stamp = c == ':';
+      else stamp = digit;
+    }
+    if (!stamp || line.compare(19, 8, " ROWLEX ") != 0) return "a log line of another form: " + printable(line);
+    for (char c : line) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) return "a control byte in the log: " + printable(line);
+    }
+    at = end + 1;
+  }
+  return std::string();
+}
+
+}  // namespace fuzz
