@@ -237,6 +237,8 @@ int module_main(int word_count, char **words) {
     host_exit(1);
   }
   module.table = table;
+  // An empty table shows a blank record to a caller who may not add.
+  if (table->header.record_count == 0) dbf_blank_record(table);
   make_display_name(module.path, module.display_name, sizeof module.display_name);
   host_set_hangup_handler(hang_up);
 

@@ -138,7 +138,10 @@ TEST(Startup, EmptyTableWithoutAddRightShowsRecordOneOfZero) {
   write_file(path, table_bytes(spec));
   SessionResult r = run_session({path}, " NBT");
   Screen s = render_screen(r.output);
-  EXPECT_GE(s.find_row("Record  1/0"), 0) << s.text();
+  int row = s.find_row("Record  1/0");
+  ASSERT_GE(row, 0) << s.text();
+  EXPECT_EQ(s.row(row + 2), "1   NAME       :");
+  EXPECT_EQ(s.span(row + 2, 17, 10), std::string(10, ' '));
   EXPECT_GE(s.find_row("-EOF-"), 0);
 }
 
