@@ -18,22 +18,22 @@ const DropFileKind KINDS[] = {DROPFILE_DOOR32, DROPFILE_DOOR_SYS, DROPFILE_DORIN
 // A text field: NUL-terminated inside its buffer.
 void check_text(const char *text, const char *what) {
   size_t length = strnlen(text, DROPFILE_TEXT_SIZE);
-  fuzz::check(length < DROPFILE_TEXT_SIZE, "a drop-file text without its NUL", what);
+  FUZZ_CHECK(length < DROPFILE_TEXT_SIZE, "a drop-file text without its NUL", what);
   // Trimmed in front (a cut text, or one that holds a NUL, may end in a blank).
   if (length > 0)
-    fuzz::check(text[0] != ' ' && text[0] != '\t', "a drop-file text not trimmed",
+    FUZZ_CHECK(text[0] != ' ' && text[0] != '\t', "a drop-file text not trimmed",
                 std::string(what) + ": '" + text + "'");
 }
 
 void check_error(const char *error, size_t size, const char *path, bool full) {
   if (size == 0) return;
   size_t length = strnlen(error, size);
-  fuzz::check(length < size, "an error text without its NUL");
+  FUZZ_CHECK(length < size, "an error text without its NUL");
   if (full) {
-    fuzz::check(length > 0, "a refused drop file without an error text", path);
-    fuzz::check(strncmp(error, path, strlen(path)) == 0, "an error that does not name the file",
+    FUZZ_CHECK(length > 0, "a refused drop file without an error text", path);
+    FUZZ_CHECK(strncmp(error, path, strlen(path)) == 0, "an error that does not name the file",
                 error);
-    fuzz::check(strchr(error, '\n') == nullptr, "an error of more than one line", error);
+    FUZZ_CHECK(strchr(error, '\n') == nullptr, "an error of more than one line", error);
   }
 }
 
@@ -65,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       memset(error, 'x', sizeof error);
       DropFileResult result =
           dropfile_parse(NAMES[k], bytes, size, real_name != 0, &file, error, sizeof error);
-      fuzz::check(result == DROPFILE_OK || result == DROPFILE_BAD,
+      FUZZ_CHECK(result == DROPFILE_OK || result == DROPFILE_BAD,
                   "a drop file with a known name gave another result", NAMES[k]);
       if (result == DROPFILE_OK) {
-        fuzz::check(file.kind == KINDS[k], "a drop file parsed as another format", NAMES[k]);
-        fuzz::check(file.line_count > 0, "a parsed drop file of no lines");
-        fuzz::check(file.screen_lines <= DROPFILE_MAX_SCREEN_LINES, "a screen length beyond the limit",
+        FUZZ_CHECK(file.kind == KINDS[k], "a drop file parsed as another format", NAMES[k]);
+        FUZZ_CHECK(file.line_count > 0, "a parsed drop file of no lines");
+        FUZZ_CHECK(file.screen_lines <= DROPFILE_MAX_SCREEN_LINES, "a screen length beyond the limit",
                     std::to_string(file.screen_lines));
         check_text(file.caller_name, "caller_name");
         check_text(file.real_name, "real_name");
@@ -78,17 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check_text(file.bbs_name, "bbs_name");
         check_text(file.sysop_name, "sysop_name");
         check_text(file.software, "software");
-        fuzz::check(file.caller_name[0] != '\0', "a parsed drop file without a caller name");
+        FUZZ_CHECK(file.caller_name[0] != '\0', "a parsed drop file without a caller name");
         if (KINDS[k] == DROPFILE_DOOR32) {
-          fuzz::check(file.comm_type >= 0 && file.comm_type <= 2, "a DOOR32.SYS comm type out of range",
+          FUZZ_CHECK(file.comm_type >= 0 && file.comm_type <= 2, "a DOOR32.SYS comm type out of range",
                       std::to_string(file.comm_type));
         } else {
-          fuzz::check(file.comm_type == -1 && file.comm_handle == -1,
+          FUZZ_CHECK(file.comm_type == -1 && file.comm_handle == -1,
                       "a comm type outside DOOR32.SYS");
         }
-        fuzz::check(error[0] == '\0', "an error text on success", error);
+        FUZZ_CHECK(error[0] == '\0', "an error text on success", error);
       } else {
-        fuzz::check(same(file, cleared), "a refused drop file left filled in");
+        FUZZ_CHECK(same(file, cleared), "a refused drop file left filled in");
         check_error(error, sizeof error, NAMES[k], true);
       }
 
@@ -99,15 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         DropFile again;
         DropFileResult same =
             dropfile_parse(NAMES[k], bytes, size, real_name != 0, &again, small, tiny);
-        fuzz::check(same == result, "a parse that depends on the error buffer");
+        FUZZ_CHECK(same == result, "a parse that depends on the error buffer");
         check_error(small, tiny, NAMES[k], false);
-        for (size_t i = tiny; i < sizeof small; i++)
-          fuzz::check(small[i] == 'x', "an error written beyond its buffer");
+        FUZZ_CHECK(fuzz::untouched(small, tiny, sizeof small), "an error written beyond its buffer");
       }
       if (result == DROPFILE_OK) {
         DropFile again;
         dropfile_parse(NAMES[k], bytes, size, real_name != 0, &again, nullptr, 0);
-        fuzz::check(same(again, file), "two parses of one file differ");
+        FUZZ_CHECK(same(again, file), "two parses of one file differ");
       }
     }
   }
@@ -121,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   DropFileResult read_result = dropfile_read(path.c_str(), false, &read_back, error, sizeof error);
   DropFile parsed;
   DropFileResult parse_result = dropfile_parse(path.c_str(), bytes, size, false, &parsed, nullptr, 0);
-  fuzz::check(read_result == parse_result, "reading a drop file differs from parsing its bytes");
+  FUZZ_CHECK(read_result == parse_result, "reading a drop file differs from parsing its bytes");
   if (read_result == DROPFILE_OK)
-    fuzz::check(same(read_back, parsed), "a drop file read differs from its parse");
+    FUZZ_CHECK(same(read_back, parsed), "a drop file read differs from its parse");
   return 0;
 }

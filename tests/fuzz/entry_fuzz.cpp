@@ -58,30 +58,30 @@ void check_numeric(const std::string &answer, int length, int decimals) {
   memset(out, 'x', sizeof out);
   bool ok = numeric_layout(answer.c_str(), length, decimals, out, sizeof out);
   size_t used = strnlen(out, sizeof out);
-  fuzz::check(used < sizeof out, "a numeric layout without its NUL");
+  FUZZ_CHECK(used < sizeof out, "a numeric layout without its NUL");
   std::string laid(out, used);
   if (!ok) {
-    fuzz::check(laid.empty(), "a refused number left text behind", laid);
+    FUZZ_CHECK(laid.empty(), "a refused number left text behind", laid);
   } else {
     // Spaces, then digits with at most one point: nothing else.
     size_t i = 0;
     while (i < laid.size() && laid[i] == ' ') i++;
     std::string number = laid.substr(i);
-    fuzz::check(!number.empty(), "an accepted number laid out as blanks", fuzz::printable(answer));
-    if (i > 0) fuzz::check(laid.size() == size_t(length), "a padded number of another width", laid);
+    FUZZ_CHECK(!number.empty(), "an accepted number laid out as blanks", fuzz::printable(answer));
+    if (i > 0) FUZZ_CHECK(laid.size() == size_t(length), "a padded number of another width", laid);
     size_t point = number.find('.');
     std::string integer = number.substr(0, point);
     std::string fraction = point == std::string::npos ? "" : number.substr(point + 1);
-    for (char c : integer) fuzz::check(is_digit(c), "a non-digit in a laid-out number", laid);
-    for (char c : fraction) fuzz::check(is_digit(c), "a non-digit in a laid-out fraction", laid);
-    fuzz::check(!integer.empty(), "a laid-out number without an integer part", laid);
-    fuzz::check(integer.size() == 1 || integer[0] != '0', "a laid-out number with a leading zero", laid);
+    for (char c : integer) FUZZ_CHECK(is_digit(c), "a non-digit in a laid-out number", laid);
+    for (char c : fraction) FUZZ_CHECK(is_digit(c), "a non-digit in a laid-out fraction", laid);
+    FUZZ_CHECK(!integer.empty(), "a laid-out number without an integer part", laid);
+    FUZZ_CHECK(integer.size() == 1 || integer[0] != '0', "a laid-out number with a leading zero", laid);
     if (decimals > 0) {
-      fuzz::check(point != std::string::npos && fraction.size() == size_t(decimals),
+      FUZZ_CHECK(point != std::string::npos && fraction.size() == size_t(decimals),
                   "a laid-out fraction of another length than the decimals",
                   laid + " decimals " + std::to_string(decimals));
     } else {
-      fuzz::check(point == std::string::npos, "a point in a number without decimals", laid);
+      FUZZ_CHECK(point == std::string::npos, "a point in a number without decimals", laid);
     }
     // The same number as typed: the integer digits, and the fraction filled with zeros.
     std::string work = answer;
@@ -93,17 +93,17 @@ void check_numeric(const std::string &answer, int length, int decimals) {
     bool digits_only = true;
     for (char c : typed_integer + typed_fraction) digits_only = digits_only && is_digit(c);
     if (digits_only) {
-      fuzz::check(significant(integer) == significant(typed_integer),
+      FUZZ_CHECK(significant(integer) == significant(typed_integer),
                   "a number laid out with other integer digits",
                   fuzz::printable(answer) + " -> " + laid);
       std::string filled = fraction;
-      fuzz::check(filled.compare(0, typed_fraction.size(), typed_fraction) == 0 ||
+      FUZZ_CHECK(filled.compare(0, typed_fraction.size(), typed_fraction) == 0 ||
                       significant(typed_integer).empty(),
                   "a number laid out with another fraction", fuzz::printable(answer) + " -> " + laid);
     }
     int places = numeric_integer_places(length, decimals);
     if (significant(integer).size() > 0)
-      fuzz::check(int(integer.size()) <= places, "a number with more integer digits than places",
+      FUZZ_CHECK(int(integer.size()) <= places, "a number with more integer digits than places",
                   laid);
   }
 
@@ -112,10 +112,9 @@ void check_numeric(const std::string &answer, int length, int decimals) {
     char small[8];
     memset(small, 'x', sizeof small);
     bool same = numeric_layout(answer.c_str(), length, decimals, small, size);
-    fuzz::check(same == ok, "a numeric check that depends on the output buffer");
-    fuzz::check(strnlen(small, size) < size, "a cut numeric layout without its NUL");
-    for (size_t k = size; k < sizeof small; k++)
-      fuzz::check(small[k] == 'x', "a numeric layout written beyond its buffer");
+    FUZZ_CHECK(same == ok, "a numeric check that depends on the output buffer");
+    FUZZ_CHECK(strnlen(small, size) < size, "a cut numeric layout without its NUL");
+    FUZZ_CHECK(fuzz::untouched(small, size, sizeof small), "a numeric layout written beyond its buffer");
   }
 }
 
@@ -131,7 +130,7 @@ void check_date(const std::vector<std::string> &answers) {
         break;
       }
     }
-    fuzz::check(leading_number(answer.c_str()) == expect, "leading_number misread a number",
+    FUZZ_CHECK(leading_number(answer.c_str()) == expect, "leading_number misread a number",
                 fuzz::printable(answer));
   }
 
@@ -139,55 +138,53 @@ void check_date(const std::vector<std::string> &answers) {
   bool year_ok = year_answer_ok(year.c_str());
   bool month_ok = month_answer_ok(month.c_str());
   if (year_ok && !year.empty())
-    fuzz::check(is_digit(year[0]) && is_digit(year[1]) && leading_number(year.c_str()) <= 99,
+    FUZZ_CHECK(is_digit(year[0]) && is_digit(year[1]) && leading_number(year.c_str()) <= 99,
                 "a year answer passed that is not two digits", fuzz::printable(year));
   if (month_ok && !month.empty())
-    fuzz::check(leading_number(month.c_str()) <= 12, "a month above 12 passed", fuzz::printable(month));
+    FUZZ_CHECK(leading_number(month.c_str()) <= 12, "a month above 12 passed", fuzz::printable(month));
 
   char month_piece[ENTRY_VALUE_SIZE], day_piece[ENTRY_VALUE_SIZE];
   date_piece(month.c_str(), month_piece, sizeof month_piece);
   date_piece(day.c_str(), day_piece, sizeof day_piece);
   bool day_ok = day_answer_ok(day.c_str(), month_piece);
   if (day_ok && !day.empty()) {
-    fuzz::check(leading_number(day.c_str()) <= 31, "a day above 31 passed", fuzz::printable(day));
+    FUZZ_CHECK(leading_number(day.c_str()) <= 31, "a day above 31 passed", fuzz::printable(day));
     if (leading_number(month_piece) == 2)
-      fuzz::check(leading_number(day.c_str()) <= 28, "a day above 28 passed in February");
+      FUZZ_CHECK(leading_number(day.c_str()) <= 28, "a day above 28 passed in February");
   }
   for (const char *piece : {month_piece, day_piece})
-    fuzz::check(strnlen(piece, ENTRY_VALUE_SIZE) < size_t(ENTRY_VALUE_SIZE), "a date piece without its NUL");
+    FUZZ_CHECK(strnlen(piece, ENTRY_VALUE_SIZE) < size_t(ENTRY_VALUE_SIZE), "a date piece without its NUL");
 
   const char today[] = "20240229";
   char value[ENTRY_VALUE_SIZE];
   memset(value, 'x', sizeof value);
   assemble_date(year.c_str(), month_piece, day_piece, today, value, sizeof value);
-  fuzz::check(strnlen(value, sizeof value) < sizeof value, "an assembled date without its NUL");
+  FUZZ_CHECK(strnlen(value, sizeof value) < sizeof value, "an assembled date without its NUL");
   check_date_digits(value);
   if (strcmp(value, " ") != 0) {
     for (int i = 0; i < 8; i++)
-      fuzz::check(is_digit(value[i]), "a date of other than eight digits kept", fuzz::printable(value));
+      FUZZ_CHECK(is_digit(value[i]), "a date of other than eight digits kept", fuzz::printable(value));
   }
   if (year_ok && month_ok && day_ok && year.empty() && month.empty() && day.empty())
-    fuzz::check(strcmp(value, today) == 0, "empty answers did not give today", value);
+    FUZZ_CHECK(strcmp(value, today) == 0, "empty answers did not give today", value);
 
   // Small buffers for the pieces and the date.
   for (size_t size_small : {size_t(1), size_t(3), size_t(9)}) {
     char small[16];
     memset(small, 'x', sizeof small);
     date_piece(day.c_str(), small, size_small);
-    fuzz::check(strnlen(small, size_small) < size_small, "a cut date piece without its NUL");
-    for (size_t k = size_small; k < sizeof small; k++)
-      fuzz::check(small[k] == 'x', "a date piece written beyond its buffer");
+    FUZZ_CHECK(strnlen(small, size_small) < size_small, "a cut date piece without its NUL");
+    FUZZ_CHECK(fuzz::untouched(small, size_small, sizeof small), "a date piece written beyond its buffer");
     memset(small, 'x', sizeof small);
     assemble_date(year.c_str(), month_piece, day_piece, today, small, size_small);
-    fuzz::check(strnlen(small, size_small) < size_small, "a cut date without its NUL");
-    for (size_t k = size_small; k < sizeof small; k++)
-      fuzz::check(small[k] == 'x', "a date written beyond its buffer");
+    FUZZ_CHECK(strnlen(small, size_small) < size_small, "a cut date without its NUL");
+    FUZZ_CHECK(fuzz::untouched(small, size_small, sizeof small), "a date written beyond its buffer");
   }
 }
 
 void check_character(const std::string &answer, int length) {
   int width = character_ruler_width(length);
-  fuzz::check(width >= 0 && width <= 78, "a ruler wider than the screen", std::to_string(width));
+  FUZZ_CHECK(width >= 0 && width <= 78, "a ruler wider than the screen", std::to_string(width));
   for (size_t size : {size_t(ENTRY_VALUE_SIZE), size_t(1), size_t(10)}) {
     std::string buffer(size + 4, 'x');
     size_t keep = answer.size() < size ? answer.size() : size - 1;
@@ -195,16 +192,15 @@ void check_character(const std::string &answer, int length) {
     buffer[keep] = '\0';
     pad_character_value(buffer.data(), size, length);
     size_t used = strnlen(buffer.data(), size);
-    fuzz::check(used < size, "a padded value without its NUL");
+    FUZZ_CHECK(used < size, "a padded value without its NUL");
     size_t want = length > 0 ? size_t(length) : 0;
     if (want > size - 1) want = size - 1;
-    fuzz::check(used == (keep > want ? keep : want), "a padded value of another length");
-    for (size_t k = size; k < buffer.size(); k++)
-      fuzz::check(buffer[k] == 'x', "a padded value written beyond its buffer");
+    FUZZ_CHECK(used == (keep > want ? keep : want), "a padded value of another length");
+    FUZZ_CHECK(fuzz::untouched(buffer.data(), size, buffer.size()), "a padded value written beyond its buffer");
   }
   for (int key = 0; key < 256; key += 37) {
     char v = logical_value(char(key));
-    fuzz::check(v == 'Y' || v == 'T' || v == 'N' || v == 'F' || v == ' ', "a logical value of its own");
+    FUZZ_CHECK(v == 'Y' || v == 'T' || v == 'N' || v == 'F' || v == ' ', "a logical value of its own");
   }
 }
 
@@ -237,38 +233,37 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
   host_core_flush();
   std::string shown = fuzz::take_file(output_fd);
   std::string fault = fuzz::terminal_fault(shown, charset == HOST_CHARSET_UTF8);
-  fuzz::check(fault.empty(), "an entry routine sent the terminal a control sequence", fault);
+  FUZZ_CHECK(fault.empty(), "an entry routine sent the terminal a control sequence", fault);
   size_t used = strnlen(value, ENTRY_VALUE_SIZE);
-  fuzz::check(used < size_t(ENTRY_VALUE_SIZE), "an entry value without its NUL");
-  for (size_t k = ENTRY_VALUE_SIZE; k < sizeof value; k++)
-    fuzz::check(value[k] == 'x', "an entry value written beyond its buffer");
+  FUZZ_CHECK(used < size_t(ENTRY_VALUE_SIZE), "an entry value without its NUL");
+  FUZZ_CHECK(fuzz::untouched(value, ENTRY_VALUE_SIZE, sizeof value), "an entry value written beyond its buffer");
   std::string v(value, used);
   if (v.empty())
-    fuzz::check((question < 2 && which != 3) || (which == 2 && length == 0),
+    FUZZ_CHECK((question < 2 && which != 3) || (which == 2 && length == 0),
                 "an empty value at a later question");
   switch (which) {
     case 0:
       if (!v.empty())
-        fuzz::check(v.find_first_not_of(" 0123456789.") == std::string::npos,
+        FUZZ_CHECK(v.find_first_not_of(" 0123456789.") == std::string::npos,
                     "a numeric value of other characters", fuzz::printable(v));
       break;
     case 1:
       if (!v.empty() && v != " ") {
         for (int i = 0; i < 8; i++)
-          fuzz::check(is_digit(v[size_t(i)]), "a date value of other than eight digits", fuzz::printable(v));
+          FUZZ_CHECK(is_digit(v[size_t(i)]), "a date value of other than eight digits", fuzz::printable(v));
       }
       break;
     case 2:
       if (!v.empty()) {
-        fuzz::check(v.size() >= size_t(length > 0 ? (length < ENTRY_VALUE_SIZE ? length : ENTRY_VALUE_SIZE - 1) : 0),
+        FUZZ_CHECK(v.size() >= size_t(length > 0 ? (length < ENTRY_VALUE_SIZE ? length : ENTRY_VALUE_SIZE - 1) : 0),
                     "a character value shorter than its field");
         for (char c : v)
-          fuzz::check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
+          FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
                       "a control byte in a typed value", fuzz::printable(v));
       }
       break;
     default:
-      fuzz::check(v.size() == 1 && std::string("YTNF ").find(v[0]) != std::string::npos,
+      FUZZ_CHECK(v.size() == 1 && std::string("YTNF ").find(v[0]) != std::string::npos,
                   "a logical value of its own", fuzz::printable(v));
   }
 }

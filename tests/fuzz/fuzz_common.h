@@ -28,6 +28,12 @@ extern uint8_t __start___sancov_cntrs[] __attribute__((weak, visibility("hidden"
 extern uint8_t __stop___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
 }
 
+// A finding unless ok holds; the detail (a string) is worked out only then.
+#define FUZZ_CHECK(ok, what, ...)                                 \
+  do {                                                           \
+    if (!(ok)) ::fuzz::fail(what __VA_OPT__(, ) __VA_ARGS__);    \
+  } while (0)
+
 namespace fuzz {
 
 [[noreturn]] inline void fail(const char *what, const std::string &detail = std::string()) {
@@ -37,9 +43,6 @@ namespace fuzz {
   abort();
 }
 
-inline void check(bool ok, const char *what, const std::string &detail = std::string()) {
-  if (!ok) fail(what, detail);
-}
 
 // A byte string shown with its control bytes escaped, for a finding's report.
 inline std::string printable(const std::string &bytes, size_t limit = 400) {
@@ -56,6 +59,12 @@ inline std::string printable(const std::string &bytes, size_t limit = 400) {
   }
   if (bytes.size() > limit) out += "...";
   return out;
+}
+
+// Whether bytes[from..to) still hold the 'x' a buffer was filled with before use.
+inline bool untouched(const char *bytes, size_t from, size_t to) {
+  static const std::string xs(65536, 'x');
+  return to <= from || memcmp(bytes + from, xs.data(), to - from) == 0;
 }
 
 // ---- Files --------------------------------------------------------------------
