@@ -1,5 +1,7 @@
 // rowlex [host options] <path>filename [add] [edit] [del] [f]
-// Wires the host to the module: options, caller data, the terminal, module_main.
+// Wires the host to the module: options, the drop file, the caller's
+// connection (the terminal or the socket the BBS hands over), the limits,
+// module_main.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,17 @@
 #include <unistd.h>
 
 #include "control/module.h"
+#include "host/dropfile.h"
 #include "host/host.h"
 #include "host/options.h"
+#include "host/telnet.h"
 #include "screen/host.h"
 
 namespace {
+
+// How long socket mode waits at the start for the caller's window size when
+// nothing else gave a screen length.
+const int WINDOW_WAIT_MS = 1000;
 
 int terminal_rows() {
   struct winsize size;
@@ -35,6 +43,27 @@ bool locale_is_utf8() {
   }
   setlocale(LC_CTYPE, "C");
   return utf8;
+}
+
+// One line on standard error, whatever bytes a file name brought along.
+void print_error_line(const char *text) {
+  char line[640];
+  size_t n = 0;
+  for (const char *p = text; *p && n + 1 < sizeof line; p++) {
+    unsigned char ch = static_cast<unsigned char>(*p);
+    line[n++] = ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
+  }
+  line[n] = 0;
+  fprintf(stderr, "rowlex: %s\n", line);
+}
+
+// Socket mode is what DOOR32.SYS asks for with comm type 2 and a handle that is
+// an open socket. A handle of -1, or 0 when standard input is a terminal (as
+// several BBS packages write for a door on standard I/O), is no socket, and
+// neither is anything else the handle may be: then standard I/O it is.
+bool socket_mode(const DropFile &drop) {
+  return drop.kind == DROPFILE_DOOR32 && drop.comm_type == 2 &&
+         telnet_link_is_socket(drop.comm_handle);
 }
 
 }  // namespace
@@ -57,6 +86,20 @@ int main(int argc, char **argv) {
       break;
   }
 
+  static DropFile drop;
+  bool have_drop = false;
+  if (options.dropfile[0]) {
+    char drop_error[512];
+    if (dropfile_read(options.dropfile, options.real_name, &drop, drop_error, sizeof drop_error) !=
+        DROPFILE_OK) {
+      print_error_line(drop_error);
+      return 2;
+    }
+    host_options_apply_dropfile(&options, &drop);
+    have_drop = true;
+  }
+  bool on_socket = have_drop && socket_mode(drop);
+
   snprintf(host_user.name, sizeof host_user.name, "%s", options.user);
   host_user.screen_lines = options.lines;
   host_user.flags = 0;
@@ -64,7 +107,23 @@ int main(int argc, char **argv) {
   snprintf(host_config.sysop_name, sizeof host_config.sysop_name, "%s", options.sysop);
 
   HostSettings settings = {options.charset, options.log_path};
-  tty_host_start(0, 1, &settings);
+  if (on_socket) {
+    // The caller left before the door came up: nothing to open, nothing to log.
+    if (!socket_host_start(drop.comm_handle, &settings)) return 0;
+    // The door's own terminal, if it has one, is not the caller's: without a
+    // length from the command line or the drop file, the caller's telnet
+    // window tells it, then 24.
+    bool from_window = options.lines_source != HOST_LINES_OPTION &&
+                       options.lines_source != HOST_LINES_DROPFILE;
+    if (from_window) {
+      int rows = socket_host_window_rows(WINDOW_WAIT_MS, true);
+      if (rows > HOST_OPTIONS_MAX_LINES) rows = HOST_OPTIONS_MAX_LINES;
+      host_user.screen_lines = static_cast<uint16_t>(rows > 0 ? rows : 24);
+    }
+  } else {
+    tty_host_start(0, 1, &settings);
+  }
+  host_start_limits(options.time_limit_ms, options.idle_seconds);
 
   // The module's words: the program name, then the path and the words after it.
   int first = options.first_word;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum HostCharset { HOST_CHARSET_UTF8, HOST_CHARSET_CP437 };
 
@@ -34,3 +35,19 @@ void tty_host_start(int in_fd, int out_fd, const HostSettings *settings);
 // hang-up; a poll merely finds no key.
 void script_host_start(const char *keys, size_t key_count, int out_fd,
                        const HostSettings *settings);
+
+// The door as a BBS runs it over the caller's own socket (DOOR32.SYS comm type
+// 2): does telnet on fd itself, and leaves the socket's flags alone (the BBS
+// shares it). Returns false when the caller is gone already.
+bool socket_host_start(int fd, const HostSettings *settings);
+// Waits up to timeout_ms for the caller's telnet client to report its window,
+// keeping the keys typed meanwhile; the rows reported, or 0 when none came (the
+// client refused, or took too long). With follow set, later reports change the
+// caller's screen length too.
+int socket_host_window_rows(int timeout_ms, bool follow);
+
+// Starts the caller's limits on the running host (not the scripted caller):
+// the time left in milliseconds (0: none) and the idle time in seconds (0:
+// none). Notices come at key waits; a limit that runs out ends the session in
+// order, as a hang-up does, with " (time limit)" or " (idle)".
+void host_start_limits(uint64_t time_limit_ms, uint32_t idle_seconds);

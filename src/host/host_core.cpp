@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <unistd.h>
 
+#include "host/host_limits.h"
 #include "host/host_log.h"
 
 volatile sig_atomic_t host_signal_received = 0;
@@ -14,6 +16,12 @@ volatile sig_atomic_t host_signal_received = 0;
 namespace {
 
 const char HANG_UP[] = " (hang-up)";
+const char TIME_LIMIT[] = " (time limit)";
+const char IDLE[] = " (idle)";
+// The limits' notices: their own line in yellow on black.
+const uint8_t NOTICE_ATTR = 0x0E;
+// A key wait looks at the signals at least this often.
+const int WAIT_SLICE_MS = 250;
 const char DEFAULT_LOG[] = "rowlex.log";
 
 struct Core {
@@ -36,6 +44,10 @@ struct Core {
   // dear as the rest of such a call) is read at every few of them.
   uint32_t output_calls;
   uint32_t poll_calls;
+  // The caller's time and idle limits (the real host only).
+  bool limits_on;
+  HostLimits limits;
+  uint64_t last_byte_ms;  // when the caller last sent a byte
 };
 
 // Read the clock at every OUTPUT_CLOCK_EVERY-th output call, every
@@ -43,7 +55,8 @@ struct Core {
 const uint32_t OUTPUT_CLOCK_EVERY = 16;
 const uint32_t POLL_CLOCK_EVERY = 8;
 
-Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false, 0, 0, 0, 0, 0};
+Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false,
+             0,       0,  0,  0,  0,  false,   {},    0};
 
 void drain(void *, const uint8_t *bytes, size_t count) {
   core.pending = false;
@@ -77,8 +90,66 @@ int receive_keys(int timeout_ms) {
     core.input_ended = true;
     return 0;
   }
-  if (n > 0) host_keys_push(&core.keys, bytes, static_cast<size_t>(n), key_now());
+  if (n > 0) {
+    host_keys_push(&core.keys, bytes, static_cast<size_t>(n), key_now());
+    if (core.limits_on) core.last_byte_ms = host_core_now_ms();
+  }
   return n;
+}
+
+void on_end_signal(int signal_number) { host_signal_received = signal_number; }
+
+// A line of the door's own between the module's output: on a line of its own,
+// in its own colour, and the module's colour back after it (the module sends a
+// colour only when it changes, so it must find the terminal as it left it).
+void show_notice(const char *text) {
+  HostOutput *out = &core.output;
+  bool known = out->attr_known;
+  uint8_t attr = static_cast<uint8_t>(out->background << 4 | out->foreground | (out->bold ? 8 : 0));
+  host_output_program(out, "\r\n", 2);
+  host_output_attr(out, NOTICE_ATTR);
+  host_output_program(out, text, strlen(text));
+  host_output_program(out, "\r\n", 2);
+  if (known) {
+    host_output_attr(out, attr);
+  } else {
+    host_output_reset_attr(out);
+  }
+  host_core_flush();
+}
+
+[[noreturn]] void end_by_limit(HostLimitEvent event) {
+  bool time_up = event == HOST_LIMIT_TIME_UP;
+  show_notice(time_up ? "Your time is up. Goodbye!"
+                      : "No key for too long: the door closes. Goodbye!");
+  host_core_hang_up(time_up ? TIME_LIMIT : IDLE);
+}
+
+// What the limits call for at a key wait that began at wait_start: notices are
+// shown, a limit run out ends the session. Returns how long the wait may last.
+int limits_at_wait(uint64_t wait_start, int timeout_ms) {
+  uint64_t now = host_core_now_ms();
+  uint64_t active = core.last_byte_ms > wait_start ? core.last_byte_ms : wait_start;
+  for (;;) {
+    HostLimitEvent event = host_limits_at_wait(&core.limits, now, active);
+    if (event == HOST_LIMIT_NONE) break;
+    if (event == HOST_LIMIT_TIME_UP || event == HOST_LIMIT_IDLE_UP) end_by_limit(event);
+    if (event == HOST_LIMIT_TIME_NOTICE) {
+      uint32_t minutes = host_limits_minutes_left(&core.limits, now);
+      char text[80];
+      snprintf(text, sizeof text, "Your time is nearly up: %u minute%s left.",
+               static_cast<unsigned>(minutes), minutes == 1 ? "" : "s");
+      show_notice(text);
+    } else {
+      char text[96];
+      snprintf(text, sizeof text, "Are you still there? Press a key within %u seconds, or the door closes.",
+               static_cast<unsigned>(HOST_LIMITS_IDLE_GRACE_MS / 1000));
+      show_notice(text);
+    }
+    if (core.gone) host_core_hang_up(HANG_UP);
+  }
+  int64_t due = host_limits_due_in(&core.limits, now, active);
+  return due >= 0 && due < timeout_ms ? static_cast<int>(due) : timeout_ms;
 }
 
 bool next_key(bool settle, HostKey *key) {
@@ -117,6 +188,30 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.script_clock = 0;
   core.output_calls = 0;
   core.poll_calls = 0;
+  core.limits_on = false;
+  core.last_byte_ms = 0;
+}
+
+void host_core_catch_end_signals() {
+  signal(SIGPIPE, SIG_IGN);
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT}) {
+    struct sigaction action = {};
+    action.sa_handler = on_end_signal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a signal must break a wait, and a blocked write to a caller
+    // who stopped reading. Reads and writes of regular files are not interrupted
+    // on Linux.
+    action.sa_flags = 0;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void host_start_limits(uint64_t time_limit_ms, uint32_t idle_seconds) {
+  if (!core.connection || scripted()) return;
+  uint64_t now = host_core_now_ms();
+  host_limits_init(&core.limits, now, time_limit_ms, idle_seconds);
+  core.last_byte_ms = now;
+  core.limits_on = time_limit_ms > 0 || idle_seconds > 0;
 }
 
 HostOutput *host_core_output() { return &core.output; }
@@ -137,15 +232,19 @@ void host_core_after_output() {
 
 HostKey host_core_wait_key() {
   host_core_flush();
+  uint64_t wait_start = core.limits_on ? host_core_now_ms() : 0;
   for (;;) {
     check_signals();
     if (core.gone) host_core_hang_up(HANG_UP);
     HostKey key;
     if (next_key(false, &key)) return key;
     if (core.input_ended) host_core_hang_up(HANG_UP);
-    // A short wait even when no key is half-way, so that a signal is seen soon.
+    // A short wait even when no key is half-way, so that a signal is seen soon
+    // (one that comes just before the wait does not break it).
     bool partial = core.keys.count > 0;
-    receive_keys(partial ? host_keys_settle_ms(&core.keys, key_now()) : 250);
+    int timeout = partial ? host_keys_settle_ms(&core.keys, key_now()) : WAIT_SLICE_MS;
+    if (core.limits_on) timeout = limits_at_wait(wait_start, timeout);
+    receive_keys(timeout);
   }
 }
 
@@ -154,6 +253,10 @@ bool host_core_poll_key(HostKey *key) {
   if (core.gone) host_core_hang_up(HANG_UP);
   bool look_at_clock = (++core.poll_calls & (POLL_CLOCK_EVERY - 1)) == 0;
   uint64_t now = look_at_clock ? host_core_now_ms() : 0;
+  // The door is busy, not the caller idle; but the caller's time runs on.
+  if (look_at_clock && core.limits_on && host_limits_time_up(&core.limits, now)) {
+    end_by_limit(HOST_LIMIT_TIME_UP);
+  }
   if (look_at_clock && core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) {
     host_core_flush();
     if (core.gone) host_core_hang_up(HANG_UP);

@@ -70,3 +70,6 @@ void host_core_pause(int milliseconds);
 void host_core_log(const char *text);
 // A cheap monotonic clock in milliseconds.
 uint64_t host_core_now_ms();
+// SIGHUP, SIGTERM and SIGINT end the session in order at the next key wait or
+// poll; SIGPIPE is ignored (a closed connection shows as a failed write).
+void host_core_catch_end_signals();

@@ -1,6 +1,9 @@
 #include "host/options.h"
 
+#include <getopt.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -12,32 +15,61 @@ const char HOST_OPTIONS_HELP_TEXT[] =
     "the caller those rights; f writes each search to the log.\n"
     "\n"
     "Options (before the table path):\n"
-    "  --user NAME      the caller's name (default: $USER, else Sysop)\n"
-    "  --lines N        the caller's screen length, 0 to 999\n"
-    "                   (default: the terminal's rows, else 24)\n"
-    "  --bbs NAME       the BBS's name (default: Local BBS)\n"
-    "  --sysop NAME     the sysop's name (default: the caller's name)\n"
+    "  --dropfile FILE  read the caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF\n"
+    "                   or CHAIN.TXT; a DOOR32.SYS socket is used (telnet)\n"
+    "  --real-name      greet the caller by DOOR32.SYS's real name, not the alias\n"
+    "  --user NAME      the caller's name (default: drop file, $USER, Sysop)\n"
+    "  --lines N        screen length, 0 to 999 (default: drop file, the terminal's\n"
+    "                   rows or the telnet window, else 24)\n"
+    "  --bbs NAME       the BBS's name (default: drop file, else Local BBS)\n"
+    "  --sysop NAME     the sysop's name (default: drop file, else the caller)\n"
+    "  --time MINUTES   time left, such as 60 or 2.5; 0 for no limit\n"
+    "                   (default: the drop file's time left, else no limit)\n"
+    "  --idle SECONDS   leave a caller who types nothing this long, after a\n"
+    "                   warning and 60 seconds more; 0 for never (default: 300)\n"
     "  --log FILE       the log to append to (default: rowlex.log)\n"
     "  --charset SET    utf8 or cp437: how CP437 text reaches the terminal\n"
     "                   (default: utf8 in a UTF-8 locale, else cp437)\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n";
+    "  --help, --version  show this text, or the version\n";
 
 namespace {
 
-enum Option { OPT_USER, OPT_LINES, OPT_BBS, OPT_SYSOP, OPT_LOG, OPT_CHARSET, OPT_HELP, OPT_VERSION };
-
-struct OptionName {
-  const char *name;
-  Option option;
-  bool takes_value;
+enum Option {
+  OPT_USER = 1,
+  OPT_LINES,
+  OPT_BBS,
+  OPT_SYSOP,
+  OPT_LOG,
+  OPT_CHARSET,
+  OPT_DROPFILE,
+  OPT_REAL_NAME,
+  OPT_TIME,
+  OPT_IDLE,
+  OPT_HELP,
+  OPT_VERSION,
 };
 
-const OptionName OPTIONS[] = {
-    {"user", OPT_USER, true},   {"lines", OPT_LINES, true},     {"bbs", OPT_BBS, true},
-    {"sysop", OPT_SYSOP, true}, {"log", OPT_LOG, true},         {"charset", OPT_CHARSET, true},
-    {"help", OPT_HELP, false},  {"version", OPT_VERSION, false},
+const struct option LONG_OPTIONS[] = {
+    {"user", required_argument, nullptr, OPT_USER},
+    {"lines", required_argument, nullptr, OPT_LINES},
+    {"bbs", required_argument, nullptr, OPT_BBS},
+    {"sysop", required_argument, nullptr, OPT_SYSOP},
+    {"log", required_argument, nullptr, OPT_LOG},
+    {"charset", required_argument, nullptr, OPT_CHARSET},
+    {"dropfile", required_argument, nullptr, OPT_DROPFILE},
+    {"real-name", no_argument, nullptr, OPT_REAL_NAME},
+    {"time", required_argument, nullptr, OPT_TIME},
+    {"idle", required_argument, nullptr, OPT_IDLE},
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {nullptr, 0, nullptr, 0},
 };
+
+const char *option_name(int value) {
+  for (const struct option *o = LONG_OPTIONS; o->name; o++)
+    if (o->val == value) return o->name;
+  return nullptr;
+}
 
 // A word of the command line as an error shows it: control characters as '?',
 // cut at 40 bytes, so the error stays one line.
@@ -73,14 +105,55 @@ bool copy_text(char *to, size_t size, const char *value) {
   return true;
 }
 
-bool parse_lines(const char *value, uint16_t *lines) {
-  if (!*value || strlen(value) > 3) return false;
-  int number = 0;
+// A whole number of 0 to limit, digits only.
+bool parse_count(const char *value, uint32_t limit, uint32_t *count) {
+  if (!*value) return false;
+  uint64_t number = 0;
   for (const char *p = value; *p; p++) {
     if (*p < '0' || *p > '9') return false;
-    number = number * 10 + (*p - '0');
+    number = number * 10 + static_cast<uint64_t>(*p - '0');
+    if (number > limit) return false;
   }
-  *lines = static_cast<uint16_t>(number);
+  *count = static_cast<uint32_t>(number);
+  return true;
+}
+
+bool parse_lines(const char *value, uint16_t *lines) {
+  uint32_t count = 0;
+  if (!parse_count(value, HOST_OPTIONS_MAX_LINES, &count)) return false;
+  *lines = static_cast<uint16_t>(count);
+  return true;
+}
+
+// Minutes, whole or with a decimal fraction ("60", "2.5", "0.05"), into
+// milliseconds. A time above 0 that comes to less than a millisecond is one.
+bool parse_minutes(const char *value, uint64_t *ms) {
+  const char *dot = strchr(value, '.');
+  size_t whole_length = dot ? static_cast<size_t>(dot - value) : strlen(value);
+  if (whole_length == 0 && (!dot || !dot[1])) return false;
+  uint64_t whole = 0;
+  for (size_t i = 0; i < whole_length; i++) {
+    if (value[i] < '0' || value[i] > '9') return false;
+    whole = whole * 10 + static_cast<uint64_t>(value[i] - '0');
+    if (whole > HOST_OPTIONS_MAX_MINUTES) return false;
+  }
+  // The fraction to nine places; places beyond them cannot matter.
+  uint64_t fraction = 0, scale = 1;
+  bool nonzero = whole > 0;
+  if (dot) {
+    if (!dot[1]) return false;
+    for (const char *p = dot + 1; *p; p++) {
+      if (*p < '0' || *p > '9') return false;
+      if (*p != '0') nonzero = true;
+      if (scale < 1000000000) {
+        fraction = fraction * 10 + static_cast<uint64_t>(*p - '0');
+        scale *= 10;
+      }
+    }
+  }
+  if (whole == HOST_OPTIONS_MAX_MINUTES && fraction > 0) return false;
+  *ms = whole * 60000 + fraction * 60000 / scale;
+  if (nonzero && *ms == 0) *ms = 1;
   return true;
 }
 
@@ -95,106 +168,227 @@ bool parse_charset(const char *value, HostCharset *charset) {
   return true;
 }
 
+// The name of an option word ("--Lines=30" gives "Lines"), and its length.
+size_t name_length_of(const char *word) {
+  const char *equals = strchr(word + 2, '=');
+  return equals ? static_cast<size_t>(equals - word - 2) : strlen(word + 2);
+}
+
+// An option word with its name in lower case; the value after '=' as typed.
+char *lower_name_copy(const char *word) {
+  char *copy = strdup(word);
+  if (!copy) return nullptr;
+  size_t end = 2 + name_length_of(word);
+  for (size_t i = 2; i < end; i++) {
+    if (copy[i] >= 'A' && copy[i] <= 'Z') copy[i] = static_cast<char>(copy[i] - 'A' + 'a');
+  }
+  return copy;
+}
+
+// Takes the value of one option that getopt_long has found.
+HostOptionsResult take_option(int option, const char *value, HostOptions *options, char *error,
+                              size_t error_size) {
+  switch (option) {
+    case OPT_USER:
+      if (!copy_text(options->user, sizeof options->user, value))
+        return fail_value(error, error_size, "user", value, "1 to 79 characters");
+      options->user_given = true;
+      break;
+    case OPT_LINES:
+      if (!parse_lines(value, &options->lines))
+        return fail_value(error, error_size, "lines", value, "0 to 999");
+      options->lines_source = HOST_LINES_OPTION;
+      break;
+    case OPT_BBS:
+      if (!copy_text(options->bbs, sizeof options->bbs, value))
+        return fail_value(error, error_size, "bbs", value, "1 to 79 characters");
+      options->bbs_given = true;
+      break;
+    case OPT_SYSOP:
+      if (!copy_text(options->sysop, sizeof options->sysop, value))
+        return fail_value(error, error_size, "sysop", value, "1 to 79 characters");
+      options->sysop_given = true;
+      break;
+    case OPT_LOG:
+      if (!copy_text(options->log_path, sizeof options->log_path, value))
+        return fail_value(error, error_size, "log", value, "a file name");
+      break;
+    case OPT_CHARSET:
+      if (!parse_charset(value, &options->charset))
+        return fail_value(error, error_size, "charset", value, "utf8 or cp437");
+      break;
+    case OPT_DROPFILE:
+      if (!copy_text(options->dropfile, sizeof options->dropfile, value))
+        return fail_value(error, error_size, "dropfile", value, "a file name");
+      break;
+    case OPT_REAL_NAME:
+      options->real_name = true;
+      break;
+    case OPT_TIME:
+      if (!parse_minutes(value, &options->time_limit_ms))
+        return fail_value(error, error_size, "time", value, "minutes, such as 60 or 2.5");
+      options->time_given = true;
+      break;
+    case OPT_IDLE: {
+      uint32_t seconds = 0;
+      if (!parse_count(value, HOST_OPTIONS_MAX_IDLE, &seconds))
+        return fail_value(error, error_size, "idle", value, "0 to 86400 seconds");
+      options->idle_seconds = seconds;
+      break;
+    }
+  }
+  return HOST_OPTIONS_RUN;
+}
+
+// The options as getopt_long sees them: a copy of argv whose option words have
+// their names lower-cased just before getopt_long reads them.
+struct Words {
+  char **argv;
+  char **owned;  // the lower-cased copies, to be freed
+  int count;
+};
+
+bool words_init(Words *words, int argc, char *const *argv) {
+  words->count = argc;
+  words->argv = static_cast<char **>(calloc(static_cast<size_t>(argc) + 1, sizeof(char *)));
+  words->owned = static_cast<char **>(calloc(static_cast<size_t>(argc) + 1, sizeof(char *)));
+  if (!words->argv || !words->owned) return false;
+  for (int i = 0; i < argc; i++) words->argv[i] = argv[i];
+  return true;
+}
+
+void words_free(Words *words) {
+  if (words->owned) {
+    for (int i = 0; i < words->count; i++) free(words->owned[i]);
+  }
+  free(words->owned);
+  free(words->argv);
+}
+
+HostOptionsResult parse_words(int argc, char *const *argv, HostOptions *options, char *error,
+                              size_t error_size, int *first_word) {
+  Words words = {};
+  if (!words_init(&words, argc, argv)) {
+    words_free(&words);
+    if (error_size > 0) snprintf(error, error_size, "rowlex: out of memory");
+    return HOST_OPTIONS_ERROR;
+  }
+  HostOptionsResult result = HOST_OPTIONS_RUN;
+  // getopt_long starts afresh (optind 0), prints nothing, and stops at the first
+  // word that is no option ('+'); ':' tells a missing value from an unknown name.
+  optind = 0;
+  opterr = 0;
+  int next = 1;
+  for (;;) {
+    if (next >= argc) break;
+    const char *word = argv[next];
+    // A word with one dash, or none, is the table path: the door has no short
+    // options, and a table may be called "-x".
+    if (strncmp(word, "--", 2) != 0) break;
+    if (word[2] == 0) {
+      next++;
+      break;
+    }
+    if (!words.owned[next]) {
+      words.owned[next] = lower_name_copy(word);
+      if (!words.owned[next]) {
+        if (error_size > 0) snprintf(error, error_size, "rowlex: out of memory");
+        result = HOST_OPTIONS_ERROR;
+        break;
+      }
+      words.argv[next] = words.owned[next];
+    }
+    int index = -1;
+    int found = getopt_long(argc, words.argv, "+:", LONG_OPTIONS, &index);
+    next = optind;
+    if (found == -1) break;
+
+    // Only a name spelt out whole counts: getopt_long also takes a unique
+    // beginning ("--us" for --user), which a sysop's typing error must not be.
+    size_t typed = name_length_of(word);
+    int value_of_match = found == '?' || found == ':' ? optopt : found;
+    const char *matched = value_of_match > 0 ? option_name(value_of_match) : nullptr;
+    char shown[48];
+    shown_word(shown, sizeof shown, word + 2, typed);
+    if (!matched || strlen(matched) != typed) {
+      result = fail(error, error_size, "unknown option", shown);
+      break;
+    }
+    if (found == ':') {
+      result = fail(error, error_size, "missing value for option", matched);
+      break;
+    }
+    if (found == '?') {
+      result = fail(error, error_size, "no value allowed for option", matched);
+      break;
+    }
+    if (found == OPT_HELP || found == OPT_VERSION) {
+      if (result == HOST_OPTIONS_RUN) result = found == OPT_HELP ? HOST_OPTIONS_HELP : HOST_OPTIONS_VERSION;
+      continue;
+    }
+    HostOptionsResult taken = take_option(found, optarg, options, error, error_size);
+    if (taken == HOST_OPTIONS_ERROR) {
+      result = taken;
+      break;
+    }
+  }
+  words_free(&words);
+  *first_word = next < argc ? next : argc;
+  return result;
+}
+
 }  // namespace
 
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size) {
   if (error_size > 0) error[0] = 0;
-  bool user_set = false, lines_set = false, bbs_set = false, sysop_set = false, log_set = false,
-       charset_set = false;
-  HostOptionsResult result = HOST_OPTIONS_RUN;
-  int i = 1;
-  for (; i < argc; i++) {
-    const char *word = argv[i];
-    if (strncmp(word, "--", 2) != 0) break;
-    if (word[2] == 0) {
-      i++;
-      break;
-    }
-    const char *name = word + 2;
-    const char *equals = strchr(name, '=');
-    size_t name_length = equals ? static_cast<size_t>(equals - name) : strlen(name);
-    const OptionName *found = nullptr;
-    for (const OptionName &candidate : OPTIONS) {
-      if (strlen(candidate.name) == name_length && strncasecmp(candidate.name, name, name_length) == 0) {
-        found = &candidate;
-      }
-    }
-    char shown[48];
-    shown_word(shown, sizeof shown, name, name_length);
-    if (!found) return fail(error, error_size, "unknown option", shown);
-    const char *value = nullptr;
-    if (found->takes_value) {
-      if (equals) {
-        value = equals + 1;
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        return fail(error, error_size, "missing value for option", found->name);
-      }
-    } else if (equals) {
-      return fail(error, error_size, "no value allowed for option", found->name);
-    }
-    switch (found->option) {
-      case OPT_USER:
-        if (!copy_text(options->user, sizeof options->user, value)) {
-          return fail_value(error, error_size, "user", value, "1 to 79 characters");
-        }
-        user_set = true;
-        break;
-      case OPT_LINES:
-        if (!parse_lines(value, &options->lines)) {
-          return fail_value(error, error_size, "lines", value, "0 to 999");
-        }
-        lines_set = true;
-        break;
-      case OPT_BBS:
-        if (!copy_text(options->bbs, sizeof options->bbs, value)) {
-          return fail_value(error, error_size, "bbs", value, "1 to 79 characters");
-        }
-        bbs_set = true;
-        break;
-      case OPT_SYSOP:
-        if (!copy_text(options->sysop, sizeof options->sysop, value)) {
-          return fail_value(error, error_size, "sysop", value, "1 to 79 characters");
-        }
-        sysop_set = true;
-        break;
-      case OPT_LOG:
-        if (!copy_text(options->log_path, sizeof options->log_path, value)) {
-          return fail_value(error, error_size, "log", value, "a file name");
-        }
-        log_set = true;
-        break;
-      case OPT_CHARSET:
-        if (!parse_charset(value, &options->charset)) {
-          return fail_value(error, error_size, "charset", value, "utf8 or cp437");
-        }
-        charset_set = true;
-        break;
-      case OPT_HELP:
-        if (result == HOST_OPTIONS_RUN) result = HOST_OPTIONS_HELP;
-        break;
-      case OPT_VERSION:
-        if (result == HOST_OPTIONS_RUN) result = HOST_OPTIONS_VERSION;
-        break;
-    }
-  }
-  options->first_word = i < argc ? i : argc;
+  memset(options, 0, sizeof *options);
+  options->lines_source = HOST_LINES_DEFAULT;
+  options->charset = env && env->utf8_locale ? HOST_CHARSET_UTF8 : HOST_CHARSET_CP437;
+  options->idle_seconds = HOST_OPTIONS_DEFAULT_IDLE;
+  copy_text(options->log_path, sizeof options->log_path, "rowlex.log");
 
-  if (!user_set) {
+  HostOptionsResult result = parse_words(argc, argv, options, error, error_size,
+                                         &options->first_word);
+  if (result == HOST_OPTIONS_ERROR) return result;
+
+  if (!options->user_given) {
     const char *user = env && env->user ? env->user : nullptr;
     if (!user || !copy_text(options->user, sizeof options->user, user)) {
       copy_text(options->user, sizeof options->user, "Sysop");
     }
   }
-  if (!lines_set) {
+  if (options->lines_source != HOST_LINES_OPTION) {
     int rows = env ? env->terminal_rows : 0;
-    options->lines = rows > 0 && rows <= HOST_OPTIONS_MAX_LINES ? static_cast<uint16_t>(rows) : 24;
+    if (rows > 0 && rows <= HOST_OPTIONS_MAX_LINES) {
+      options->lines = static_cast<uint16_t>(rows);
+      options->lines_source = HOST_LINES_TERMINAL;
+    } else {
+      options->lines = 24;
+    }
   }
-  if (!bbs_set) copy_text(options->bbs, sizeof options->bbs, "Local BBS");
-  if (!sysop_set) copy_text(options->sysop, sizeof options->sysop, options->user);
-  if (!log_set) copy_text(options->log_path, sizeof options->log_path, "rowlex.log");
-  if (!charset_set) options->charset = env && env->utf8_locale ? HOST_CHARSET_UTF8 : HOST_CHARSET_CP437;
+  if (!options->bbs_given) copy_text(options->bbs, sizeof options->bbs, "Local BBS");
+  if (!options->sysop_given) copy_text(options->sysop, sizeof options->sysop, options->user);
   return result;
+}
+
+void host_options_apply_dropfile(HostOptions *options, const DropFile *drop) {
+  if (!options->user_given && drop->caller_name[0]) {
+    copy_text(options->user, sizeof options->user, drop->caller_name);
+  }
+  if (!options->bbs_given && drop->bbs_name[0]) {
+    copy_text(options->bbs, sizeof options->bbs, drop->bbs_name);
+  }
+  if (!options->sysop_given) {
+    copy_text(options->sysop, sizeof options->sysop,
+              drop->sysop_name[0] ? drop->sysop_name : options->user);
+  }
+  if (options->lines_source != HOST_LINES_OPTION && drop->screen_lines > 0 &&
+      drop->screen_lines <= HOST_OPTIONS_MAX_LINES) {
+    options->lines = drop->screen_lines;
+    options->lines_source = HOST_LINES_DROPFILE;
+  }
+  if (!options->time_given) {
+    options->time_limit_ms = drop->time_left > 0 ? static_cast<uint64_t>(drop->time_left) * 1000 : 0;
+  }
 }

@@ -1,13 +1,23 @@
 // The host's command-line options, the words in front of the table path. Pure:
-// what comes from the environment is handed in.
+// what comes from the environment and the drop file is handed in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "host/dropfile.h"
 #include "host/host.h"
 
-enum { HOST_OPTIONS_NAME_SIZE = 80, HOST_OPTIONS_PATH_SIZE = 4096, HOST_OPTIONS_MAX_LINES = 999 };
+enum {
+  HOST_OPTIONS_NAME_SIZE = 80,
+  HOST_OPTIONS_PATH_SIZE = 4096,
+  HOST_OPTIONS_MAX_LINES = 999,
+  HOST_OPTIONS_DEFAULT_IDLE = 300,
+  HOST_OPTIONS_MAX_IDLE = 86400,
+};
+
+// Longest time left --time takes, in minutes (as much as a drop file may say).
+constexpr uint32_t HOST_OPTIONS_MAX_MINUTES = 1000000;
 
 struct HostEnvironment {
   const char *user;   // $USER, or null
@@ -15,13 +25,33 @@ struct HostEnvironment {
   bool utf8_locale;
 };
 
+// Where the screen length came from: in socket mode a length that no option and
+// no drop file gave is taken from the caller's telnet window instead.
+enum HostLinesSource : uint8_t {
+  HOST_LINES_OPTION,    // --lines
+  HOST_LINES_DROPFILE,  // the drop file's screen length
+  HOST_LINES_TERMINAL,  // the terminal's rows
+  HOST_LINES_DEFAULT,   // 24
+};
+
 struct HostOptions {
   char user[HOST_OPTIONS_NAME_SIZE];
   uint16_t lines;
+  HostLinesSource lines_source;
   char bbs[HOST_OPTIONS_NAME_SIZE];
   char sysop[HOST_OPTIONS_NAME_SIZE];
   char log_path[HOST_OPTIONS_PATH_SIZE];
   HostCharset charset;
+  char dropfile[HOST_OPTIONS_PATH_SIZE];  // "" without --dropfile
+  bool real_name;                         // --real-name
+  // The caller's time left in milliseconds, 0 for no limit.
+  uint64_t time_limit_ms;
+  uint32_t idle_seconds;  // 0: the door never leaves an idle caller
+  // What the command line gave itself; the drop file fills in the rest.
+  bool user_given;
+  bool bbs_given;
+  bool sysop_given;
+  bool time_given;
   // The index in argv of the table path, the first word that is no option
   // (argc when there is none). The words from it on belong to the module.
   int first_word;
@@ -34,11 +64,19 @@ enum HostOptionsResult {
   HOST_OPTIONS_ERROR,  // error holds one line naming the option (exit status 2)
 };
 
-// Options start with "--" and are recognised regardless of case; a value comes
-// as the next word or after '=' ("--lines 30", "--LINES=30"). "--" alone ends the
-// options. Every option not given gets its default, from env where it says so.
+// Options start with "--" and are recognised regardless of case, but only when
+// spelt out whole; a value comes as the next word or after '=' ("--lines 30",
+// "--LINES=30"). "--" alone ends the options; the first word that does not start
+// with "--" is the table path. Every option not given gets its default, from env
+// where it says so.
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size);
+
+// Fills in from the drop file what the command line left open: the caller's
+// name, the BBS and the sysop where the file has them, the screen length where
+// it gives one (not 0), the time left. The sysop not named anywhere is the
+// caller.
+void host_options_apply_dropfile(HostOptions *options, const DropFile *drop);
 
 // The usage line and one line per option, for --help.
 extern const char HOST_OPTIONS_HELP_TEXT[];

@@ -44,7 +44,10 @@ void write_all(TelnetLink *link, const char *bytes, size_t n) {
       deadline = now_ms() + link->send_timeout_ms;
       continue;
     }
-    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno == EINTR) {
+      if (link->stop != nullptr && *link->stop) link->peer_gone = true;
+      continue;
+    }
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       int64_t left = deadline - now_ms();
       if (left <= 0) {
@@ -54,6 +57,8 @@ void write_all(TelnetLink *link, const char *bytes, size_t n) {
       pollfd waiting{link->fd, POLLOUT, 0};
       int ready = poll(&waiting, 1, static_cast<int>(left));
       if (ready < 0 && errno != EINTR) link->peer_gone = true;
+      if (ready < 0 && errno == EINTR && link->stop != nullptr && *link->stop)
+        link->peer_gone = true;
       continue;
     }
     link->peer_gone = true;
@@ -95,6 +100,9 @@ void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
       break;
     case TELNET_EV_SEND:
       write_all(link, event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_WONT:
+      if (event->neg.telopt == TELNET_TELOPT_NAWS) link->naws_refused = true;
       break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event->sub.telopt == TELNET_TELOPT_NAWS)

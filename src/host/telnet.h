@@ -15,6 +15,7 @@
 // set them (reads and writes never block), and the socket is not closed here.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,10 @@ struct TelnetLink {
   int send_timeout_ms;  // TELNET_SEND_TIMEOUT_MS unless changed after start
 
   bool peer_gone;  // the connection is closed, reset or stalled
+  // Set after start to a flag that a signal handler raises when the session is
+  // to end: a write waiting for a stalled peer then gives up at once (and counts
+  // the peer as gone). Null: only the timeout ends such a wait.
+  const volatile sig_atomic_t *stop;
   bool cr_seen;    // the last data byte was CR: a following LF or NUL is dropped
 
   // The caller's window from the latest NAWS report; 0 until one arrives (and
@@ -37,6 +42,7 @@ struct TelnetLink {
   uint16_t cols;
   uint16_t rows;
   uint32_t size_reports;  // NAWS reports taken so far
+  bool naws_refused;      // the client answered WONT NAWS: no report will come
 
   // Where a feed puts its data bytes (valid only during telnet_link_input).
   unsigned char *out;

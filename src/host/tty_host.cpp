@@ -17,8 +17,6 @@ volatile sig_atomic_t raw_active = 0;
 int raw_fd = -1;
 bool at_exit_registered = false;
 
-// Signals that end the session in order at the next key wait or poll.
-const int END_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
 // Signals that end the process at once: the terminal is given back first.
 const int FATAL_SIGNALS[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous_actions[NSIG];
@@ -31,8 +29,6 @@ void tty_restore(HostConnection *) {
 }
 
 void restore_at_exit() { tty_restore(nullptr); }
-
-void on_end_signal(int signal_number) { host_signal_received = signal_number; }
 
 void on_fatal_signal(int signal_number) {
   tty_restore(nullptr);
@@ -89,8 +85,6 @@ void install(int signal_number, void (*handler)(int), struct sigaction *previous
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a signal must break a blocked write to a caller who stopped
-  // reading. Reads and writes of regular files are not interrupted on Linux.
   action.sa_flags = 0;
   sigaction(signal_number, &action, previous);
 }
@@ -125,8 +119,7 @@ void tty_host_start(int in_fd, int out_fd, const HostSettings *settings) {
   tty.ops = &TTY_OPS;
   tty.in_fd = in_fd;
   tty.out_fd = out_fd;
-  signal(SIGPIPE, SIG_IGN);  // a closed connection shows as EPIPE
-  for (int signal_number : END_SIGNALS) install(signal_number, on_end_signal, nullptr);
+  host_core_catch_end_signals();
   enter_raw_mode(in_fd);
   host_core_start(&tty, settings);
 }
