@@ -92,7 +92,10 @@ int receive_keys(int timeout_ms) {
   }
   if (n > 0) {
     host_keys_push(&core.keys, bytes, static_cast<size_t>(n), key_now());
-    if (core.limits_on) core.last_byte_ms = host_core_now_ms();
+    if (core.limits_on) {
+      core.last_byte_ms = host_core_now_ms();
+      host_limits_caller_seen(&core.limits);
+    }
   }
   return n;
 }

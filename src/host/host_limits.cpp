@@ -5,7 +5,7 @@ namespace {
 // When the idle warning or the idle end is due; false when idling ends nothing.
 bool idle_due(const HostLimits *limits, uint64_t active_ms, uint64_t *due) {
   if (limits->idle_ms == 0) return false;
-  if (limits->idle_warned && active_ms <= limits->idle_warned_at) {
+  if (limits->idle_warned) {
     *due = limits->idle_warned_at + HOST_LIMITS_IDLE_GRACE_MS;
   } else {
     *due = active_ms + limits->idle_ms;
@@ -24,14 +24,14 @@ void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_m
   limits->idle_warned_at = 0;
 }
 
+void host_limits_caller_seen(HostLimits *limits) { limits->idle_warned = false; }
+
 bool host_limits_time_up(const HostLimits *limits, uint64_t now_ms) {
   return limits->time_end_ms != 0 && now_ms >= limits->time_end_ms;
 }
 
 HostLimitEvent host_limits_at_wait(HostLimits *limits, uint64_t now_ms, uint64_t active_ms) {
   if (host_limits_time_up(limits, now_ms)) return HOST_LIMIT_TIME_UP;
-  // The caller showed life after the warning: the count starts again.
-  if (limits->idle_warned && active_ms > limits->idle_warned_at) limits->idle_warned = false;
   uint64_t due = 0;
   if (idle_due(limits, active_ms, &due) && now_ms >= due) {
     if (limits->idle_warned) return HOST_LIMIT_IDLE_UP;

@@ -7,8 +7,8 @@
 //   once.
 // - Idle: a key wait with no byte from the caller for idle seconds warns once;
 //   HOST_LIMITS_IDLE_GRACE_MS later, still with nothing, the session ends. A
-//   byte after the warning starts the count afresh. Only key waits count: while
-//   the door itself is busy the caller is not idle.
+//   byte from the caller after the warning starts the count afresh. Only key
+//   waits count: while the door itself is busy the caller is not idle.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,9 @@ void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_m
 // of the wait's start and the last byte received. Call again until NONE: two
 // things may be due at once. A notice is given once.
 HostLimitEvent host_limits_at_wait(HostLimits *limits, uint64_t now_ms, uint64_t active_ms);
+
+// A byte came from the caller: a warning given is taken back.
+void host_limits_caller_seen(HostLimits *limits);
 
 // While the door is busy (polls, not waits): only the end of the time counts.
 bool host_limits_time_up(const HostLimits *limits, uint64_t now_ms);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,151 @@ TEST(HostOptions, ErrorsNameTheOption) {
   EXPECT_STREQ(parse({"--user", std::string(79, 'u'), "T"}).options.user, std::string(79, 'u').c_str());
 }
 
+TEST(HostOptions, DoorOptions) {
+  Parsed none = parse({"T"});
+  EXPECT_STREQ(none.options.dropfile, "");
+  EXPECT_FALSE(none.options.real_name);
+  EXPECT_FALSE(none.options.time_given);
+  EXPECT_EQ(none.options.time_limit_ms, 0u);
+  EXPECT_EQ(none.options.idle_seconds, 300u);
+
+  Parsed p = parse({"--dropfile", "/sbbs/node1/DOOR32.SYS", "--real-name", "--time", "60", "--idle",
+                    "0", "T"});
+  ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
+  EXPECT_STREQ(p.options.dropfile, "/sbbs/node1/DOOR32.SYS");
+  EXPECT_TRUE(p.options.real_name);
+  EXPECT_TRUE(p.options.time_given);
+  EXPECT_EQ(p.options.time_limit_ms, 3600000u);
+  EXPECT_EQ(p.options.idle_seconds, 0u);
+  EXPECT_EQ(p.options.first_word, 8);
+
+  struct Minutes {
+    const char *value;
+    uint64_t ms;
+  } minutes[] = {{"0", 0},           {"2.5", 150000},   {"0.05", 3000},        {".5", 30000},
+                 {"1.", 0},          {"007", 420000},   {"1000000", 60000000000u},
+                 {"0.0000000001", 1}, {"0.000", 0}};
+  for (const Minutes &m : minutes) {
+    SCOPED_TRACE(m.value);
+    Parsed t = parse({"--time", m.value, "T"});
+    if (std::string(m.value) == "1.") {
+      EXPECT_EQ(t.result, HOST_OPTIONS_ERROR);
+      continue;
+    }
+    ASSERT_EQ(t.result, HOST_OPTIONS_RUN) << t.error;
+    EXPECT_TRUE(t.options.time_given);
+    EXPECT_EQ(t.options.time_limit_ms, m.ms);
+  }
+  EXPECT_EQ(parse({"--idle=86400", "T"}).options.idle_seconds, 86400u);
+  Parsed upper = parse({"--DropFile=DOOR.SYS", "--REAL-NAME", "--Idle", "5", "T"});
+  ASSERT_EQ(upper.result, HOST_OPTIONS_RUN) << upper.error;
+  EXPECT_STREQ(upper.options.dropfile, "DOOR.SYS");  // the value keeps its case
+  EXPECT_TRUE(upper.options.real_name);
+  EXPECT_EQ(upper.options.idle_seconds, 5u);
+}
+
+TEST(HostOptions, WhereTheScreenLengthCameFrom) {
+  EXPECT_EQ(parse({"--lines", "30", "T"}).options.lines_source, HOST_LINES_OPTION);
+  EXPECT_EQ(parse({"T"}, {"a", 40, true}).options.lines_source, HOST_LINES_TERMINAL);
+  EXPECT_EQ(parse({"T"}, {"a", 0, true}).options.lines_source, HOST_LINES_DEFAULT);
+}
+
+TEST(HostOptions, DoorOptionErrors) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--time", "abc", "T"}, "rowlex: bad value 'abc' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", "-1", "T"}, "rowlex: bad value '-1' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", "1.2.3", "T"}, "rowlex: bad value '1.2.3' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", ".", "T"}, "rowlex: bad value '.' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", "", "T"}, "rowlex: bad value '' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", "1000000.5", "T"},
+       "rowlex: bad value '1000000.5' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", "1000001", "T"}, "rowlex: bad value '1000001' for --time (minutes, such as 60 or 2.5)"},
+      {{"--idle", "86401", "T"}, "rowlex: bad value '86401' for --idle (0 to 86400 seconds)"},
+      {{"--idle", "5s", "T"}, "rowlex: bad value '5s' for --idle (0 to 86400 seconds)"},
+      {{"--dropfile", "", "T"}, "rowlex: bad value '' for --dropfile (a file name)"},
+      {{"--dropfile"}, "rowlex: missing value for option '--dropfile'"},
+      {{"--real-name=yes", "T"}, "rowlex: no value allowed for option '--real-name'"},
+      // Only whole names: a beginning that names one option is still unknown,
+      // and so is one that could be several.
+      {{"--real", "T"}, "rowlex: unknown option '--real'"},
+      {{"--drop=x", "T"}, "rowlex: unknown option '--drop'"},
+      {{"--l", "5", "T"}, "rowlex: unknown option '--l'"},
+      {{"--tim"}, "rowlex: unknown option '--tim'"},
+      {{"--=x", "T"}, "rowlex: unknown option '--'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    Parsed p = parse(c.words);
+    EXPECT_EQ(p.result, HOST_OPTIONS_ERROR);
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
+// Parsing twice in one process starts afresh each time (getopt_long keeps state).
+TEST(HostOptions, ParsesAgainFromTheStart) {
+  EXPECT_EQ(parse({"--user", "--lines"}).error, "");
+  EXPECT_EQ(parse({"--lines"}).error, "rowlex: missing value for option '--lines'");
+  for (int i = 0; i < 3; i++) {
+    Parsed p = parse({"--user", "A", "--bbs", "B", "T"});
+    EXPECT_STREQ(p.options.bbs, "B");
+    EXPECT_EQ(p.options.first_word, 5);
+  }
+}
+
+DropFile drop_with(const char *caller, const char *bbs, const char *sysop, int lines, int seconds) {
+  DropFile d{};
+  snprintf(d.caller_name, sizeof d.caller_name, "%s", caller);
+  snprintf(d.bbs_name, sizeof d.bbs_name, "%s", bbs);
+  snprintf(d.sysop_name, sizeof d.sysop_name, "%s", sysop);
+  d.screen_lines = static_cast<uint16_t>(lines);
+  d.time_left = seconds;
+  return d;
+}
+
+TEST(HostOptions, TheDropFileFillsWhatTheCommandLineLeftOpen) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> words;
+    DropFile drop;
+    const char *user, *bbs, *sysop;
+    int lines;
+    HostLinesSource source;
+    uint64_t time_ms;
+  };
+  const Case cases[] = {
+      {"all from the file", {"T"}, drop_with("Rick Greer", "The Board", "Pat", 30, 600),
+       "Rick Greer", "The Board", "Pat", 30, HOST_LINES_DROPFILE, 600000},
+      {"the file has no BBS, sysop or lines", {"T"}, drop_with("Rick", "", "", 0, 60), "Rick",
+       "Local BBS", "Rick", 40, HOST_LINES_TERMINAL, 60000},
+      {"time 0 in the file is no limit", {"T"}, drop_with("Rick", "", "", 0, 0), "Rick", "Local BBS",
+       "Rick", 40, HOST_LINES_TERMINAL, 0},
+      {"the command line wins",
+       {"--user", "Zed", "--bbs", "Mine", "--sysop", "Me", "--lines", "50", "--time", "1", "T"},
+       drop_with("Rick", "The Board", "Pat", 30, 600), "Zed", "Mine", "Me", 50, HOST_LINES_OPTION,
+       60000},
+      {"--time 0 wins over the file's time", {"--time", "0", "T"},
+       drop_with("Rick", "", "", 0, 600), "Rick", "Local BBS", "Rick", 40, HOST_LINES_TERMINAL, 0},
+      {"the sysop is the caller named on the command line", {"--user", "Zed", "T"},
+       drop_with("Rick", "", "", 0, 60), "Zed", "Local BBS", "Zed", 40, HOST_LINES_TERMINAL, 60000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed p = parse(c.words);
+    ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
+    host_options_apply_dropfile(&p.options, &c.drop);
+    EXPECT_STREQ(p.options.user, c.user);
+    EXPECT_STREQ(p.options.bbs, c.bbs);
+    EXPECT_STREQ(p.options.sysop, c.sysop);
+    EXPECT_EQ(p.options.lines, c.lines);
+    EXPECT_EQ(p.options.lines_source, c.source);
+    EXPECT_EQ(p.options.time_limit_ms, c.time_ms);
+  }
+}
+
 TEST(HostOptions, HelpFitsOneScreen) {
   std::string help = HOST_OPTIONS_HELP_TEXT;
   int lines = 0;
@@ -145,7 +291,7 @@ TEST(HostOptions, HelpFitsOneScreen) {
   }
   EXPECT_LE(lines, 23);
   for (const char *option : {"--user", "--lines", "--bbs", "--sysop", "--log", "--charset", "--help",
-                             "--version"}) {
+                             "--version", "--dropfile", "--real-name", "--time", "--idle"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(parse({"--help", "--bogus-after"}).result, HOST_OPTIONS_ERROR);

@@ -17,6 +17,7 @@
 #include "host/host.h"
 #include "screen/host.h"
 #include "support/process.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -69,10 +70,11 @@ struct PtyChild {
     if (reasons[0] >= 0) close(reasons[0]);
   }
 
-  // Reads what the child sends until needle has come (true) or time is up.
-  bool read_until(const std::string &needle, int timeout_ms = 5000) {
+  // Reads what the child sends until needle has come at or after offset from
+  // (true) or time is up.
+  bool read_until(const std::string &needle, int timeout_ms = 5000, size_t from = 0) {
     long long deadline = monotonic_ms() + timeout_ms;
-    while (output.find(needle) == std::string::npos) {
+    while (output.find(needle, from) == std::string::npos) {
       long long left = deadline - monotonic_ms();
       if (left <= 0) return false;
       struct pollfd p = {master, POLLIN, 0};
@@ -238,6 +240,80 @@ TEST(TtyHost, EndOfInputOnAPipe) {
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "handler (hang-up)");
   close(out[0]);
   close(reasons[0]);
+}
+
+// The caller's limits on the real host: the door's notices appear at a key wait
+// on a line of their own, and the module's colour is back after them.
+TEST(TtyHostLimits, NoticeOnItsOwnLineAndTheColourBack) {
+  PtyChild child;
+  child.start([] {
+    start_host();
+    host_start_limits(100000, 0);  // less than two minutes: the notice at once
+    host_set_attr(0x1F);           // white on blue
+    host_printf("before");
+    host_get_key();
+    host_printf("after");
+    host_exit(0);
+  });
+  ASSERT_TRUE(child.read_until("minutes left."));
+  child.type("k");
+  ASSERT_TRUE(child.read_until("after"));
+  EXPECT_EQ(child.wait(), 0);
+  Screen s = render_screen(child.output);
+  EXPECT_EQ(s.row(0), "before");
+  EXPECT_EQ(s.row(1), "Your time is nearly up: 2 minutes left.");
+  EXPECT_EQ(s.cell(1, 0).fg, 14);
+  EXPECT_EQ(s.cell(1, 0).bg, 0);
+  EXPECT_EQ(s.row(2), "after");
+  EXPECT_EQ(s.cell(2, 0).fg, 15);
+  EXPECT_EQ(s.cell(2, 0).bg, 1);
+}
+
+TEST(TtyHostLimits, TimeRunsOutAtAWaitAndWhileBusy) {
+  for (bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "busy, polling for keys" : "waiting for a key");
+    PtyChild child;
+    child.start([busy] {
+      start_host();
+      host_start_limits(300, 0);
+      host_printf("ready");
+      if (busy) {
+        for (;;) host_peek_key();
+      }
+      for (;;) host_get_key();
+    });
+    ASSERT_TRUE(child.read_until("ready"));
+    EXPECT_EQ(child.wait(5000), 0);
+    EXPECT_EQ(child.reason(), "handler (time limit)");
+    EXPECT_TRUE(child.read_until("Your time is up. Goodbye!"));
+    EXPECT_TRUE(child.terminal_as_found());
+  }
+}
+
+TEST(TtyHostLimits, IdleWarnsOnceAndAKeyStartsTheCountAgain) {
+  PtyChild child;
+  child.start([] {
+    start_host();
+    host_start_limits(0, 1);
+    host_printf("ready");
+    for (;;) host_printf("[%c]", host_get_key());
+  });
+  ASSERT_TRUE(child.read_until("ready"));
+  const std::string warning = "Are you still there?";
+  ASSERT_TRUE(child.read_until(warning));
+  child.type("k");
+  ASSERT_TRUE(child.read_until("[k]"));
+  size_t after_key = child.output.size();
+  ASSERT_TRUE(child.read_until(warning, 5000, after_key)) << testing::PrintToString(child.output);
+  // One warning before the key, one after it.
+  size_t first = child.output.find(warning);
+  size_t second = child.output.find(warning, after_key);
+  EXPECT_LT(first, after_key);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_EQ(child.output.find(warning, first + 1), second);
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(child.wait(2000), 0);
+  EXPECT_EQ(child.reason(), "handler (hang-up)");
 }
 
 }  // namespace
