@@ -101,9 +101,6 @@ void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
     case TELNET_EV_SEND:
       write_all(link, event->data.buffer, event->data.size);
       break;
-    case TELNET_EV_WONT:
-      if (event->neg.telopt == TELNET_TELOPT_NAWS) link->naws_refused = true;
-      break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event->sub.telopt == TELNET_TELOPT_NAWS)
         take_window_size(link, event->sub.buffer, event->sub.size);
@@ -114,6 +111,35 @@ void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
       // caller's keys.
       break;
   }
+}
+
+// libtelnet answers a WONT to the door's own DO without telling, so the input
+// is watched for IAC WONT NAWS outside subnegotiations: once the client has
+// refused, the door need not wait for a window size.
+enum ScanState : uint8_t { SCAN_DATA, SCAN_IAC, SCAN_WONT, SCAN_OPTION, SCAN_SB, SCAN_SB_IAC };
+
+void look_for_refusal(TelnetLink *link, const unsigned char *bytes, size_t n) {
+  uint8_t state = link->scan_state;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char byte = bytes[i];
+    switch (state) {
+      case SCAN_DATA: state = byte == TELNET_IAC ? SCAN_IAC : SCAN_DATA; break;
+      case SCAN_IAC:
+        if (byte == TELNET_WONT) state = SCAN_WONT;
+        else if (byte == TELNET_SB) state = SCAN_SB;
+        else if (byte == TELNET_WILL || byte == TELNET_DO || byte == TELNET_DONT) state = SCAN_OPTION;
+        else state = SCAN_DATA;  // IAC IAC (a data byte) or a command of its own
+        break;
+      case SCAN_WONT:
+        if (byte == TELNET_TELOPT_NAWS) link->naws_refused = true;
+        state = SCAN_DATA;
+        break;
+      case SCAN_OPTION: state = SCAN_DATA; break;
+      case SCAN_SB: state = byte == TELNET_IAC ? SCAN_SB_IAC : SCAN_SB; break;
+      case SCAN_SB_IAC: state = byte == TELNET_SE ? SCAN_DATA : SCAN_SB; break;
+    }
+  }
+  link->scan_state = state;
 }
 
 }  // namespace
@@ -146,6 +172,7 @@ size_t telnet_link_input(TelnetLink *link, const void *bytes, size_t n, unsigned
   link->out = out;
   link->out_capacity = out_capacity;
   link->out_length = 0;
+  look_for_refusal(link, static_cast<const unsigned char *>(bytes), fed);
   telnet_recv(link->telnet, static_cast<const char *>(bytes), fed);
   size_t length = link->out_length;
   link->out = nullptr;

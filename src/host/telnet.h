@@ -43,6 +43,7 @@ struct TelnetLink {
   uint16_t rows;
   uint32_t size_reports;  // NAWS reports taken so far
   bool naws_refused;      // the client answered WONT NAWS: no report will come
+  uint8_t scan_state;     // where the look-out for that answer stands in the input
 
   // Where a feed puts its data bytes (valid only during telnet_link_input).
   unsigned char *out;

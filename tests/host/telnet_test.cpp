@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <string>
@@ -280,6 +282,42 @@ TEST_F(Pair, PeerThatTakesNoDataIsLetGo) {
   EXPECT_FALSE(telnet_link_send(&link, screen.data(), screen.size()));
   EXPECT_TRUE(link.peer_gone);
   EXPECT_FALSE(telnet_link_send(&link, "x", 1));
+}
+
+TEST_F(Pair, ClientThatRefusesWindowSizeIsNoted) {
+  // Look-alikes first: a WONT of another option, the bytes of one inside a
+  // subnegotiation or as escaped data, a WONT split from its option.
+  EXPECT_EQ(keys_from({IAC + WONT + TTYPE, IAC + SB + TTYPE + IAC + WONT + NAWS + IAC + SE,
+                       "x" + IAC + IAC + WONT + NAWS, IAC + DO + NAWS}),
+            "x\xff\xfc\x1f");
+  EXPECT_FALSE(link.naws_refused);
+  EXPECT_EQ(keys_from({"a" + IAC, WONT, NAWS + "b"}), "ab");
+  EXPECT_TRUE(link.naws_refused);
+  EXPECT_EQ(link.size_reports, 0u);
+}
+
+volatile sig_atomic_t stop_flag = 0;
+void raise_stop(int) { stop_flag = 1; }
+
+// The BBS ends the door while a write waits for a caller who takes no data:
+// the signal, not the (here endless) timeout, ends the wait.
+TEST_F(Pair, AStopSignalEndsAWaitForAStalledPeer) {
+  struct sigaction action = {}, previous = {};
+  action.sa_handler = raise_stop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: the signal breaks the wait
+  ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+  stop_flag = 0;
+  link.stop = &stop_flag;
+  link.send_timeout_ms = 1 << 30;
+  struct itimerval timer = {};
+  timer.it_value.tv_usec = 200 * 1000;
+  ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+  std::string screen(8 * 1024 * 1024, 'x');
+  EXPECT_FALSE(telnet_link_send(&link, screen.data(), screen.size()));
+  EXPECT_TRUE(link.peer_gone);
+  EXPECT_EQ(stop_flag, 1);
+  sigaction(SIGALRM, &previous, nullptr);
 }
 
 TEST(TelnetLinkSocket, OnlySocketsCount) {
