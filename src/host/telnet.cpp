@@ -23,6 +23,9 @@ const telnet_telopt_t TELOPTS[] = {
     {-1, 0, 0},
 };
 
+// How long a write waits for a stalled peer before it looks at the stop flag.
+const int64_t STOP_SLICE_MS = 250;
+
 int64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -44,21 +47,18 @@ void write_all(TelnetLink *link, const char *bytes, size_t n) {
       deadline = now_ms() + link->send_timeout_ms;
       continue;
     }
-    if (sent < 0 && errno == EINTR) {
-      if (link->stop != nullptr && *link->stop) link->peer_gone = true;
-      continue;
-    }
+    if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       int64_t left = deadline - now_ms();
-      if (left <= 0) {
+      // A stop asked for (before the wait or during it) ends the wait; the
+      // wait goes in slices so that a signal just before it is seen soon.
+      if (left <= 0 || (link->stop != nullptr && *link->stop)) {
         link->peer_gone = true;
         break;
       }
       pollfd waiting{link->fd, POLLOUT, 0};
-      int ready = poll(&waiting, 1, static_cast<int>(left));
+      int ready = poll(&waiting, 1, static_cast<int>(left < STOP_SLICE_MS ? left : STOP_SLICE_MS));
       if (ready < 0 && errno != EINTR) link->peer_gone = true;
-      if (ready < 0 && errno == EINTR && link->stop != nullptr && *link->stop)
-        link->peer_gone = true;
       continue;
     }
     link->peer_gone = true;

@@ -1,0 +1,851 @@
+// The real door as BBS packages start it: from a drop file, on standard I/O in a
+// pseudo-terminal or on the caller's socket, which the "BBS" of these tests
+// accepts on loopback and hands over in DOOR32.SYS as an inherited handle. The
+// caller is a telnet client on the other end (libtelnet here, or the real
+// telnet program), and the screen is read through libvterm.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libtelnet.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/dbf_builder.h"
+#include "support/process.h"
+#include "support/pty_run.h"
+#include "support/screen.h"
+#include "support/tables.h"
+
+namespace {
+
+const char *const BANNER = "ROWLEX 1.1";
+const int WAIT_MS = 10000;
+
+std::string join_lines(const std::vector<std::string> &lines, const std::string &eol) {
+  std::string text;
+  for (const std::string &line : lines) text += line + eol;
+  return text;
+}
+
+// The texts of the log's lines, without their time stamps.
+std::vector<std::string> log_texts(const std::string &log) {
+  std::vector<std::string> texts;
+  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$");
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string l = log.substr(start, end - start);
+    std::smatch m;
+    texts.push_back(std::regex_match(l, m, line) ? std::string(m[1]) : "(badly formed) " + l);
+    start = end + 1;
+  }
+  return texts;
+}
+
+size_t count_of(const std::string &text, const std::string &needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+  return n;
+}
+
+// DOOR32.SYS as Synchronet writes it for a native door.
+std::string door32(int comm_type, int handle, const std::string &real_name, const std::string &alias,
+                   int minutes) {
+  return join_lines({std::to_string(comm_type), std::to_string(handle), "115200",
+                     "Synchronet BBS for Linux Version 3.20a", "14", real_name, alias, "90",
+                     std::to_string(minutes), "1", "3"},
+                    "\r\n");
+}
+
+// The 52 lines of a GAP DOOR.SYS; the 31-line form is its first 31.
+std::vector<std::string> gap_door_sys(const std::string &screen_lines, const std::string &seconds) {
+  return {"COM0:", "2400", "8", "1", "19200", "Y", "Y", "Y", "Y", "Rick Greer",
+          "Lewisville, Tx.", "214 221-7814", "214 221-7814", "PASSWORD", "110", "1456",
+          "03/14/88", seconds, "0", "GR", screen_lines, "Y", "1,2,3,4,5,6,7", "7", "01/01/99",
+          "1", "Y", "0", "0", "0", "999999", "10/22/88", "G:\\GAP\\MAIN", "G:\\GAP\\GEN",
+          "Michael", "Stud", "00:05", "Y", "N", "Y", "14", "0", "07/07/90", "14:32", "12:13",
+          "9999", "0", "0", "0", "None", "0", "0"};
+}
+
+std::vector<std::string> first_lines(std::vector<std::string> lines, size_t count) {
+  lines.resize(count);
+  return lines;
+}
+
+// The environment the door runs in: as small as the pseudo-terminal runner's.
+std::vector<std::string> door_environment() {
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
+                                  "TERM=xterm-256color", "HOME=/tmp"};
+  for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    const char *value = getenv(name);
+    if (value) env.push_back(std::string(name) + "=" + value);
+  }
+  return env;
+}
+
+// build/rowlex started by fork and exec, as a BBS starts a door: standard
+// input from stdin_fd (or /dev/null), standard output and error into pipes the
+// test reads, and one descriptor, the caller's socket, inherited under its own
+// number.
+struct DoorProcess {
+  pid_t pid = -1;
+  int out = -1;
+  int err = -1;
+  std::string out_text, err_text;
+
+  DoorProcess() = default;
+  DoorProcess(const DoorProcess &) = delete;
+  DoorProcess &operator=(const DoorProcess &) = delete;
+  ~DoorProcess() {
+    if (pid > 0) kill_child(pid);
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+  }
+
+  bool start(const std::vector<std::string> &args, const std::string &cwd, int stdin_fd = -1,
+             int inherited_fd = -1) {
+    std::vector<std::string> argv_storage = {ROWLEX_BINARY};
+    argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : argv_storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_storage = door_environment();
+    std::vector<char *> envp;
+    for (std::string &e : env_storage) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return false;
+    fflush(nullptr);
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      int in = stdin_fd >= 0 ? stdin_fd : open("/dev/null", O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(126);
+      if (inherited_fd >= 0 && fcntl(inherited_fd, F_SETFD, 0) != 0) _exit(126);
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    out = out_pipe[0];
+    err = err_pipe[0];
+    return true;
+  }
+
+  // Waits for the end, reading both pipes; the exit status, or -1 after timeout_ms.
+  int wait(int timeout_ms = WAIT_MS) {
+    long long deadline = monotonic_ms() + timeout_ms;
+    int status = -1;
+    for (;;) {
+      drain(0);
+      if (wait_for_child(pid, 0, &status)) {
+        pid = -1;
+        drain(0);
+        return status;
+      }
+      long long left = deadline - monotonic_ms();
+      if (left <= 0) return -1;
+      drain(static_cast<int>(left < 50 ? left : 50));
+    }
+  }
+
+  void drain(int timeout_ms) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (poll(fds, 2, timeout_ms) <= 0) return;
+    for (int i = 0; i < 2; i++) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) (i == 0 ? out_text : err_text).append(buffer, static_cast<size_t>(n));
+    }
+  }
+};
+
+// The caller's telnet client, on libtelnet: agrees to binary, the door's echo
+// and suppress-go-ahead, and reports its window (or refuses to).
+struct TelnetCaller {
+  int fd = -1;
+  telnet_t *telnet = nullptr;
+  std::unique_ptr<VtermScreen> term;
+  int rows = 24;
+  int cols = 80;
+  bool report_window = true;
+  bool eof = false;
+  bool door_will_echo = false;  // the door offered to echo, as a telnet server does
+  std::string data;             // everything received, protocol taken out
+
+  TelnetCaller() = default;
+  TelnetCaller(const TelnetCaller &) = delete;
+  TelnetCaller &operator=(const TelnetCaller &) = delete;
+  ~TelnetCaller() {
+    if (telnet) telnet_free(telnet);
+    if (fd >= 0) close(fd);
+  }
+
+  void start(int socket_fd, int window_rows, bool report) {
+    fd = socket_fd;
+    rows = window_rows;
+    report_window = report;
+    term = std::make_unique<VtermScreen>(rows, cols);
+    static const telnet_telopt_t reporting[] = {
+        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+        {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+        {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+        {-1, 0, 0}};
+    static const telnet_telopt_t silent[] = {
+        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+        {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+        {-1, 0, 0}};
+    telnet = telnet_init(report ? reporting : silent, on_event, 0, this);
+  }
+
+  void send_window(int new_rows) {
+    rows = new_rows;
+    unsigned char size[4] = {static_cast<unsigned char>(cols >> 8), static_cast<unsigned char>(cols),
+                             static_cast<unsigned char>(rows >> 8), static_cast<unsigned char>(rows)};
+    telnet_subnegotiation(telnet, TELNET_TELOPT_NAWS, reinterpret_cast<char *>(size), 4);
+  }
+
+  static void on_event(telnet_t *, telnet_event_t *event, void *user) {
+    TelnetCaller *self = static_cast<TelnetCaller *>(user);
+    switch (event->type) {
+      case TELNET_EV_DATA:
+        self->data.append(event->data.buffer, event->data.size);
+        self->term->feed(event->data.buffer, event->data.size);
+        break;
+      case TELNET_EV_SEND: {
+        const char *bytes = event->data.buffer;
+        size_t left = event->data.size;
+        while (left > 0) {
+          ssize_t n = send(self->fd, bytes, left, MSG_NOSIGNAL);
+          if (n <= 0) break;
+          bytes += n;
+          left -= static_cast<size_t>(n);
+        }
+        break;
+      }
+      case TELNET_EV_DO:
+        if (event->neg.telopt == TELNET_TELOPT_NAWS && self->report_window) self->send_window(self->rows);
+        break;
+      case TELNET_EV_WILL:
+        if (event->neg.telopt == TELNET_TELOPT_ECHO) self->door_will_echo = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  bool read_some(int timeout_ms) {
+    if (eof) return false;
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    char buffer[16384];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      eof = true;
+      return false;
+    }
+    telnet_recv(telnet, buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  Screen screen() const { return term->snapshot(); }
+
+  bool wait_for_text(const std::string &text, int timeout_ms = WAIT_MS) {
+    long long deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+      if (screen().contains(text)) return true;
+      long long left = deadline - monotonic_ms();
+      if (left <= 0 || eof) return screen().contains(text);
+      read_some(static_cast<int>(left));
+    }
+  }
+
+  // Reads until the door has sent nothing for quiet_ms.
+  void settle(int quiet_ms = 150) {
+    while (read_some(quiet_ms)) {
+    }
+  }
+
+  void type(const std::string &keys) { telnet_send(telnet, keys.data(), keys.size()); }
+};
+
+// The BBS's side of one call: a listening socket on loopback, the caller's
+// connection to it, and the accepted socket the door gets. Both ends are
+// close-on-exec; the door's start clears that for its own handle only.
+struct Call {
+  int listener = -1;
+  int caller = -1;
+  int door = -1;
+  uint16_t port = 0;
+
+  Call() = default;
+  Call(const Call &) = delete;
+  Call &operator=(const Call &) = delete;
+  ~Call() {
+    for (int fd : {listener, caller, door})
+      if (fd >= 0) close(fd);
+  }
+
+  bool listen_on_loopback() {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+      return false;
+    port = ntohs(address.sin_port);
+    return true;
+  }
+
+  // The caller's client connects from this process (with a small receive
+  // buffer when asked); the BBS accepts.
+  bool connect_caller(int receive_buffer = 0) {
+    if (!listen_on_loopback()) return false;
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (caller < 0) return false;
+    if (receive_buffer > 0)
+      setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (connect(caller, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) return false;
+    return accept_caller(WAIT_MS);
+  }
+
+  bool accept_caller(int timeout_ms) {
+    pollfd p = {listener, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    return door >= 0;
+  }
+};
+
+uint32_t header_count(const std::string &bytes) {
+  if (bytes.size() < 8) return 0;
+  auto b = [&](int i) { return uint32_t(uint8_t(bytes[i])); };
+  return b(4) | b(5) << 8 | b(6) << 16 | b(7) << 24;
+}
+
+struct DoorFixture : ::testing::Test {
+  TempDir dir;
+  std::string table = dir.file("PHONES.DBF");
+  std::string log = dir.file("bbs.log");
+  std::string dropfile;
+  std::string original;
+
+  void SetUp() override {
+    original = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBF");
+    ASSERT_FALSE(original.empty());
+    ASSERT_TRUE(write_file(table, original));
+  }
+
+  void write_dropfile(const std::string &name, const std::string &text) {
+    dropfile = dir.file(name);
+    ASSERT_TRUE(write_file(dropfile, text));
+  }
+
+  // The door's words: the drop file, the log, the character set, then extra
+  // options, then the table and its rights words.
+  std::vector<std::string> words(const std::vector<std::string> &options,
+                                 const std::vector<std::string> &rights = {},
+                                 const std::string &table_path = "") {
+    std::vector<std::string> w = {"--dropfile", dropfile, "--log", log, "--charset", "utf8"};
+    w.insert(w.end(), options.begin(), options.end());
+    w.push_back(table_path.empty() ? table : table_path);
+    w.insert(w.end(), rights.begin(), rights.end());
+    return w;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Socket mode
+
+struct SocketDoor : DoorFixture {
+  Call call;
+  TelnetCaller caller;
+  DoorProcess door;
+
+  // The BBS accepts the caller, writes DOOR32.SYS with the socket's handle, and
+  // starts the door with that handle inherited (or, as_stdin, as its input,
+  // handle 0, the way socat starts a program on a connection).
+  void start(const std::vector<std::string> &options, const std::vector<std::string> &rights = {},
+             int window_rows = 24, bool report_window = true, bool as_stdin = false,
+             const std::string &table_path = "", int receive_buffer = 0) {
+    ASSERT_TRUE(call.connect_caller(receive_buffer));
+    write_dropfile("DOOR32.SYS", door32(2, as_stdin ? 0 : call.door, "Rick Greer", "Tester", 60));
+    caller.start(call.caller, window_rows, report_window);
+    call.caller = -1;  // the caller owns it now
+    ASSERT_TRUE(door.start(words(options, rights, table_path), dir.path,
+                           as_stdin ? call.door : -1, as_stdin ? -1 : call.door));
+  }
+
+  void open_first_record() {
+    ASSERT_TRUE(caller.wait_for_text("press a key")) << caller.screen().text() << door.err_text;
+    caller.type(" ");
+    ASSERT_TRUE(caller.wait_for_text("Record  1/")) << caller.screen().text();
+  }
+
+  std::vector<std::string> log_lines() { return log_texts(read_file(log)); }
+};
+
+TEST_F(SocketDoor, CallerBrowsesOverTelnet) {
+  start({}, {}, 24);
+  ASSERT_TRUE(caller.wait_for_text(BANNER)) << caller.screen().text() << door.err_text;
+  EXPECT_TRUE(caller.door_will_echo);
+  ASSERT_TRUE(caller.wait_for_text("press a key")) << caller.screen().text();
+  Screen s = caller.screen();
+  int r = s.find_row(BANNER);
+  EXPECT_EQ(s.cell(r, s.find_col(r, BANNER)).fg, 14);  // yellow on the blue band
+  EXPECT_EQ(s.cell(r, s.find_col(r, BANNER)).bg, 1);
+  EXPECT_GE(s.find_row("User  : Tester"), 0) << s.text();  // the alias of line 7
+  EXPECT_GE(s.find_row("System: Local BBS"), 0);
+  EXPECT_GE(s.find_row("Sysop : Tester"), 0);
+
+  caller.type(" ");
+  ASSERT_TRUE(caller.wait_for_text("Record  1/40")) << caller.screen().text();
+  caller.type("N");
+  ASSERT_TRUE(caller.wait_for_text("Record  2/40")) << caller.screen().text();
+  EXPECT_TRUE(caller.wait_for_text("M\u00fcller")) << caller.screen().text();
+  // Enter as telnet clients send it, CR NUL and CR LF: one Next each.
+  caller.type(std::string("\r\0", 2));
+  ASSERT_TRUE(caller.wait_for_text("Record  3/40")) << caller.screen().text();
+  caller.type("\r\n");
+  ASSERT_TRUE(caller.wait_for_text("Record  4/40")) << caller.screen().text();
+  caller.type("\x1b[B");  // Down
+  ASSERT_TRUE(caller.wait_for_text("Record  5/40")) << caller.screen().text();
+  caller.settle();
+  EXPECT_FALSE(caller.screen().contains("Record  6/40"));
+
+  caller.type("X");
+  ASSERT_TRUE(caller.wait_for_text("press a key..")) << caller.screen().text();
+  caller.type(" ");
+  EXPECT_EQ(door.wait(), 0) << door.err_text;
+  EXPECT_EQ(door.out_text, "");  // nothing went to the door's own standard output
+
+  std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
+  EXPECT_EQ(lines[1], "ROWLEX > User: Tester");
+  EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF");
+  EXPECT_TRUE(read_file(table) == original);
+  // The socket is the BBS's again: still open, the door's telnet gone from it.
+  char byte;
+  ssize_t got = recv(call.door, &byte, 1, MSG_DONTWAIT);
+  int error = errno;
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(error, EAGAIN);
+}
+
+// The record view pages at the caller's screen length: 30 fields stop after
+// field L - 7 at L lines.
+TEST_F(SocketDoor, ScreenLengthFromTheTelnetWindow) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> options;
+    int window_rows;
+    bool report;
+    int prompt_after;
+  };
+  const Case cases[] = {
+      {"the window's rows", {}, 30, true, 23},
+      {"a client that reports no window gets 24", {}, 30, false, 17},
+      {"--lines wins over the window", {"--lines", "26"}, 30, true, 19},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Call this_call;
+    TelnetCaller this_caller;
+    DoorProcess this_door;
+    std::string grid = make_grid_table(dir, "GRID.DBF", 30, 2);
+    ASSERT_TRUE(this_call.connect_caller());
+    write_dropfile("DOOR32.SYS", door32(2, this_call.door, "Rick Greer", "Tester", 60));
+    this_caller.start(this_call.caller, c.window_rows, c.report);
+    this_call.caller = -1;
+    ASSERT_TRUE(this_door.start(words(c.options, {}, grid), dir.path, -1, this_call.door));
+    ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+    this_caller.type(" ");
+    ASSERT_TRUE(this_caller.wait_for_text("Press ANY key to scroll")) << this_caller.screen().text();
+    Screen s = this_caller.screen();
+    int prompt = s.find_row("Press ANY key to scroll");
+    std::string last = std::to_string(c.prompt_after) + " ";
+    EXPECT_EQ(s.row(prompt - 2).substr(0, last.size()), last) << s.text();
+
+    if (c.report && c.options.empty()) {
+      // The caller's window shrinks: the next start-up screen (I) takes the new
+      // length, as every page after it does.
+      this_caller.type("S");
+      this_caller.settle();
+      this_caller.send_window(26);
+      this_caller.type("I");
+      ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+      this_caller.type(" ");
+      this_caller.settle();
+      Screen again = this_caller.screen();
+      int prompt_again = again.find_row("Press ANY key to scroll");
+      ASSERT_GE(prompt_again, 0) << again.text();
+      EXPECT_EQ(again.row(prompt_again - 2).substr(0, 3), "19 ") << again.text();
+    }
+    kill(this_door.pid, SIGTERM);
+    EXPECT_EQ(this_door.wait(), 0);
+  }
+}
+
+// socat's EXEC gives the program the connection as its standard input:
+// DOOR32.SYS then says handle 0, and standard input being a socket means
+// socket mode.
+TEST_F(SocketDoor, HandleZeroIsASocketOnStandardInput) {
+  start({}, {}, 24, true, true);
+  ASSERT_TRUE(caller.wait_for_text(BANNER)) << caller.screen().text() << door.err_text;
+  EXPECT_TRUE(caller.door_will_echo);
+  open_first_record();
+  caller.type("X");
+  ASSERT_TRUE(caller.wait_for_text("press a key..")) << caller.screen().text();
+  caller.type(" ");
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_EQ(door.out_text, "");
+}
+
+// The caller goes: by closing the connection, by a reset, or the BBS ends the
+// door. The session ends in order: a record added before is in the file, and the
+// close brings the header up to date (today's date), with " (hang-up)" in the log.
+TEST_F(SocketDoor, HangUpClosesTheTableInOrder) {
+  enum How { CLOSE, RESET, SIGNAL_TERM, SIGNAL_HUP };
+  const struct {
+    How how;
+    const char *name;
+  } cases[] = {{CLOSE, "the caller closes"},
+               {RESET, "the connection is reset"},
+               {SIGNAL_TERM, "the BBS sends SIGTERM"},
+               {SIGNAL_HUP, "the BBS sends SIGHUP"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TableSpec spec;
+    spec.fields = {{"NAME", 'C', 10}, {"TOWN", 'C', 8}};
+    spec.records.push_back(record_bytes(spec, {"seed", "here"}));
+    std::string names = dir.file("NAMES.DBF");
+    ASSERT_TRUE(write_file(names, table_bytes(spec)));
+    ASSERT_TRUE(write_file(log, ""));
+
+    Call this_call;
+    TelnetCaller this_caller;
+    DoorProcess this_door;
+    ASSERT_TRUE(this_call.connect_caller());
+    write_dropfile("DOOR32.SYS", door32(2, this_call.door, "Rick Greer", "Tester", 60));
+    this_caller.start(this_call.caller, 24, true);
+    int caller_fd = this_call.caller;
+    this_call.caller = -1;
+    ASSERT_TRUE(this_door.start(words({}, {"add"}, names), dir.path, -1, this_call.door));
+    ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+    this_caller.type(" ");
+    ASSERT_TRUE(this_caller.wait_for_text("Record  1/1")) << this_caller.screen().text();
+    this_caller.type("A");
+    ASSERT_TRUE(this_caller.wait_for_text("Character(s),10")) << this_caller.screen().text();
+    this_caller.type("Zed\r");
+    ASSERT_TRUE(this_caller.wait_for_text("Character(s),8")) << this_caller.screen().text();
+    this_caller.type("There\r");
+    ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+    this_caller.type(" ");
+    ASSERT_TRUE(this_caller.wait_for_text("ancel")) << this_caller.screen().text();
+    this_caller.type("S");
+    ASSERT_TRUE(this_caller.wait_for_text("Record  2/2")) << this_caller.screen().text();
+    this_caller.settle();
+
+    switch (c.how) {
+      case CLOSE:
+        shutdown(caller_fd, SHUT_RDWR);
+        break;
+      case RESET: {
+        struct linger abort_on_close = {1, 0};
+        setsockopt(caller_fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+        telnet_free(this_caller.telnet);
+        this_caller.telnet = nullptr;
+        close(caller_fd);
+        this_caller.fd = -1;
+        break;
+      }
+      case SIGNAL_TERM: kill(this_door.pid, SIGTERM); break;
+      case SIGNAL_HUP: kill(this_door.pid, SIGHUP); break;
+    }
+    EXPECT_EQ(this_door.wait(), 0) << this_door.err_text;
+
+    std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 4u) << read_file(log);
+    EXPECT_EQ(lines[2], "ROWLEX + Rec 2 ADDed");
+    EXPECT_EQ(lines[3], "ROWLEX < Close NAMES.DBF (hang-up)");
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    TableSpec after = spec;
+    after.year = uint8_t(local.tm_year & 0xFF);
+    after.month = uint8_t(local.tm_mon + 1);
+    after.day = uint8_t(local.tm_mday);
+    after.records.push_back(record_bytes(spec, {"Zed", "There"}));
+    std::string bytes = read_file(names);
+    EXPECT_EQ(header_count(bytes), 2u);
+    EXPECT_TRUE(bytes == table_bytes(after)) << "the table is not as a close leaves it";
+  }
+}
+
+// A caller whose client stops taking data leaves the door stuck in a write;
+// the BBS's SIGTERM still ends it in order.
+TEST_F(SocketDoor, StalledCallerStillEndsOnTheBbsSignal) {
+  start({}, {}, 24, true, false, "", 4096);
+  int send_buffer = 4096;
+  setsockopt(call.door, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+  open_first_record();
+  // Keys, but no more reading: the screens they ask for fill the buffers.
+  for (int i = 0; i < 200; i++) caller.type("NP");
+  usleep(500 * 1000);
+  ASSERT_EQ(kill(door.pid, SIGTERM), 0);
+  EXPECT_EQ(door.wait(WAIT_MS), 0);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF (hang-up)");
+  EXPECT_TRUE(read_file(table) == original);
+}
+
+TEST_F(SocketDoor, TimeLimitEndsTheSessionInOrder) {
+  start({"--time", "0.05"});  // 3 seconds
+  // Less than two minutes from the start: the notice at the first key wait.
+  ASSERT_TRUE(caller.wait_for_text("Your time is nearly up: 1 minute left."))
+      << caller.screen().text() << door.err_text;
+  Screen s = caller.screen();
+  int r = s.find_row("Your time is nearly up");
+  EXPECT_EQ(s.cell(r, 0).fg, 14);
+  ASSERT_TRUE(caller.wait_for_text("Your time is up. Goodbye!")) << caller.screen().text();
+  EXPECT_EQ(door.wait(), 0);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF (time limit)");
+  EXPECT_TRUE(read_file(table) == original);
+}
+
+// The real telnet client in a pseudo-terminal of 30 rows: it negotiates
+// character mode and reports its window, and its Enter is one Next.
+TEST_F(SocketDoor, RealTelnetClient) {
+  if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet client";
+  std::string grid = make_grid_table(dir, "GRID.DBF", 30, 3);
+  ASSERT_TRUE(call.listen_on_loopback());
+  PtyRun client;
+  PtyOptions o;
+  o.program = "/usr/bin/telnet";
+  o.args = {"127.0.0.1", std::to_string(call.port)};
+  o.rows = 30;
+  ASSERT_TRUE(client.start(o));
+  ASSERT_TRUE(call.accept_caller(WAIT_MS));
+  write_dropfile("door32.sys", door32(2, call.door, "Rick Greer", "Tester", 60));
+  ASSERT_TRUE(door.start(words({"--real-name"}, {}, grid), dir.path, -1, call.door));
+
+  ASSERT_TRUE(client.wait_for_text(BANNER, WAIT_MS)) << client.screen().text() << door.err_text;
+  ASSERT_TRUE(client.wait_for_text("User  : Rick Greer", WAIT_MS)) << client.screen().text();
+  ASSERT_TRUE(client.send("\r"));
+  ASSERT_TRUE(client.wait_for_text("Press ANY key to scroll", WAIT_MS)) << client.screen().text();
+  Screen s = client.screen();
+  int prompt = s.find_row("Press ANY key to scroll");
+  EXPECT_EQ(s.row(prompt - 2).substr(0, 3), "23 ") << s.text();  // 30 rows reported
+  ASSERT_TRUE(client.send("S"));
+  client.settle();
+  ASSERT_TRUE(client.send("\r"));  // Enter: Next, once
+  ASSERT_TRUE(client.wait_for_text("Record  2/3", WAIT_MS)) << client.screen().text();
+  ASSERT_TRUE(client.send("S"));
+  client.settle();
+  EXPECT_FALSE(client.screen().contains("Record  3/3"));
+  ASSERT_TRUE(client.send("X"));
+  ASSERT_TRUE(client.wait_for_text("press a key..", WAIT_MS)) << client.screen().text();
+  ASSERT_TRUE(client.send(" "));
+  EXPECT_EQ(door.wait(), 0);
+  close(call.door);  // the BBS hangs up
+  call.door = -1;
+  EXPECT_NE(client.wait_exit(WAIT_MS), -1) << client.screen().text();
+  std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[1], "ROWLEX > User: Rick Greer");
+  EXPECT_EQ(lines[2], "ROWLEX < Close GRID.DBF");
+}
+
+// ---------------------------------------------------------------------------
+// Standard I/O in a pseudo-terminal, the way most BBS packages run a door
+
+struct StdioDoor : DoorFixture {
+  PtyRun run;
+
+  void start(const std::vector<std::string> &w, int rows = 24) {
+    PtyOptions o;
+    o.args = w;
+    o.cwd = dir.path;
+    o.rows = rows;
+    ASSERT_TRUE(run.start(o));
+  }
+};
+
+// Each format as the BBS packages write it: the caller, the BBS and the sysop on
+// the start-up screen and in the log, the screen length in the paging.
+TEST_F(StdioDoor, EachDropFileFormat) {
+  struct Case {
+    const char *name;
+    const char *file;
+    std::string text;
+    std::vector<std::string> options;
+    const char *user, *system, *sysop;
+    int prompt_after;  // at 30 terminal rows unless the file or options say
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS local", "DOOR32.SYS", join_lines({"0", "-1", "0", "Mystic BBS", "1", "Rick Greer",
+                                                    "Ricky", "20", "60", "1", "1"}, "\n"),
+       {}, "Ricky", "Local BBS", "Ricky", 23},
+      {"DOOR32.SYS telnet on handle 0 while standard input is a terminal", "door32.sys",
+       door32(2, 0, "Rick Greer", "Ricky", 60), {"--real-name"}, "Rick Greer", "Local BBS",
+       "Rick Greer", 23},
+      {"DOOR32.SYS telnet with handle -1", "DOOR32.SYS", door32(2, -1, "Rick Greer", "Ricky", 60), {},
+       "Ricky", "Local BBS", "Ricky", 23},
+      {"DOOR.SYS, 31 lines, CR LF", "DOOR.SYS", join_lines(first_lines(gap_door_sys("26", "7560"), 31), "\r\n"),
+       {}, "Rick Greer", "Local BBS", "Rick Greer", 19},
+      {"DOOR.SYS, 52 lines, LF", "door.sys", join_lines(gap_door_sys("25", "7560"), "\n"), {},
+       "Rick Greer", "Local BBS", "Michael", 18},
+      {"DORINFO1.DEF, 13 lines", "DORINFO1.DEF",
+       join_lines({"DIX BATES GATES BBS", "DICK", "DENNISON", "COM0", "2400 BAUD,N,8,1", "0", "JOSE",
+                   "CANSECO", "MIDDLETOWN NY", "1", "10", "60", "-1"}, "\r\n"),
+       {}, "JOSE CANSECO", "DIX BATES GATES BBS", "DICK DENNISON", 23},
+      {"dorinfoa.def, 12 lines", "dorinfoa.def",
+       join_lines({"The Board", "Pat", "Marr", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "Town",
+                   "1", "10", "30"}, "\n"),
+       {}, "Ann Lee", "The Board", "Pat Marr", 23},
+      {"CHAIN.TXT", "CHAIN.TXT",
+       join_lines({"27", "EDITOR", "BOB MARX", "", "25", "M", "100", "10/14/91", "80", "25", "255",
+                   "0", "0", "1", "1", "86220", "/sbbs/node1/", "/sbbs/data/", "node.log", "38400",
+                   "0", "B.U.G. Bytes BBS", "Pat Marr", "0", "0", "1079", "19", "2", "2", "8N1"}, "\r\n"),
+       {}, "BOB MARX", "B.U.G. Bytes BBS", "Pat Marr", 18},
+      {"the command line wins", "DOOR.SYS", join_lines(gap_door_sys("26", "7560"), "\r\n"),
+       {"--user", "Override", "--bbs", "Mine", "--lines", "24"}, "Override", "Mine", "Michael", 17},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string grid = make_grid_table(dir, "GRID.DBF", 30, 2);
+    ASSERT_TRUE(write_file(log, ""));
+    write_dropfile(c.file, c.text);
+    PtyRun p;
+    PtyOptions o;
+    o.args = words(c.options, {}, grid);
+    o.cwd = dir.path;
+    o.rows = 30;
+    ASSERT_TRUE(p.start(o));
+    ASSERT_TRUE(p.wait_for_text("press a key", WAIT_MS)) << p.screen().text();
+    Screen s = p.screen();
+    EXPECT_GE(s.find_row(std::string("User  : ") + c.user), 0) << s.text();
+    EXPECT_GE(s.find_row(std::string("System: ") + c.system), 0) << s.text();
+    EXPECT_GE(s.find_row(std::string("Sysop : ") + c.sysop), 0) << s.text();
+    ASSERT_TRUE(p.send(" "));
+    ASSERT_TRUE(p.wait_for_text("Press ANY key to scroll", WAIT_MS)) << p.screen().text();
+    s = p.screen();
+    int prompt = s.find_row("Press ANY key to scroll");
+    std::string last = std::to_string(c.prompt_after) + " ";
+    EXPECT_EQ(s.row(prompt - 2).substr(0, last.size()), last) << s.text();
+    ASSERT_TRUE(p.send("SX"));
+    ASSERT_TRUE(p.wait_for_text("press a key..", WAIT_MS)) << p.screen().text();
+    ASSERT_TRUE(p.send(" "));
+    EXPECT_EQ(p.wait_exit(), 0);
+    std::vector<std::string> lines = log_texts(read_file(log));
+    ASSERT_EQ(lines.size(), 3u) << read_file(log);
+    EXPECT_EQ(lines[1], std::string("ROWLEX > User: ") + c.user);
+  }
+}
+
+// DOOR.SYS gives the time left in seconds (line 18): 4 seconds here.
+TEST_F(StdioDoor, TimeLimitFromTheDropFile) {
+  write_dropfile("DOOR.SYS", join_lines(gap_door_sys("24", "4"), "\r\n"));
+  start(words({}));
+  ASSERT_TRUE(run.wait_for_text("Your time is nearly up: 1 minute left.", WAIT_MS)) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));  // on to the record view; the time runs on
+  ASSERT_TRUE(run.wait_for_text("Record  1/40", WAIT_MS)) << run.screen().text();
+  ASSERT_TRUE(run.wait_for_text("Your time is up. Goodbye!", WAIT_MS)) << run.screen().text();
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(count_of(run.output(), "Your time is nearly up"), 1u);
+  std::vector<std::string> lines = log_texts(read_file(log));
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[1], "ROWLEX > User: Rick Greer");
+  EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF (time limit)");
+}
+
+// --idle 2: the warning after two seconds without a key, once; a key starts the
+// count again; then, with no key, the end 60 seconds after the second warning.
+TEST_F(StdioDoor, IdleCallerIsWarnedThenLeft) {
+  write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
+  start(words({"--idle", "2"}));
+  const std::string warning = "Are you still there?";
+  ASSERT_TRUE(run.wait_for_text(warning, WAIT_MS)) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("Record  1/40", WAIT_MS)) << run.screen().text();
+  ASSERT_TRUE(run.wait_for_text(warning, WAIT_MS)) << run.screen().text();
+  ASSERT_TRUE(run.wait_for_text("Goodbye!", 90000)) << run.screen().text();
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(count_of(run.output(), warning), 2u);
+  std::vector<std::string> lines = log_texts(read_file(log));
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF (idle)");
+  EXPECT_TRUE(read_file(table) == original);
+}
+
+// ---------------------------------------------------------------------------
+// A drop file the door cannot use: one line on standard error naming the file
+// (and the line), exit status 2, and the table never opened (no log at all).
+
+TEST_F(DoorFixture, BrokenDropFileStopsTheDoorBeforeTheTable) {
+  struct Case {
+    const char *name;
+    const char *file;
+    const char *text;  // null: no such file
+    std::string error_tail;
+  };
+  const Case cases[] = {
+      {"missing", "DOOR32.SYS", nullptr, ": cannot open: No such file or directory"},
+      {"short", "DOOR32.SYS", "2\n7\n115200\nSBBS\n14\n", ": line 6: missing (a DOOR32.SYS file has 11 lines)"},
+      {"garbled time", "DOOR32.SYS", "0\n0\n0\nX\n1\nA B\nAB\n1\nsoon\n1\n1\n",
+       ": line 9: time left is not a number of minutes"},
+      {"garbled comm type", "door32.sys", "telnet\n0\n0\nX\n1\nA B\nAB\n1\n60\n1\n1\n",
+       ": line 1: comm type is not 0, 1 or 2"},
+      {"not a drop file name", "DOOR.TXT", "whatever\n",
+       ": not a drop file name; the door reads DOOR32.SYS, DOOR.SYS, DORINFO*.DEF and CHAIN.TXT"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dropfile = dir.file(c.file);
+    unlink(dropfile.c_str());
+    if (c.text) {
+      ASSERT_TRUE(write_file(dropfile, c.text));
+    }
+    unlink(log.c_str());
+    DoorProcess door;
+    ASSERT_TRUE(door.start(words({}, {"add"}), dir.path));
+    EXPECT_EQ(door.wait(), 2);
+    EXPECT_EQ(door.err_text, "rowlex: " + dropfile + c.error_tail + "\n");
+    EXPECT_EQ(door.out_text, "");
+    struct stat info;
+    EXPECT_NE(stat(log.c_str(), &info), 0) << "the log was written";
+    EXPECT_TRUE(read_file(table) == original);
+  }
+}
+
+}  // namespace
