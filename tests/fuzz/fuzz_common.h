@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -21,12 +22,10 @@
 #include <ctime>
 #include <string>
 
-// The coverage counters of every instrumented object of the program (the linker
-// gives the bounds of the section they share).
-extern "C" {
-extern uint8_t __start___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
-extern uint8_t __stop___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
-}
+// The coverage counters of every instrumented object of the program
+// (fuzz_counters.cpp).
+uint8_t *fuzz_counters_begin();
+uint8_t *fuzz_counters_end();
 
 // A finding unless ok holds; the detail (a string) is worked out only then.
 #define FUZZ_CHECK(ok, what, ...)                                 \
@@ -73,8 +72,10 @@ inline bool untouched(const char *bytes, size_t from, size_t to) {
 inline const std::string &work_dir() {
   static std::string dir;
   if (dir.empty()) {
+    // Memory-backed where there is such a place: the table engine syncs every write.
     const char *base = getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/rowlex-fuzz-XXXXXX";
+    if (!base || !*base) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = std::string(base) + "/rowlex-fuzz-XXXXXX";
     std::string buffer = tmpl;
     if (!mkdtemp(buffer.data())) fail("cannot make a temporary directory", strerror(errno));
     dir = buffer;
@@ -136,6 +137,22 @@ inline std::string take_file(int fd) {
 }
 
 // ---- Work in a child ------------------------------------------------------------
+//
+// Work that ends the process (the door exits when the caller hangs up) runs in a
+// child. Children are forked by a small helper process that was itself forked when
+// the target started, while the process was small: forking the fuzzer with its
+// grown corpus costs far more than the work. A child hands its coverage counters
+// back through shared memory when it reaches exit(), and they are merged into this
+// process's, so libFuzzer sees what the child covered.
+
+using ChildWork = void (*)(const uint8_t *data, size_t size);
+
+struct ChildResult {
+  bool exited;     // it reached exit(); status says with what
+  int status;      // exit status, -1 if it did not exit
+  int signal;      // the signal that ended it, 0 if none
+  bool timed_out;  // it was still running after the time allowed and was killed
+};
 
 struct ChildShare {
   volatile int done;    // the child reached exit()
@@ -144,95 +161,154 @@ struct ChildShare {
 };
 
 inline size_t counter_count() {
-  if (!__start___sancov_cntrs || !__stop___sancov_cntrs) return 0;
-  return static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
+  uint8_t *begin = fuzz_counters_begin(), *end = fuzz_counters_end();
+  return begin && end > begin ? static_cast<size_t>(end - begin) : 0;
 }
 
-inline ChildShare *child_share() {
-  static ChildShare *share = nullptr;
-  if (!share) {
-    size_t size = sizeof(ChildShare) + counter_count();
-    void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) fail("cannot map memory shared with the child", strerror(errno));
-    share = static_cast<ChildShare *>(memory);
-  }
-  return share;
+struct Zygote {
+  ChildShare *share = nullptr;
+  pid_t pid = -1;
+  int to_zygote = -1;    // inputs: size, then the bytes
+  int from_zygote = -1;  // results: a ChildResult
+};
+
+inline Zygote &zygote() {
+  static Zygote z;
+  return z;
 }
 
 // Runs in the child at exit(), before anything registered earlier (libFuzzer's own
-// handler among them, which would take an exit for a finding): hands the coverage
+// handler among them, which would take any exit for a finding): hands the coverage
 // back and ends the child with the status it asked for.
 inline void child_at_exit(int status, void *) {
-  ChildShare *share = child_share();
+  ChildShare *share = zygote().share;
   size_t n = counter_count();
-  if (n > 0) memcpy(share->counters, __start___sancov_cntrs, n);
+  if (n > 0) memcpy(share->counters, fuzz_counters_begin(), n);
   share->status = status;
   share->done = 1;
   _exit(status);
 }
 
-struct ChildResult {
-  bool exited;     // it reached exit(); status says with what
-  int status;
-  int signal;      // the signal that ended it, 0 if none
-  bool timed_out;  // it was still running after the time allowed and was killed
-};
-
-// Runs work() in a forked child that ends through exit(). The counters the child
-// reached are merged into this process's, so libFuzzer sees the child's coverage.
-template <typename Work>
-ChildResult run_in_child(Work work, int timeout_ms) {
-  ChildShare *share = child_share();
-  share->done = 0;
-  share->status = -1;
-  fflush(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) fail("fork failed", strerror(errno));
-  if (pid == 0) {
-    on_exit(child_at_exit, nullptr);
-    work();
-    exit(0);
+inline bool read_all(int fd, void *buffer, size_t size) {
+  char *p = static_cast<char *>(buffer);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
   }
+  return true;
+}
 
-  ChildResult result{false, -1, 0, false};
-  int pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  struct timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  int wstatus = 0;
+inline bool write_all(int fd, const void *buffer, size_t size) {
+  const char *p = static_cast<const char *>(buffer);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The helper's life: one child per input, waited for at most timeout_ms.
+[[noreturn]] inline void zygote_loop(ChildWork work, int timeout_ms, int in, int out) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  std::string input;
   for (;;) {
-    pid_t got = waitpid(pid, &wstatus, WNOHANG);
-    if (got == pid) break;
-    if (got < 0 && errno != EINTR) fail("waitpid failed", strerror(errno));
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsed > timeout_ms) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    uint64_t size = 0;
+    if (!read_all(in, &size, sizeof size)) _exit(0);
+    input.resize(size);
+    if (size > 0 && !read_all(in, input.data(), size)) _exit(0);
+    ChildShare *share = zygote().share;
+    share->done = 0;
+    share->status = -1;
+    pid_t pid = fork();
+    if (pid < 0) _exit(3);
+    if (pid == 0) {
+      close(in);
+      close(out);
+      on_exit(child_at_exit, nullptr);
+      work(reinterpret_cast<const uint8_t *>(input.data()), input.size());
+      exit(0);
+    }
+    ChildResult result{false, -1, 0, false};
+    int pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    int wstatus = 0;
+    for (;;) {
+      pid_t got = waitpid(pid, &wstatus, WNOHANG);
+      if (got == pid) break;
+      if (got < 0 && errno != EINTR) _exit(4);
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (elapsed > timeout_ms) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        result.timed_out = true;
+        break;
       }
-      result.timed_out = true;
-      break;
+      if (pid_fd >= 0) {
+        pollfd p{pid_fd, POLLIN, 0};
+        poll(&p, 1, static_cast<int>(timeout_ms - elapsed) + 1);
+      } else {
+        struct timespec nap = {0, 200000};
+        nanosleep(&nap, nullptr);
+      }
     }
-    if (pid_fd >= 0) {
-      pollfd p{pid_fd, POLLIN, 0};
-      poll(&p, 1, static_cast<int>(timeout_ms - elapsed) + 1);
-    } else {
-      struct timespec nap = {0, 200000};
-      nanosleep(&nap, nullptr);
+    if (pid_fd >= 0) close(pid_fd);
+    if (!result.timed_out) {
+      result.exited = share->done && WIFEXITED(wstatus);
+      result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+      result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     }
+    if (!write_all(out, &result, sizeof result)) _exit(0);
   }
-  if (pid_fd >= 0) close(pid_fd);
+}
 
-  size_t n = counter_count();
-  if (share->done && n > 0) {
-    for (size_t i = 0; i < n; i++) {
-      if (share->counters[i] > __start___sancov_cntrs[i]) __start___sancov_cntrs[i] = share->counters[i];
-    }
+// Starts the helper; call from LLVMFuzzerInitialize, once.
+inline void start_children(ChildWork work, int timeout_ms) {
+  Zygote &z = zygote();
+  size_t size = sizeof(ChildShare) + counter_count();
+  void *memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) fail("cannot map memory shared with the children", strerror(errno));
+  z.share = static_cast<ChildShare *>(memory);
+  int down[2], up[2];
+  if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) fail("pipe failed", strerror(errno));
+  fflush(nullptr);
+  z.pid = fork();
+  if (z.pid < 0) fail("fork failed", strerror(errno));
+  if (z.pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    zygote_loop(work, timeout_ms, down[0], up[1]);
   }
-  if (!result.timed_out) {
-    result.exited = share->done && WIFEXITED(wstatus);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  close(down[0]);
+  close(up[1]);
+  z.to_zygote = down[1];
+  z.from_zygote = up[0];
+}
+
+// Runs the work on one input in a fresh child and merges the coverage it reached.
+inline ChildResult run_in_child(const uint8_t *data, size_t size) {
+  Zygote &z = zygote();
+  if (z.pid <= 0) fail("run_in_child before start_children");
+  uint64_t length = size;
+  if (!write_all(z.to_zygote, &length, sizeof length) || !write_all(z.to_zygote, data, size))
+    fail("the helper that forks the children is gone");
+  ChildResult result;
+  if (!read_all(z.from_zygote, &result, sizeof result)) fail("the helper that forks the children is gone");
+  size_t n = counter_count();
+  if (z.share->done && n > 0) {
+    uint8_t *counters = fuzz_counters_begin();
+    for (size_t i = 0; i < n; i++) {
+      if (z.share->counters[i] > counters[i]) counters[i] = z.share->counters[i];
+    }
   }
   return result;
 }
