@@ -22,6 +22,8 @@
 #include <ctime>
 #include <string>
 
+#include "terminal_check.h"
+
 // The coverage counters of every instrumented object of the program
 // (fuzz_counters.cpp).
 uint8_t *fuzz_counters_begin();
@@ -42,23 +44,6 @@ namespace fuzz {
   abort();
 }
 
-
-// A byte string shown with its control bytes escaped, for a finding's report.
-inline std::string printable(const std::string &bytes, size_t limit = 400) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size() && i < limit; i++) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  if (bytes.size() > limit) out += "...";
-  return out;
-}
 
 // Whether bytes[from..to) still hold the 'x' a buffer was filled with before use.
 inline bool untouched(const char *bytes, size_t from, size_t to) {
@@ -311,83 +296,6 @@ inline ChildResult run_in_child(const uint8_t *data, size_t size) {
     }
   }
   return result;
-}
-
-// ---- What reaches the caller ------------------------------------------------------
-
-// Checks the bytes a caller's terminal received: the only escape sequences are the
-// host's own (SGR colours, clear screen, home), and no control byte other than the
-// program's CR, LF and BS reaches the terminal. In utf8 mode the bytes are well-formed
-// UTF-8 with no C1 control characters. Returns "" or what is wrong.
-inline std::string terminal_fault(const std::string &out, bool utf8) {
-  size_t i = 0;
-  auto where = [&](size_t at) {
-    size_t from = at > 40 ? at - 40 : 0;
-    return " at byte " + std::to_string(at) + ": ..." + printable(out.substr(from, 80), 200);
-  };
-  while (i < out.size()) {
-    unsigned char c = static_cast<unsigned char>(out[i]);
-    if (c == 0x1B) {
-      if (out.compare(i, 4, "\x1b[2J") == 0 || out.compare(i, 3, "\x1b[H") == 0) {
-        i += out.compare(i, 4, "\x1b[2J") == 0 ? 4 : 3;
-        continue;
-      }
-      size_t j = i + 1;
-      if (j >= out.size() || out[j] != '[') return "an ESC that starts no sequence of the host" + where(i);
-      j++;
-      while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) j++;
-      if (j >= out.size() || out[j] != 'm') return "an escape sequence that is no SGR" + where(i);
-      i = j + 1;
-      continue;
-    }
-    if (c == '\r' || c == '\n' || c == '\b') {
-      i++;
-      continue;
-    }
-    if (c < 0x20 || c == 0x7F) return "a raw control byte" + where(i);
-    if (c >= 0x80 && utf8) {
-      size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-      if (need == 0 || i + need > out.size()) return "broken UTF-8" + where(i);
-      uint32_t cp = c & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-      for (size_t k = 1; k < need; k++) {
-        unsigned char d = static_cast<unsigned char>(out[i + k]);
-        if ((d & 0xC0) != 0x80) return "broken UTF-8" + where(i);
-        cp = (cp << 6) | (d & 0x3F);
-      }
-      if (cp >= 0x80 && cp <= 0x9F) return "a C1 control character" + where(i);
-      i += need;
-      continue;
-    }
-    i++;
-  }
-  return std::string();
-}
-
-// Checks the BBS log: whole lines "YYYY-MM-DD HH:MM:SS ROWLEX ..." without control
-// bytes. Returns "" or what is wrong.
-inline std::string log_fault(const std::string &log) {
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos) return "a log line without its line end: " + printable(log.substr(at));
-    std::string line = log.substr(at, end - at);
-    bool stamp = line.size() >= 27;
-    for (size_t k = 0; stamp && k < 19; k++) {
-      char c = line[k];
-      bool digit = c >= '0' && c <= '9';
-      if (k == 4 || k == 7) stamp = c == '-';
-      else if (k == 10) stamp = c == ' ';
-      else if (k == 13 || k == 16) stamp = c == ':';
-      else stamp = digit;
-    }
-    if (!stamp || line.compare(19, 8, " ROWLEX ") != 0) return "a log line of another form: " + printable(line);
-    for (char c : line) {
-      unsigned char u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u == 0x7F) return "a control byte in the log: " + printable(line);
-    }
-    at = end + 1;
-  }
-  return std::string();
 }
 
 }  // namespace fuzz
