@@ -5,8 +5,9 @@
 // agree with its length and end marks, every record must hold values of its fields'
 // types, and neither the terminal nor the log may have received a control sequence.
 //
-// Byte 0 chooses the character set (bit 0) and the caller's screen length (bits 1-3);
-// the rest are the keys.
+// Byte 0 chooses the character set (bit 0), the caller's screen length (bits 1-3),
+// an empty table (bit 4: the caller goes straight into Add) and the rights ADD EDIT
+// instead of DEL (bit 5); the rest are the keys.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -49,15 +50,16 @@ const char *const RECORDS[] = {
 };
 
 std::string table_path, log_path;
-std::string original;
+std::string full_table, empty_table;
+std::string original;  // the one this input starts from
 int output_fd = -1;
 uint16_t header_length = 0, record_length = 0;
 
-std::string build_table() {
+std::string build_table(bool empty) {
   header_length = uint16_t(32 + 32 * FIELD_COUNT + 1);
   record_length = 1;
   for (const Field &f : FIELDS) record_length = uint16_t(record_length + f.length);
-  uint32_t count = sizeof RECORDS / sizeof RECORDS[0];
+  uint32_t count = empty ? 0 : sizeof RECORDS / sizeof RECORDS[0];
   std::string bytes(32, '\0');
   bytes[0] = 0x03;
   bytes[1] = 96;
@@ -79,8 +81,8 @@ std::string build_table() {
     bytes += d;
   }
   bytes += '\r';
-  for (const char *r : RECORDS) {
-    std::string record(r);
+  for (uint32_t n = 0; n < count; n++) {
+    std::string record(RECORDS[n]);
     if (record.size() != record_length) fuzz::fail("a seed record of the wrong length", record);
     bytes += record;
   }
@@ -180,9 +182,10 @@ void run_session(const uint8_t *data, size_t size) {
   HostSettings settings{charset, log_path.c_str()};
   script_host_start(reinterpret_cast<const char *>(data + 1), size - 1, output_fd, &settings);
   std::string path = table_path;
-  char program[] = "rowlex", del[] = "del", f[] = "f";
-  char *words[] = {program, path.data(), del, f, nullptr};
-  int status = module_main(4, words);
+  char program[] = "rowlex", del[] = "del", add[] = "add", edit[] = "edit", f[] = "f";
+  char *all_rights[] = {program, path.data(), del, f, nullptr};
+  char *add_edit[] = {program, path.data(), add, edit, f, nullptr};
+  int status = (data[0] & 0x20) ? module_main(5, add_edit) : module_main(4, all_rights);
   host_exit(status);
 }
 
@@ -193,7 +196,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (output_fd < 0) fuzz::fail("cannot make the output file", strerror(errno));
   table_path = fuzz::work_dir() + "/SESSION.DBF";
   log_path = fuzz::work_dir() + "/rowlex.log";
-  original = build_table();
+  full_table = build_table(false);
+  empty_table = build_table(true);
   fuzz::start_children(run_session, SESSION_TIMEOUT_MS);
   return 0;
 }
@@ -201,6 +205,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   HostCharset charset = (data[0] & 1) ? HOST_CHARSET_CP437 : HOST_CHARSET_UTF8;
+  original = (data[0] & 0x10) ? empty_table : full_table;
   fuzz::write_whole(table_path, original.data(), original.size());
   fuzz::write_whole(log_path, "", 0);
   fuzz::take_file(output_fd);
