@@ -224,5 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(log_problem.empty(), "the log holds a line of another form", log_problem);
   FUZZ_CHECK(log.find(" ROWLEX < Close ") != std::string::npos, "the session closed without its Close line",
              fuzz::printable(log));
+  // Every record added is logged, and every one logged is in the table.
+  size_t added = 0;
+  for (size_t at = log.find(" ADDed\n"); at != std::string::npos; at = log.find(" ADDed\n", at + 1)) added++;
+  std::string after = fuzz::read_whole(table_path);
+  uint32_t count = dbf_decode_count(reinterpret_cast<const uint8_t *>(after.data()) + DBF_COUNT_AT);
+  uint32_t before = dbf_decode_count(reinterpret_cast<const uint8_t *>(original.data()) + DBF_COUNT_AT);
+  FUZZ_CHECK(count == before + added, "records added other than the log says",
+             std::to_string(before) + " + " + std::to_string(added) + " logged, " + std::to_string(count) +
+                 " counted");
   return 0;
 }
