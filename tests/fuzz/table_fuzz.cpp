@@ -2,11 +2,13 @@
 // field read (up to a limit, and the last ones of the count however far they lie),
 // records and the structure shown through the scripted caller, Find's matcher run
 // on each record against what the record view shows, and closed. Reading never
-// changes a byte of the file.
+// changes a byte of the file. Then record 1 is written back and a record appended,
+// and the file must hold exactly what those writes and the close put there.
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +159,74 @@ void use_table(DbfTable *table, const uint8_t *data, size_t size) {
   show_structure();
 }
 
+// Writes record 1 back as read and appends a record, then closes: every byte of the
+// file is what these writes and the close's header and end mark make of it.
+void write_pass(const uint8_t *data, size_t size) {
+  DbfTable table;
+  memset(&table, 0, sizeof table);
+  snprintf(table.name, sizeof table.name, "%s", table_path.c_str());
+  if (dbf_open(&table) != DBF_OK) return;
+  const uint64_t h = table.header.header_length, l = table.header.record_length;
+  const uint32_t n = table.header.record_count;
+  std::string expect(reinterpret_cast<const char *>(data), size);
+  auto put = [&](uint64_t at, const uint8_t *bytes, size_t count) {
+    if (expect.size() < at + count) expect.resize(at + count, '\0');
+    memcpy(expect.data() + at, bytes, count);
+  };
+
+  bool changed = false;
+  if (n >= 1) {
+    FUZZ_CHECK(dbf_read_record(&table, 1) == DBF_OK, "record 1 of a counted table was not read");
+    std::vector<uint8_t> first(table.record, table.record + l);
+    FUZZ_CHECK(dbf_write_record(&table, 1) == DBF_OK, "record 1 could not be written back");
+    put(h, first.data(), first.size());
+    changed = true;
+  }
+  if (n != UINT32_MAX)
+    FUZZ_CHECK(dbf_write_record(&table, n + 1) == DBF_BAD_RECORD, "a record beyond the count was written");
+
+  dbf_blank_record(&table);
+  std::string text(table.fields[0].length, 'z');
+  dbf_put_field(&table, 1, text.data());
+  std::vector<uint8_t> added(table.record, table.record + l);
+  const uint64_t at = h + uint64_t(n) * l;
+  bool may_append = n != UINT32_MAX && at <= expect.size();
+  int appended = dbf_append_record(&table);
+  FUZZ_CHECK((appended == DBF_OK) == may_append,
+             may_append ? "an append to a table that holds its records failed"
+                        : "an append behind records the file does not hold",
+             "count " + std::to_string(n) + ", records end at " + std::to_string(at) + ", file " +
+                 std::to_string(expect.size()));
+  uint32_t count = n;
+  if (appended == DBF_OK) {
+    FUZZ_CHECK(table.header.record_count == n + 1 && table.current == n + 1, "an append counted otherwise");
+    put(at, added.data(), added.size());
+    expect.resize(std::max<size_t>(expect.size(), at + l + 1));
+    expect[at + l] = '\x1a';
+    count = n + 1;
+    changed = true;
+  } else {
+    FUZZ_CHECK(table.header.record_count == n, "a failed append was counted");
+  }
+
+  FUZZ_CHECK(dbf_close(&table) == DBF_OK, "closing a written table failed");
+  if (changed) {
+    if (!(appended == DBF_OK && expect.size() == at + l + 1)) expect.push_back('\x1a');
+    uint8_t bytes[4];
+    dbf_encode_count(count, bytes);
+    memcpy(expect.data() + DBF_COUNT_AT, bytes, 4);
+  }
+  std::string after = fuzz::read_whole(table_path);
+  if (changed && after.size() >= 4) {
+    // The date of the last update is today's, whatever today is.
+    FUZZ_CHECK(after[2] >= 1 && after[2] <= 12 && after[3] >= 1 && after[3] <= 31,
+               "the header was dated with no calendar date");
+    expect.replace(1, 3, after, 1, 3);
+  }
+  FUZZ_CHECK(after == expect, "the file holds other bytes than the writes put there",
+             "size " + std::to_string(after.size()) + ", expected " + std::to_string(expect.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -214,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   std::string after = fuzz::read_whole(table_path);
   FUZZ_CHECK(after.size() == size && memcmp(after.data(), data, size) == 0,
-              "reading a table changed its file");
+             "reading a table changed its file");
+  write_pass(data, size);
   return 0;
 }
