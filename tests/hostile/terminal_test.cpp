@@ -265,6 +265,18 @@ TEST_P(TerminalStandIns, StructureScreen) {
   EXPECT_EQ(type, escape_cell(charset));
 }
 
+TEST_P(TerminalStandIns, DeleteMenu) {
+  HostCharset charset = GetParam();
+  // The record stands above the Delete menu.
+  Shown shown = show(" D", charset, {"del"});
+  const Screen &s = shown.screen;
+  ASSERT_GE(s.find_row("Not marked for Deletion  Delete Undelete Back"), 0) << s.text();
+  int row = s.find_row("1   NAME       : ");
+  ASSERT_GE(row, 0) << s.text();
+  EXPECT_EQ(cells(s, row, 17, 15), name_1_cells(charset));
+  EXPECT_EQ(cells(s, row + 2, 4, 6), coded_name_cells(charset));
+}
+
 INSTANTIATE_TEST_SUITE_P(Charsets, TerminalStandIns,
                          testing::Values(HOST_CHARSET_UTF8, HOST_CHARSET_CP437),
                          [](const testing::TestParamInfo<HostCharset> &info) {
@@ -272,3 +284,4 @@ INSTANTIATE_TEST_SUITE_P(Charsets, TerminalStandIns,
                          });
 
 }  // namespace
+
