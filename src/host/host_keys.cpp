@@ -28,7 +28,7 @@ const KeySequence KEY_SEQUENCES[] = {
 // Longest sequence taken as one; a longer run of parameter bytes is garbage.
 const size_t LONGEST_SEQUENCE = 32;
 
-enum Match { MATCH_KEY, MATCH_PARTIAL, MATCH_LONE_ESC, MATCH_BROKEN };
+enum Match { MATCH_KEY, MATCH_PARTIAL, MATCH_LONE_ESC, MATCH_BROKEN, MATCH_TOO_LONG };
 
 struct Scan {
   Match match;
@@ -72,7 +72,7 @@ Scan scan_escape(const uint8_t *bytes, size_t length) {
   }
   while (i < length && in_range(bytes[i], 0x30, 0x3F)) i++;  // parameters
   while (i < length && in_range(bytes[i], 0x20, 0x2F)) i++;  // intermediates
-  if (i >= LONGEST_SEQUENCE) return {MATCH_BROKEN, i, 0, 0};
+  if (i >= LONGEST_SEQUENCE) return {MATCH_TOO_LONG, i, 0, 0};
   if (i == length) return {MATCH_PARTIAL, 0, 0, 0};
   if (!in_range(bytes[i], 0x40, 0x7E)) return {MATCH_BROKEN, i, 0, 0};
   return {MATCH_KEY, i + 1, lookup_sequence(bytes, i + 1), 0};
@@ -126,6 +126,7 @@ void host_keys_init(HostKeys *keys, HostCharset charset) {
   keys->count = 0;
   keys->after_cr = false;
   keys->cr_time = 0;
+  keys->discarding = false;
 }
 
 size_t host_keys_room(const HostKeys *keys) { return HOST_KEYS_QUEUE - keys->count; }
@@ -153,6 +154,18 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
   while (keys->count > 0) {
     uint8_t byte = keys->bytes[0];
     uint64_t start = keys->times[0];
+
+    if (keys->discarding) {
+      if (in_range(byte, 0x20, 0x3F)) {
+        take(keys, 1);
+        continue;
+      }
+      keys->discarding = false;
+      if (in_range(byte, 0x40, 0x7E)) {
+        take(keys, 1);
+        continue;
+      }
+    }
 
     if (keys->after_cr) {
       keys->after_cr = false;
@@ -208,6 +221,10 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
         return HOST_KEYS_KEY;
       case MATCH_BROKEN:
         take(keys, scan.length);
+        continue;
+      case MATCH_TOO_LONG:
+        take(keys, scan.length);
+        keys->discarding = true;
         continue;
       case MATCH_PARTIAL:
         if (!settled) return HOST_KEYS_PARTIAL;

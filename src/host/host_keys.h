@@ -41,6 +41,9 @@ struct HostKeys {
   // The last key was a CR: a LF or NUL right behind it is the same Enter.
   bool after_cr;
   uint64_t cr_time;
+  // A sequence ran too long to be a key: its remaining parameter bytes and its
+  // final byte are dropped as they come, never handed over as typed keys.
+  bool discarding;
 };
 
 void host_keys_init(HostKeys *keys, HostCharset charset);

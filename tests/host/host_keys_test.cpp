@@ -291,3 +291,31 @@ TEST(HostKeys, ArbitraryBytesNeverHang) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sequence too long to be a key is dropped whole: neither its leftover
+// parameters nor its final byte arrive as typed keys (the final 'A' once started Add).
+TEST(HostKeys, OverlongSequenceIsDroppedWithItsFinalByte) {
+  const std::string overlong = "\x1b[" + std::string(40, '1') + "A";
+  const std::string plus_run = "\x1b[" + std::string(40, '+') + "A";
+  EXPECT_EQ(decode_settled(overlong + "N"), "N");
+  EXPECT_EQ(decode_settled(plus_run + "N"), "N");
+  EXPECT_EQ(decode_settled(overlong + "\x1b[A"), "-");
+
+  // The same bytes one at a time, each read on its own.
+  HostKeys keys;
+  host_keys_init(&keys, HOST_CHARSET_UTF8);
+  std::string out;
+  uint64_t now = 1000;
+  for (char ch : overlong + "N") {
+    uint8_t byte = static_cast<uint8_t>(ch);
+    ASSERT_EQ(host_keys_push(&keys, &byte, 1, now), 1u);
+    HostKey key;
+    while (host_keys_next(&keys, now, false, &key) == HOST_KEYS_KEY)
+      out += static_cast<char>(key.ch);
+  }
+  EXPECT_EQ(out, "N");
+}
+
+}  // namespace
