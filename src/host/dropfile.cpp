@@ -104,9 +104,11 @@ void join_lines(const Parse &p, unsigned first, unsigned second, char *field) {
   char joined[2 * DROPFILE_TEXT_SIZE];
   size_t length = 0;
   for (const Line &part : parts) {
-    if (part.length == 0) continue;
+    // A name ends at a NUL, so a part that starts with one adds nothing.
+    size_t part_length = strnlen(part.text, part.length);
+    if (part_length == 0) continue;
     if (length > 0) joined[length++] = ' ';
-    size_t take = part.length < DROPFILE_TEXT_SIZE - 1 ? part.length : DROPFILE_TEXT_SIZE - 1;
+    size_t take = part_length < DROPFILE_TEXT_SIZE - 1 ? part_length : DROPFILE_TEXT_SIZE - 1;
     memcpy(joined + length, part.text, take);
     length += take;
   }

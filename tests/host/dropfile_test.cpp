@@ -228,6 +228,18 @@ TEST(DropFileParse, LongNamesAreCutToFit) {
   EXPECT_EQ(std::string(got.caller_name), long_name.substr(0, DROPFILE_TEXT_SIZE - 1));
 }
 
+// A last name that starts with a NUL adds nothing to the joined name.
+TEST(DropFileParse, DorinfoLastNameStartingWithNulAddsNoBlank) {
+  std::string bytes = join(with(dorinfo13(), 8, std::string("\0x", 2)), "\r\n");
+  DropFile got;
+  char error[200];
+  ASSERT_EQ(dropfile_parse("DORINFO1.DEF", bytes.data(), bytes.size(), false, &got, error,
+                           sizeof error),
+            DROPFILE_OK)
+      << error;
+  EXPECT_EQ(std::string(got.caller_name), "JOSE");
+}
+
 TEST(DropFileParse, BrokenFilesNameTheFileAndTheLine) {
   struct Case {
     const char *name;
