@@ -49,7 +49,7 @@ inline std::string today_digits() {
   return text;
 }
 
-// The spec dated today, as a close after a change leaves the header.
+// The table layout with today as its header date, as a close after a change leaves it.
 inline TableSpec dated_today(TableSpec spec) {
   int y, m, d;
   today(&y, &m, &d);
