@@ -47,22 +47,6 @@ ViewOutcome previous_command() {
   return show_record(module.current_record, STOP_S_Q);
 }
 
-// Leading blanks, an optional sign, then digits up to the first non-digit; no
-// digits give 0. Answers reaching here are at most 8 characters long.
-int32_t answer_number(const char *answer) {
-  const char *p = answer;
-  while (*p == ' ' || *p == '\t') p++;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  int64_t value = 0;
-  while (isdigit(static_cast<unsigned char>(*p)) && value < 100000000000LL)
-    value = value * 10 + (*p++ - '0');
-  if (negative) value = -value;
-  if (value > INT32_MAX) value = INT32_MAX;
-  if (value < INT32_MIN) value = INT32_MIN;
-  return int32_t(value);
-}
-
 ViewOutcome run_command(char key) {
   switch (toupper(static_cast<unsigned char>(key))) {
     case 'N':
@@ -119,8 +103,9 @@ ViewOutcome goto_command() {
     erase_cursor();
     return show_record(module.current_record, STOP_S_Q);
   }
-  uint32_t n = uint32_t(answer_number(answer));
-  if (n > record_count()) n = record_count();
+  // A negative number counts as beyond the table and leads to the last record.
+  int64_t number = answer_number(answer);
+  uint32_t n = number < 0 || number > int64_t(record_count()) ? record_count() : uint32_t(number);
   if (n == 0) n = 1;
   module.current_record = n;
   return show_record(module.current_record, STOP_S);

@@ -63,5 +63,18 @@ void today_text(char *buffer) {
   snprintf(buffer, 9, "%04u%02u%02u", year, month, day);
 }
 
+int64_t answer_number(const char *answer) {
+  const int64_t limit = 1000000000000LL;  // far beyond any record number
+  const char *p = answer;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (value < limit) value = value * 10 + (*p - '0');
+  if (value > limit) value = limit;
+  return negative ? -value : value;
+}
+
 // Long enough to read a one-word notice; the host shows the notice first.
 void short_delay() { host_pause(300); }

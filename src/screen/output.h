@@ -18,5 +18,9 @@ void repeat_text(const char *text, int n);
 void clear_line();
 // Today's local date as "YYYYMMDD" into a buffer of at least 9 bytes.
 void today_text(char *buffer);
+// A typed answer read as a decimal number: leading blanks, one sign, then the
+// digits up to the first other character; no digits gives 0. Saturates far beyond
+// any record or field number instead of wrapping.
+int64_t answer_number(const char *answer);
 // A short pause after a notice; reads no key.
 void short_delay();

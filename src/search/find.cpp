@@ -53,7 +53,7 @@ void ask_search_field(find_state *state) {
   host_printf(" \b");
   set_colour(14, 0);
   host_input(answer, FIND_ANSWER_SIZE);
-  int64_t number = search_answer_number(answer);
+  int64_t number = answer_number(answer);
   if (answer[0] != '\0' && number >= 1 && number <= table->field_count) {
     state->first_field = state->last_field = static_cast<int16_t>(number);
     snprintf(state->search_field_name, sizeof state->search_field_name, "%s",
@@ -99,7 +99,7 @@ PickerResult ask_shown_fields(find_state *state) {
     host_printf(" (%d) fieldnr:  \b", k);
     set_colour(14, 0);
     host_input(answer, FIND_ANSWER_SIZE);
-    int64_t number = search_answer_number(answer);
+    int64_t number = answer_number(answer);
     if (answer[0] == '\0' || number == 0 || number > table->field_count) break;
     // A negative number is kept but names no field.
     state->shown_fields[k - 1] = number < INT16_MIN ? INT16_MIN : static_cast<int16_t>(number);

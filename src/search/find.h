@@ -91,7 +91,3 @@ bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
 constexpr int FIND_DATE_TEXT_SIZE = 32;
 size_t find_date_display(const uint8_t *bytes, size_t length, char *out);
 
-// An answer read as a decimal number: leading blanks, one sign, then the digits up to
-// the first other character; no digits gives 0. Saturates far beyond any record or
-// field number instead of wrapping. Find and List read their answers with it.
-int64_t search_answer_number(const char *answer);

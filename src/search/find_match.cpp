@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int64_t ANSWER_LIMIT = 1000000000000LL;  // far beyond any record number
 
 // Characters of a date's display form: a text with any other character can match
 // no date field, so its scan never needs to build one.
@@ -227,15 +226,3 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
   return found;
 }
 
-int64_t search_answer_number(const char *answer) {
-  const char *p = answer;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  int64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (value < ANSWER_LIMIT) value = value * 10 + (*p - '0');
-  }
-  if (value > ANSWER_LIMIT) value = ANSWER_LIMIT;
-  return negative ? -value : value;
-}

@@ -57,7 +57,7 @@ ViewOutcome list_command() {
 
   uint32_t list_start = module.current_record;
   if (answer[0] != '\0') {
-    const int64_t number = search_answer_number(answer);
+    const int64_t number = answer_number(answer);
     // A negative number counts as one beyond every record.
     if (number < 0 || number > static_cast<int64_t>(count)) {
       module.current_record = count;
