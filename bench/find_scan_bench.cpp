@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "control/state.h"
-#include "host/host.h"
-#include "screen/host.h"
+#include "host/host_start.h"
+#include "screen/host_services.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
 #include "search/find.h"

@@ -10,7 +10,7 @@
 #include "control/state.h"
 #include "edit/edit.h"
 #include "screen/help.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "search/search.h"
 

@@ -14,10 +14,10 @@
 
 #include "control/module.h"
 #include "host/dropfile.h"
-#include "host/host.h"
+#include "host/host_start.h"
 #include "host/options.h"
 #include "host/telnet.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "control/module.h"
 #include "control/state.h"
 #include "edit/edit.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 

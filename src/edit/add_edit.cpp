@@ -8,7 +8,7 @@
 #include "edit/edit.h"
 #include "edit/entry.h"
 #include "edit/notices.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "edit/entry.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "edit/notices.h"
 
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 
 // The choice line before them leaves black on black, so each sets its own colour.

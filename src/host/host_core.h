@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/host_start.h"
 #include "host/host_keys.h"
 #include "host/host_output.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 
 struct HostConnection;
 

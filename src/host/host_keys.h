@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/host_start.h"
 
 enum { HOST_KEYS_QUEUE = 64, HOST_KEYS_ESC_MS = 75 };
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/host_start.h"
 
 enum { HOST_OUTPUT_CAPACITY = 32768 };
 

@@ -1,4 +1,4 @@
-// The host services of screen/host.h over the shared host core: the same code
+// The host services of screen/host_services.h over the shared host core: the same code
 // for the real terminal and for the scripted caller.
 #include <cstdarg>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "host/host_core.h"
 #include "host/host_format.h"
 #include "host/host_log.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 
 HostUser host_user;
 HostConfig host_config;

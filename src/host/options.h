@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/dropfile.h"
-#include "host/host.h"
+#include "host/host_start.h"
 
 enum {
   HOST_OPTIONS_NAME_SIZE = 80,

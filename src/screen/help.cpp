@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "control/state.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 

@@ -1,6 +1,6 @@
 #include "screen/menu_bar.h"
 
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "screen/host.h"
+#include "screen/host_services.h"
 
 namespace {
 int last_foreground = 99;

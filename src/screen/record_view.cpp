@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "control/state.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/menu_bar.h"
 #include "screen/output.h"
 #include "screen/prompts.h"

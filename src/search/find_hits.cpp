@@ -3,7 +3,7 @@
 #include <cinttypes>
 
 #include "control/state.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"

@@ -4,7 +4,7 @@
 
 #include "control/module.h"
 #include "control/state.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"

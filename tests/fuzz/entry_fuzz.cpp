@@ -15,9 +15,9 @@
 
 #include "edit/entry.h"
 #include "fuzz_common.h"
-#include "host/host.h"
+#include "host/host_start.h"
 #include "host/host_core.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 
 namespace {

@@ -17,11 +17,11 @@
 
 #include "fuzz_common.h"
 #include "host/cp437.h"
-#include "host/host.h"
+#include "host/host_start.h"
 #include "host/host_core.h"
 #include "host/host_keys.h"
 #include "host/telnet.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 
 namespace {

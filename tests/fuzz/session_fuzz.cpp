@@ -18,8 +18,8 @@
 
 #include "control/module.h"
 #include "fuzz_common.h"
-#include "host/host.h"
-#include "screen/host.h"
+#include "host/host_start.h"
+#include "screen/host_services.h"
 #include "table/dbf.h"
 #include "table/dbf_format.h"
 

@@ -15,10 +15,10 @@
 
 #include "control/state.h"
 #include "fuzz_common.h"
-#include "host/host.h"
+#include "host/host_start.h"
 #include "host/host_core.h"
 #include "screen/help.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/record_view.h"
 #include "search/find.h"

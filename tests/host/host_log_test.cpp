@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/host.h"
-#include "screen/host.h"
+#include "host/host_start.h"
+#include "screen/host_services.h"
 #include "support/dbf_builder.h"
 
 namespace {

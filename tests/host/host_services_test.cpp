@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/host.h"
-#include "screen/host.h"
+#include "host/host_start.h"
+#include "screen/host_services.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"
 

@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "host/host.h"
-#include "screen/host.h"
+#include "host/host_start.h"
+#include "screen/host_services.h"
 #include "support/process.h"
 #include "support/screen.h"
 

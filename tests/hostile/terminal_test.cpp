@@ -13,7 +13,7 @@
 
 #include "fuzz/terminal_check.h"
 #include "host/cp437.h"
-#include "host/host.h"
+#include "host/host_start.h"
 #include "host/host_output.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "control/module.h"
-#include "screen/host.h"
+#include "screen/host_services.h"
 #include "support/dbf_builder.h"
 #include "support/process.h"
 

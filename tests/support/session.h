@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/host_start.h"
 
 struct SessionOptions {
   int lines = 24;                  // screen_lines of the caller

@@ -1,6 +1,6 @@
 // Starting the host layer: the real terminal (or the stdin/stdout a BBS hands over)
 // and the scripted caller that tests use. Everything above the host services of
-// screen/host.h is the same for both.
+// screen/host_services.h is the same for both.
 #pragma once
 
 #include <cstddef>
