@@ -116,6 +116,14 @@ int dbf_read_record_whole(DbfTable *table, uint32_t n);
 // synced to disk, state is DBF_CHANGED and current is n.
 // n = 0 writes nothing, sets current to 0 and gives DBF_OK.
 int dbf_write_record(DbfTable *table, uint32_t n);
+// Sets (mark) or clears the deletion flag of record n in the file, and nothing else of
+// the record: one byte, written under the lock and synced as a record write is.
+// DBF_OK, DBF_BAD_RECORD (n out of range) or DBF_WRITE_FAILED (a write or sync
+// failed, no lock could be had, or the file does not hold record n whole). When
+// record n is the one in the buffer, its flag there follows.
+int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark);
+// Whether the record in the buffer carries the deletion mark.
+bool dbf_record_deleted(const DbfTable *table);
 // Copies field n (from 1) into out (at least length + 1 bytes), NUL-terminated.
 // Returns the type letter, or 0 for a field number out of range (out is then "").
 char dbf_get_field(const DbfTable *table, int16_t n, char *out);

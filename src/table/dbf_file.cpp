@@ -355,6 +355,28 @@ int dbf_write_record(DbfTable *table, uint32_t n) {
   return DBF_OK;
 }
 
+int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark) {
+  if (table->state == DBF_CLOSED) return DBF_WRITE_FAILED;
+  if (n < 1 || n > table->header.record_count) return DBF_BAD_RECORD;
+  if (!lock_table(table)) return DBF_WRITE_FAILED;
+  drop_cache(table);
+  const uint64_t offset = dbf_record_offset(&table->header, n);
+  const uint8_t flag = mark ? DBF_DELETED_FLAG : DBF_LIVE_FLAG;
+  uint64_t size = 0;
+  // Only a record the file holds whole has its flag changed.
+  bool ok = file_size(table, &size) && offset + table->header.record_length <= size &&
+            write_fully(table->fd, &flag, 1, offset) && sync_file(table->fd);
+  unlock_table(table);
+  if (!ok) return DBF_WRITE_FAILED;
+  if (table->record && table->current == n) table->record[0] = flag;
+  table->state = DBF_CHANGED;
+  return DBF_OK;
+}
+
+bool dbf_record_deleted(const DbfTable *table) {
+  return table->record != nullptr && table->record[0] == DBF_DELETED_FLAG;
+}
+
 // The append proper, called locked. The record and its end mark are written and
 // synced before the count that makes them part of the table, so that no crash can
 // leave a counted record that is not on disk. On a failure the bytes the append

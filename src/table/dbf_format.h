@@ -14,6 +14,8 @@ constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the he
 constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
 constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator
 constexpr uint8_t DBF_END_MARK = 0x1A;
+constexpr uint8_t DBF_DELETED_FLAG = 0x2A;  // "*": the record is marked for deletion
+constexpr uint8_t DBF_LIVE_FLAG = 0x20;     // " "
 
 void dbf_decode_header(const uint8_t bytes[DBF_HEADER_USED], DbfHeader *header);
 void dbf_encode_header(const DbfHeader *header, uint8_t bytes[DBF_HEADER_USED]);
