@@ -13,11 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "control/state.h"
 #include "host/host_start.h"
 #include "screen/host_services.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/session.h"
+#include "screen/value_display.h"
 #include "search/find.h"
 #include "search/search.h"
 
@@ -123,10 +124,9 @@ void BM_plain_fetch_and_compare(benchmark::State &state) {
     for (uint32_t r = 1; r <= RECORDS; ++r) {
       dbf_read_record(&t.table, r);
       for (int16_t f = first; f <= last; ++f) {
-        char type = fetch_field_value(&t.table, f);
-        if (type == 'D') format_date_value(field_value);
-        if (type == 'M') format_memo_value(field_value);
-        if (strstr(field_value, s.text)) ++found;
+        char value[FIELD_TEXT_SIZE];
+        field_display_value(&t.table, f, value);
+        if (strstr(value, s.text)) ++found;
       }
     }
     benchmark::DoNotOptimize(found);
@@ -173,13 +173,16 @@ void BM_find_command(benchmark::State &state) {
   // Text, all fields, fields only; the key for the pause after the summary waits
   // until the command waits for it.
   static const char keys[] = "zzqq\r\r\r\0k";
-  module.table = &t.table;
-  module.screen_extra = 0;
-  module.find_log = 0;
+  // The session borrows the open table: its descriptor and buffers stay the bench's.
+  Session session{};
+  session.table = t.table;
+  session.table_open = true;
+  session.screen_extra = 0;
+  session.find_log = false;
   for (auto _ : state) {
     script_host_start(keys, sizeof keys - 1, null_fd, &settings);
-    module.current_record = 1;
-    benchmark::DoNotOptimize(find_command());
+    session.current_record = 1;
+    benchmark::DoNotOptimize(find_command(session));
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
 }

@@ -1,14 +1,11 @@
-// The command loop: one key per turn from the set the rights allow, dispatch,
-// and the commands that only move through the table.
-#include "control/loop.h"
-
+// The command loop: one key per turn from the set the rights allow, dispatch, and
+// the commands that only move through the table.
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 
-#include "control/module.h"
-#include "control/state.h"
+#include "control/control.h"
 #include "edit/edit.h"
+#include "screen/goto_prompt.h"
 #include "screen/help.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
@@ -17,113 +14,95 @@
 namespace {
 const char BASE_KEYS[] = "NnPpMmTtBbLlIiGgSsXxFf?+- \r";
 
-void build_command_keys(char *keys, size_t size) {
+// The command keys: the keys of the rights in front of the keys everyone has. With
+// both the ADD and EDIT words all three commands are offered; Delete itself then
+// tells the caller nothing happened.
+void build_command_keys(Rights rights, char *keys, size_t size) {
   const char *prefix = "";
-  if (module.delete_right == 1 || (module.add_right == 1 && module.edit_right == 1))
+  if (may_delete(rights) || add_and_edit_given(rights))
     prefix = "AaEeDd";
-  else if (module.add_right == 1)
+  else if (rights.add)
     prefix = "Aa";
-  else if (module.edit_right == 1)
+  else if (rights.edit)
     prefix = "Ee";
   snprintf(keys, size, "%s%s", prefix, BASE_KEYS);
 }
 
-uint32_t record_count() { return module.table->header.record_count; }
-
-ViewOutcome next_command() {
-  if (module.current_record < record_count())
-    module.current_record++;
+CommandEnd next_command(Session &s) {
+  const uint32_t count = session_record_count(s);
+  if (s.current_record < count)
+    s.current_record++;
   else
-    module.current_record = record_count();
-  return show_record(module.current_record, STOP_S_Q);
+    s.current_record = count;
+  return show_record(s, s.current_record, STOP_S_Q);
 }
 
-ViewOutcome previous_command() {
-  if (int64_t(module.current_record) - 1 >= 1) {
-    module.current_record--;
-    return show_record(module.current_record, STOP_S);
+CommandEnd previous_command(Session &s) {
+  if (int64_t(s.current_record) - 1 >= 1) {
+    s.current_record--;
+    return show_record(s, s.current_record, STOP_S);
   }
-  module.current_record = 1;
-  return show_record(module.current_record, STOP_S_Q);
+  s.current_record = 1;
+  return show_record(s, s.current_record, STOP_S_Q);
 }
 
-ViewOutcome run_command(char key) {
+CommandEnd run_command(Session &s, char key) {
   switch (toupper(static_cast<unsigned char>(key))) {
     case 'N':
     case '+':
-      return next_command();
+      return next_command(s);
     case 'P':
     case '-':
-      return previous_command();
+      return previous_command(s);
     case 'T':
-      module.current_record = 1;
-      return show_record(module.current_record, STOP_S_Q);
+      s.current_record = 1;
+      return show_current_record(s);
     case 'B':
-      module.current_record = record_count();
-      return show_record(module.current_record, STOP_S_Q);
+      s.current_record = session_record_count(s);
+      return show_current_record(s);
     case 'G':
-      return goto_command();
+      return goto_prompt(s);
     case 'M':
-      module.expert = int16_t(1 - module.expert);
-      return show_record(module.current_record, STOP_S_Q);
+      s.expert = !s.expert;
+      return show_current_record(s);
     case 'I':
-      return info_command();
+      return info_command(s);
     case 'L':
-      return list_command();
+      return list_command(s);
     case 'F':
-      return find_command();
-    case 'S':
-      show_structure();
-      return show_record(module.current_record, STOP_S_Q);
+      return find_command(s);
+    case 'S': {
+      const int structure_key = show_structure(s);
+      return after_key(show_current_record(s), structure_key);
+    }
     case '?':
-      show_help();
-      return show_record(module.current_record, STOP_S_Q);
+      show_help(s.rights);
+      return show_current_record(s);
     case 'A':
-      return add_command();
+      return add_command(s);
     case 'E':
-      return edit_command();
+      return edit_command(s);
     case 'D':
-      return delete_command();
+      return delete_command(s);
     default:
-      return show_record(module.current_record, STOP_S_Q);
+      return show_current_record(s);
   }
 }
 }  // namespace
 
-ViewOutcome goto_command() {
-  set_colour(3, 0);
-  if (module.delete_right == 0) host_printf("\n");
-  host_printf("\rGoto Recordnumber: ");
-  host_printf(" \b");
-  set_colour(14, 0);
-  char answer[80];
-  host_input(answer, 78);
-  if (strlen(answer) > 8) return show_record(module.current_record, STOP_S_Q);
-  if (answer[0] == '\0') {
-    erase_cursor();
-    return show_record(module.current_record, STOP_S_Q);
-  }
-  // A negative number counts as beyond the table and leads to the last record.
-  int64_t number = answer_number(answer);
-  uint32_t n = number < 0 || number > int64_t(record_count()) ? record_count() : uint32_t(number);
-  if (n == 0) n = 1;
-  module.current_record = n;
-  return show_record(module.current_record, STOP_S);
-}
-
-void command_loop() {
+void command_loop(Session &s) {
   char keys[40];
   for (;;) {
-    build_command_keys(keys, sizeof keys);
+    build_command_keys(s.rights, keys, sizeof keys);
     set_colour(0, 0);
-    module.last_key = get_key_from(keys);
-    char key = module.last_key == '\r' ? 'N' : module.last_key;
-    if (module.delete_right == 1) host_printf("\r\n");
+    s.last_key = get_key_from(keys);
+    char key = s.last_key == '\r' ? 'N' : s.last_key;
+    if (may_delete(s.rights)) host_printf("\r\n");
     if (toupper(static_cast<unsigned char>(key)) == 'X') break;
-    ViewOutcome outcome = run_command(key);
-    if (module.table == nullptr) return;  // the command ended the run
-    if (outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(module.last_key)) == 'Q')
+    CommandEnd end = run_command(s, key);
+    if (end.last_key != NO_KEY) s.last_key = static_cast<char>(end.last_key);
+    if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(s.last_key)) == 'Q')
       break;
   }
-  finish_module();
+  finish_module(s);
 }

@@ -12,12 +12,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "control/module.h"
+#include "control/control.h"
 #include "host/dropfile.h"
 #include "host/host_start.h"
 #include "host/options.h"
 #include "host/telnet.h"
-#include "screen/host_services.h"
 
 namespace {
 
@@ -100,11 +99,15 @@ int main(int argc, char **argv) {
   }
   bool on_socket = have_drop && socket_mode(drop);
 
-  snprintf(host_user.name, sizeof host_user.name, "%s", options.user);
-  host_user.screen_lines = options.lines;
-  host_user.flags = 0;
-  snprintf(host_config.system_name, sizeof host_config.system_name, "%s", options.bbs);
-  snprintf(host_config.sysop_name, sizeof host_config.sysop_name, "%s", options.sysop);
+  HostUser user{};
+  snprintf(user.name, sizeof user.name, "%s", options.user);
+  user.screen_lines = options.lines;
+  user.flags = 0;
+  host_set_caller(&user);
+  HostConfig system{};
+  snprintf(system.system_name, sizeof system.system_name, "%s", options.bbs);
+  snprintf(system.sysop_name, sizeof system.sysop_name, "%s", options.sysop);
+  host_set_system(&system);
 
   HostSettings settings = {options.charset, options.log_path};
   if (on_socket) {
@@ -118,7 +121,7 @@ int main(int argc, char **argv) {
     if (from_window) {
       int rows = socket_host_window_rows(WINDOW_WAIT_MS, true);
       if (rows > HOST_OPTIONS_MAX_LINES) rows = HOST_OPTIONS_MAX_LINES;
-      host_user.screen_lines = static_cast<uint16_t>(rows > 0 ? rows : 24);
+      host_set_caller_lines(static_cast<uint16_t>(rows > 0 ? rows : 24));
     }
   } else {
     tty_host_start(0, 1, &settings);

@@ -1,22 +1,17 @@
-// The module's entry: start-up, the Info screen and shutdown.
+// The door's entry: start-up, the Info screen and shutdown.
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "control/loop.h"
-#include "control/module.h"
-#include "control/state.h"
+#include "control/control.h"
 #include "edit/edit.h"
+#include "rowlex_version.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 
-ModuleState module;
-
 namespace {
-const char PROGRAM_NAME[] = "ROWLEX";
 
 bool word_is(const char *word, const char *upper) {
   for (; *word && *upper; word++, upper++)
@@ -24,22 +19,16 @@ bool word_is(const char *word, const char *upper) {
   return *word == '\0' && *upper == '\0';
 }
 
-// Reads the option words: the rights from the first three words after the path,
-// the F word from the first four.
-void read_rights(int word_count, char **words) {
-  module.add_right = module.edit_right = module.delete_right = module.find_log = 0;
-  for (int i = 2; i < word_count && i < 5; i++) {
-    if (word_is(words[i], "ADD")) module.add_right = 1;
-    if (word_is(words[i], "EDIT")) module.edit_right = 1;
-    if (word_is(words[i], "DEL")) module.delete_right = 1;
-  }
+// The F word counts among the first four words after the path.
+bool find_log_from_words(int word_count, char **words) {
+  bool find_log = false;
   for (int i = 2; i < word_count && i < 6; i++)
-    if (word_is(words[i], "F")) module.find_log = 1;
-  if (module.delete_right == 1) module.add_right = module.edit_right = 0;
+    if (word_is(words[i], "F")) find_log = true;
+  return find_log;
 }
 
 // The file part of a path: a drive prefix up to the first ':' goes, then every
-// directory up to the last '\' or '/'. ".DBF" is added when the path has no dot.
+// directory up to the last '\\' or '/'. ".DBF" is added when the path has no dot.
 void make_display_name(const char *path, char *out, size_t size) {
   const char *rest = strchr(path, ':');
   rest = rest ? rest + 1 : path;
@@ -54,12 +43,24 @@ void make_display_name(const char *path, char *out, size_t size) {
   snprintf(out, size, "%s%s", rest, strchr(path, '.') ? "" : ".DBF");
 }
 
-void hang_up(const char *reason) {
-  if (module.table == nullptr) return;
-  host_log(0, "%s < Close %s%s", PROGRAM_NAME, module.display_name, reason);
-  dbf_close(module.table);
-  free(module.table);
-  module.table = nullptr;
+// Closes the session's table. A header that could not be brought up to date is told
+// to the sysop, on standard error and in the log: the records saved are on disk, but
+// the header's date (and, after an append, perhaps its count) is not.
+void close_table(Session &s) {
+  if (!s.table_open) return;
+  s.table_open = false;
+  if (dbf_close(&s.table) != DBF_OK) {
+    host_log(0, "%s ! Header of %s NOT updated: write error", ROWLEX_NAME, s.display_name);
+    host_error("%s: the header could not be updated at close: write error", s.table.name);
+  }
+}
+
+// The caller is gone: the Close line with the reason, the table put in order.
+void hang_up(void *context, const char *reason) {
+  Session &s = *static_cast<Session *>(context);
+  if (!s.table_open) return;
+  host_log(0, "%s < Close %s%s", ROWLEX_NAME, s.display_name, reason);
+  close_table(s);
 }
 
 void open_failed(int code, const char *file_name) {
@@ -75,18 +76,14 @@ void open_failed(int code, const char *file_name) {
 
 // The record view of the first record rule, or Add straight away for an empty
 // table when the caller may add.
-ViewOutcome enter_table(bool at_startup) {
-  if (module.table->header.record_count == 0 &&
-      (module.add_right == 1 || module.delete_right == 1)) {
-    dbf_blank_record(module.table);
-    return add_command();
+CommandEnd enter_table(Session &s, bool at_startup) {
+  if (session_record_count(s) == 0 && may_add(s.rights)) {
+    dbf_blank_record(&s.table);
+    return add_command(s);
   }
-  if (at_startup || module.current_record <= 1) module.current_record = 1;
-  return show_record(module.current_record, STOP_S_Q);
+  if (at_startup || s.current_record <= 1) s.current_record = 1;
+  return show_current_record(s);
 }
-}  // namespace
-
-void set_caller_flag() { host_user.flags |= 8u; }
 
 void show_banner() {
   clear_screen();
@@ -97,7 +94,7 @@ void show_banner() {
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(14, 1);
-  host_printf("   ROWLEX 1.1  ");
+  host_printf("   %s %s  ", ROWLEX_NAME, ROWLEX_SHORT_VERSION);
   set_colour(7, 1);
   host_printf("A dBase3/4 compatible *.dbf-Viewer for ProBoard v2.1x          ");
   set_colour(1, 0);
@@ -119,52 +116,54 @@ void show_banner() {
   repeat_text("\xC4", 77);
 }
 
+// The caller's lines of the start-up screen; gives back the caller's screen length.
 int show_caller_lines() {
+  const HostUser user = host_caller();
+  const HostConfig system = host_system();
   set_colour(2, 0);
   host_printf("\n\n\n User  :");
   set_colour(7, 0);
-  host_printf(" %s", host_user.name);
+  host_printf(" %s", user.name);
   set_colour(2, 0);
   host_printf("\n System:");
   set_colour(7, 0);
-  host_printf(" %s", host_config.system_name);
+  host_printf(" %s", system.system_name);
   set_colour(2, 0);
   host_printf("\n Sysop :");
   set_colour(7, 0);
-  host_printf(" %s\n", host_config.sysop_name);
+  host_printf(" %s\n", system.sysop_name);
   set_colour(2, 0);
-  return host_user.screen_lines;
+  return user.screen_lines;
 }
 
-void show_info_screen() {
-  const DbfTable *table = module.table;
+void show_info_screen(Session &s) {
   set_colour(0, 0);
   clear_screen();
   show_banner();
-  module.screen_extra = int16_t(show_caller_lines() - 24);
-  make_display_name(module.path, module.display_name, sizeof module.display_name);
+  s.screen_extra = int16_t(show_caller_lines() - 24);
+  make_display_name(s.path, s.display_name, sizeof s.display_name);
 
   set_colour(2, 0);
   host_printf("\n Filename         :");
   set_colour(7, 0);
-  host_printf(" %s", module.display_name);
+  host_printf(" %s", s.display_name);
   set_colour(2, 0);
   host_printf("\n Number of Records:");
   set_colour(7, 0);
-  host_printf(" %ld", static_cast<long>(table->header.record_count));
+  host_printf(" %ld", static_cast<long>(s.table.header.record_count));
   set_colour(2, 0);
   host_printf("\n Record Length    :");
   set_colour(7, 0);
-  host_printf(" %d", int(table->header.record_length));
+  host_printf(" %d", int(s.table.header.record_length));
   set_colour(2, 0);
   host_printf("\n Number of Fields :");
   set_colour(7, 0);
-  host_printf(" %d", int(table->field_count));
+  host_printf(" %d", int(s.table.field_count));
   set_colour(2, 0);
   host_printf("\n Last Update      :");
   set_colour(7, 0);
-  host_printf(" %d/%02d/%02d (y/m/d)", int(table->header.year), int(table->header.month),
-              int(table->header.day));
+  host_printf(" %d/%02d/%02d (y/m/d)", int(s.table.header.year), int(s.table.header.month),
+              int(s.table.header.day));
   set_colour(2, 0);
   host_printf("\r\n Current Date     :");
   set_colour(7, 0);
@@ -177,16 +176,27 @@ void show_info_screen() {
   press_a_key();
 }
 
-void finish_module() {
-  host_log(0, "%s < Close %s", PROGRAM_NAME, module.display_name);
-  dbf_close(module.table);
-  free(module.table);
-  module.table = nullptr;
+}  // namespace
 
-  int32_t elapsed = int32_t(time(nullptr)) - module.start_time;
+Rights rights_from_words(int word_count, char **words) {
+  Rights rights = {false, false, false};
+  for (int i = 2; i < word_count && i < 5; i++) {
+    if (word_is(words[i], "ADD")) rights.add = true;
+    if (word_is(words[i], "EDIT")) rights.edit = true;
+    if (word_is(words[i], "DEL")) rights.del = true;
+  }
+  if (rights.del) rights.add = rights.edit = false;
+  return rights;
+}
+
+void finish_module(Session &s) {
+  host_log(0, "%s < Close %s", ROWLEX_NAME, s.display_name);
+  close_table(s);
+
+  int32_t elapsed = int32_t(time(nullptr)) - s.start_time;
   if (elapsed < 1) elapsed = 1;
   set_colour(8, 7);
-  if (module.delete_right == 1)
+  if (may_delete(s.rights))
     host_printf("\r");
   else
     host_printf("\r\n");
@@ -203,57 +213,53 @@ void finish_module() {
 }
 
 int module_main(int word_count, char **words) {
-  memset(&module, 0, sizeof module);
-  reset_colour();
-  module.start_time = int32_t(time(nullptr));
-  module.word_count = word_count;
-  module.words = words;
+  // The session lives here, for the length of the use; the hang-up handler, which
+  // the host calls from inside the use, reaches it through the context it is set with.
+  Session s{};
+  s.table.fd = -1;
+  s.start_time = int32_t(time(nullptr));
 
   if (word_count < 2) {
     host_printf("Usage: ROWLEX <path>filename [add] [edit] [del] [f]\n");
-    host_exit(1);
+    return 1;
   }
 
   const char *path = words[1];
-  snprintf(module.path, sizeof module.path, "%s", path);
-  char file_name[sizeof module.path + 8];
+  snprintf(s.path, sizeof s.path, "%s", path);
+  char file_name[sizeof s.path + 8];
   snprintf(file_name, sizeof file_name, "%s%s", path, strchr(path, '.') ? "" : ".DBF");
 
-  DbfTable *table = static_cast<DbfTable *>(calloc(1, sizeof(DbfTable)));
-  if (table == nullptr) {
-    open_failed(DBF_NO_MEMORY, file_name);
-    host_exit(1);
-  }
   // A path that does not fit the table's name is refused, never cut to another file.
   int code = DBF_CANNOT_OPEN;
   size_t name_length = strlen(file_name);
-  if (name_length < sizeof table->name) {
-    memcpy(table->name, file_name, name_length + 1);
-    code = dbf_open(table);
+  if (name_length < sizeof s.table.name) {
+    memcpy(s.table.name, file_name, name_length + 1);
+    code = dbf_open(&s.table);
   }
   if (code != DBF_OK) {
     open_failed(code, file_name);
-    free(table);
-    host_exit(1);
+    return 1;
   }
-  module.table = table;
+  s.table_open = true;
   // An empty table shows a blank record to a caller who may not add.
-  if (table->header.record_count == 0) dbf_blank_record(table);
-  make_display_name(module.path, module.display_name, sizeof module.display_name);
-  host_set_hangup_handler(hang_up);
+  if (session_record_count(s) == 0) dbf_blank_record(&s.table);
+  make_display_name(s.path, s.display_name, sizeof s.display_name);
+  host_set_hangup_handler(hang_up, &s);
 
-  read_rights(word_count, words);
-  set_caller_flag();
-  host_log(0, "%s > Open %s", PROGRAM_NAME, path);
-  host_log(0, "%s > User: %s", PROGRAM_NAME, host_user.name);
+  s.rights = rights_from_words(word_count, words);
+  s.find_log = find_log_from_words(word_count, words);
+  host_set_caller_flags(8u);
+  host_log(0, "%s > Open %s", ROWLEX_NAME, path);
+  host_log(0, "%s > User: %s", ROWLEX_NAME, host_caller().name);
 
-  show_info_screen();
-  enter_table(true);
-  command_loop();
+  show_info_screen(s);
+  enter_table(s, true);
+  command_loop(s);
+  host_set_hangup_handler(nullptr, nullptr);
   return 0;
 }
 
-ViewOutcome info_command() {
-  show_info_screen();
-  return enter_table(false);
+CommandEnd info_command(Session &s) {
+  show_info_screen(s);
+  return enter_table(s, false);
 }

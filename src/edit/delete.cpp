@@ -1,23 +1,15 @@
 // The Delete command: marks the current record for deletion or takes the mark away.
-//
-// The deletion flag is reached through the field operations with the table opened
-// with shifted field places, under which field 1 begins at the flag. Reopening can
-// fail (the file removed or made read-only meanwhile, no descriptor or memory left),
-// so a spare handle with normal field places is opened before the table is closed:
-// whatever happens, the module is left with an open table it can go on showing.
+// The engine changes the record's deletion flag and nothing else of it, so that a
+// change another node saved meanwhile stays.
 #include <cctype>
-#include <cstring>
 
-#include "control/state.h"
 #include "edit/edit.h"
-#include "edit/entry.h"
 #include "edit/notices.h"
+#include "rowlex_version.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
 
 namespace {
-
-ViewOutcome record_view() { return show_record(module.current_record, STOP_S_Q); }
 
 void show_status_line(char flag) {
   set_colour(0, 0);
@@ -47,7 +39,7 @@ void show_status_line(char flag) {
 }
 
 // The caller's choices until a confirmation; gives back whether the last choice was
-// Delete. flag is the first character of field 1 under shifted places.
+// Delete. flag is the record's deletion flag as the menu shows it.
 bool run_menu(char *flag) {
   bool delete_mark = false;
   for (;;) {
@@ -70,58 +62,29 @@ bool run_menu(char *flag) {
   }
 }
 
-void show_reopen_failed() {
-  set_colour(12, 0);
-  host_printf("\rError: the table can not be opened again; nothing changed. ");
-  short_delay();
-  short_delay();
-}
-
 }  // namespace
 
-ViewOutcome delete_command() {
-  DbfTable *table = module.table;
-  if (!module.delete_right) return record_view();
+CommandEnd delete_command(Session &s) {
+  DbfTable *table = &s.table;
+  if (!may_delete(s.rights)) return show_current_record(s);
   // With no current record (an empty table) there is nothing to mark.
-  if (module.current_record == 0 || module.current_record > table->header.record_count)
-    return record_view();
+  if (s.current_record == 0 || s.current_record > table->header.record_count)
+    return show_current_record(s);
+  if (dbf_read_record(table, s.current_record) != DBF_OK) return show_current_record(s);
 
-  DbfTable spare{};
-  memcpy(spare.name, table->name, sizeof spare.name);
-  if (dbf_open(&spare) != DBF_OK) {
-    show_reopen_failed();
-    return record_view();
-  }
-  dbf_close(table);
-  if (dbf_open_shifted(table) != DBF_OK) {
-    *table = spare;
-    show_reopen_failed();
-    return record_view();
-  }
-
-  // Field 1 under shifted places: the flag and the first length - 1 bytes of the real
-  // field 1, put back unchanged but for the flag.
-  char shifted_field[ENTRY_VALUE_SIZE];
-  dbf_read_record(table, module.current_record);
-  dbf_get_field(table, 1, shifted_field);
-  bool delete_mark = run_menu(&shifted_field[0]);
-  dbf_put_field(table, 1, shifted_field);
-  if (dbf_write_record(table, module.current_record) == DBF_OK) {
+  char flag = static_cast<char>(table->record[0]);
+  bool delete_mark = run_menu(&flag);
+  // The flag the menu ends with goes to the file: marked, unmarked, or as it was
+  // when the caller chose neither.
+  if (dbf_set_deleted(table, s.current_record, flag == '*') == DBF_OK) {
     if (delete_mark)
-      host_log(0, "%s - Rec %lu DELeted", "ROWLEX", static_cast<unsigned long>(module.current_record));
+      host_log(0, "%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line();
     show_write_failed_notice();
     short_delay();
     short_delay();
   }
-
-  dbf_close(table);
-  if (dbf_open(table) == DBF_OK) {
-    dbf_close(&spare);
-  } else {
-    *table = spare;
-  }
   erase_cursor();
-  return record_view();
+  return show_current_record(s);
 }

@@ -13,7 +13,7 @@
 constexpr int ENTRY_INPUT_CAPACITY = 78;
 constexpr int ENTRY_VALUE_SIZE = 512;
 
-// ---- Character and logical values -------------------------------------------
+// ---- Character and logical values (entry_char.cpp) -------------------------
 
 // Width of the ruler drawn above a character answer: the field length up to 78,
 // 77 for longer fields.
@@ -25,7 +25,7 @@ void pad_character_value(char *value, size_t size, int length);
 // either case, ' ' for any other key.
 char logical_value(char key);
 
-// ---- Date values ------------------------------------------------------------
+// ---- Date values (entry_date.cpp) --------------------------------------------
 
 // The number formed by the leading decimal digits of text (0 when there are none);
 // saturates instead of overflowing.
@@ -47,7 +47,7 @@ void assemble_date(const char *year_answer, const char *month_piece, const char 
 // When any of the first eight characters of value is not a digit, value becomes " ".
 void check_date_digits(char *value);
 
-// ---- Numeric values ---------------------------------------------------------
+// ---- Numeric values (entry_numeric.cpp) --------------------------------------
 
 // Places in front of the point: length without decimals, else length - decimals - 1.
 // May be 0 or negative for odd descriptors; then only zero is accepted.

@@ -1,3 +1,4 @@
+// The short notices that end a change: saved, not saved, write error.
 #include "edit/notices.h"
 
 #include "screen/host_services.h"

@@ -1,3 +1,4 @@
+// CP437 to Unicode and back: the table the terminal host encodes and decodes with.
 #include "host/cp437.h"
 
 namespace {

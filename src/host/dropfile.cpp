@@ -1,3 +1,5 @@
+// Reading the drop files BBS packages write for a door: pure parsing of the text,
+// with the one file read apart.
 #include "host/dropfile.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The host core both connections share: output buffering and flushing, key waits
+// and polls over the decoder, the log, hang-ups, limits and the way out.
 #include "host/host_core.h"
 
 #include <cerrno>
@@ -31,6 +33,7 @@ struct Core {
   char log_path[4096];
   int log_fd;
   HostHangupHandler hangup_handler;
+  void *hangup_context;
   bool gone;         // output can no longer reach the caller
   bool input_ended;  // no key will come any more
   bool hanging_up;
@@ -55,7 +58,7 @@ struct Core {
 const uint32_t OUTPUT_CLOCK_EVERY = 16;
 const uint32_t POLL_CLOCK_EVERY = 8;
 
-Core core = {nullptr, {}, {}, {}, -1, nullptr, false, false, false, false, false,
+Core core = {nullptr, {}, {}, {}, -1, nullptr, nullptr, false, false, false, false, false,
              0,       0,  0,  0,  0,  false,   {},    0};
 
 void drain(void *, const uint8_t *bytes, size_t count) {
@@ -181,6 +184,7 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   snprintf(core.log_path, sizeof core.log_path, "%s", log_path);
   core.log_fd = -1;
   core.hangup_handler = nullptr;
+  core.hangup_context = nullptr;
   core.gone = false;
   core.input_ended = false;
   core.hanging_up = false;
@@ -292,14 +296,17 @@ void host_core_pause(int milliseconds) {
   }
 }
 
-void host_core_set_hangup_handler(HostHangupHandler handler) { core.hangup_handler = handler; }
+void host_core_set_hangup_handler(HostHangupHandler handler, void *context) {
+  core.hangup_handler = handler;
+  core.hangup_context = context;
+}
 
 void host_core_hang_up(const char *reason) {
   // A hang-up while the handler puts things in order (it waits for no key, but
   // its output may find the caller gone) simply ends the run.
   if (core.hanging_up) host_core_exit(0);
   core.hanging_up = true;
-  if (core.hangup_handler) core.hangup_handler(reason);
+  if (core.hangup_handler) core.hangup_handler(core.hangup_context, reason);
   host_core_exit(0);
 }
 

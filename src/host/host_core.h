@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_start.h"
 #include "host/host_keys.h"
+#include "host/host_start.h"
 #include "host/host_output.h"
 #include "screen/host_services.h"
 
@@ -63,7 +63,7 @@ bool host_core_poll_key(HostKey *key);
 // The caller is gone: the hang-up handler once, then the end with status 0.
 [[noreturn]] void host_core_hang_up(const char *reason);
 [[noreturn]] void host_core_exit(int status);
-void host_core_set_hangup_handler(HostHangupHandler handler);
+void host_core_set_hangup_handler(HostHangupHandler handler, void *context);
 // Flushes, then lets about milliseconds pass (not with the scripted caller).
 void host_core_pause(int milliseconds);
 // Formats and appends one log line.

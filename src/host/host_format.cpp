@@ -1,3 +1,5 @@
+// The host's printf: the program's own format text, with %s and %c arguments
+// treated as data, whose control bytes never reach the terminal raw.
 #include "host/host_format.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The key decoder: bytes and the time in, keys out, from a table of sequences.
 #include "host/host_keys.h"
 
 #include <cstring>

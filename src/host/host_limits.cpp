@@ -1,3 +1,4 @@
+// The caller's time and idle limits, worked out on a clock handed in.
 #include "host/host_limits.h"
 
 namespace {

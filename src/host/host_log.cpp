@@ -1,3 +1,4 @@
+// The BBS log line: the date and time in front of the program's text, made whole.
 #include "host/host_log.h"
 
 #include <cerrno>

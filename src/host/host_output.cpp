@@ -1,3 +1,5 @@
+// The output encoder: program text and data to the caller's character set, colours
+// as SGR sequences sent only when they change, the spinner coalesced.
 #include "host/host_output.h"
 
 #include <cstdio>

@@ -2,14 +2,26 @@
 // for the real terminal and for the scripted caller.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "host/host_core.h"
 #include "host/host_format.h"
 #include "host/host_log.h"
+#include "host/host_start.h"
 #include "screen/host_services.h"
 
-HostUser host_user;
-HostConfig host_config;
+namespace {
+// What the BBS told the door about its caller and itself, for the length of the run.
+HostUser caller;
+HostConfig system_data;
+}  // namespace
+
+HostUser host_caller() { return caller; }
+HostConfig host_system() { return system_data; }
+void host_set_caller_flags(uint32_t flags) { caller.flags |= flags; }
+void host_set_caller(const HostUser *user) { caller = *user; }
+void host_set_system(const HostConfig *config) { system_data = *config; }
+void host_set_caller_lines(uint16_t lines) { caller.screen_lines = lines; }
 
 void host_printf(const char *format, ...) {
   va_list args;
@@ -77,6 +89,22 @@ void host_log(int level, const char *format, ...) {
 
 void host_exit(int status) { host_core_exit(status); }
 
-void host_set_hangup_handler(HostHangupHandler handler) { host_core_set_hangup_handler(handler); }
+void host_set_hangup_handler(HostHangupHandler handler, void *context) {
+  host_core_set_hangup_handler(handler, context);
+}
+
+void host_error(const char *format, ...) {
+  char text[640];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  for (char *p = text; *p; p++) {
+    unsigned char ch = static_cast<unsigned char>(*p);
+    if (ch < 0x20 || ch == 0x7F) *p = '?';
+  }
+  fprintf(stderr, "rowlex: %s\n", text);
+  fflush(stderr);
+}
 
 void host_pause(int milliseconds) { host_core_pause(milliseconds); }

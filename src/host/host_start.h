@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screen/host_services.h"
+
 enum HostCharset { HOST_CHARSET_UTF8, HOST_CHARSET_CP437 };
 
 struct HostSettings {
@@ -51,3 +53,14 @@ int socket_host_window_rows(int timeout_ms, bool follow);
 // none). Notices come at key waits; a limit that runs out ends the session in
 // order, as a hang-up does, with " (time limit)" or " (idle)".
 void host_start_limits(uint64_t time_limit_ms, uint32_t idle_seconds);
+
+// The caller's and the system's data that the host services hand out, set by the
+// entry from the options and the drop file before the door starts.
+void host_set_caller(const HostUser *user);
+void host_set_system(const HostConfig *config);
+// A new screen length for the caller (a telnet client reported its window).
+void host_set_caller_lines(uint16_t lines);
+
+// Ends the run at once: restores the terminal, closes the log, exits with status.
+// Only main (and a test standing in for it) ends the door.
+[[noreturn]] void host_exit(int status);

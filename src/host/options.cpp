@@ -1,3 +1,5 @@
+// The door's command line: the host options on getopt_long, the drop file's values
+// merged in, the table path and the words after it left for the door.
 #include "host/options.h"
 
 #include <getopt.h>
@@ -7,7 +9,9 @@
 #include <cstring>
 #include <strings.h>
 
-const char HOST_VERSION_TEXT[] = "rowlex 1.1.0";
+#include "rowlex_version.h"
+
+const char HOST_VERSION_TEXT[] = "rowlex " ROWLEX_VERSION;
 
 const char HOST_OPTIONS_HELP_TEXT[] =
     "Usage: rowlex [options] <path>filename [add] [edit] [del] [f]\n"

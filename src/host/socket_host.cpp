@@ -29,7 +29,7 @@ void take_window_report() {
   reports_seen = caller_link.size_reports;
   if (follow_window && caller_link.rows > 0) {
     uint16_t rows = caller_link.rows;
-    host_user.screen_lines = rows > HOST_OPTIONS_MAX_LINES ? uint16_t(HOST_OPTIONS_MAX_LINES) : rows;
+    host_set_caller_lines(rows > HOST_OPTIONS_MAX_LINES ? uint16_t(HOST_OPTIONS_MAX_LINES) : rows);
   }
 }
 

@@ -1,3 +1,5 @@
+// Telnet on the caller's own socket through libtelnet: options, window size,
+// and the bytes in and out.
 #include "host/telnet.h"
 
 #include <libtelnet.h>

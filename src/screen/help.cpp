@@ -1,16 +1,16 @@
+// The help screen and the structure listing.
 #include "screen/help.h"
 
-#include <cctype>
-
-#include "control/state.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/pager.h"
 #include "screen/prompts.h"
+#include "screen/record_view.h"
 
-void show_help() {
-  bool add_line = module.add_right == 1 || module.delete_right == 1;
-  bool edit_line = module.edit_right == 1 || module.delete_right == 1;
-  bool delete_line = module.delete_right == 1;
+void show_help(Rights rights) {
+  bool add_line = may_add(rights);
+  bool edit_line = may_edit(rights);
+  bool delete_line = may_delete(rights);
 
   clear_screen();
   set_colour(3, 0);
@@ -52,27 +52,28 @@ void show_structure_header(const char *display_name) {
   set_colour(7, 0);
 }
 
-void show_structure() {
-  const DbfTable *table = module.table;
-  int32_t line_count = 0;
-  int32_t page_limit = int32_t(module.screen_extra) + 16;
-  show_structure_header(module.display_name);
+int show_structure(const Session &s) {
+  const DbfTable *table = &s.table;
+  Pager pager = {};
+  const int32_t page_limit = int32_t(s.screen_extra) + 16;
+  int last_key = NO_KEY;
+  show_structure_header(s.display_name);
   for (unsigned n = 1; n <= table->field_count; n++) {
     const DbfField &field = table->fields[n - 1];
-    line_count++;
+    pager_count(&pager);
     host_printf("%3u %-12s %c   %3u    %3u\n", n, field.name, field.type, unsigned(field.length),
                 unsigned(field.decimals));
-    if (line_count > page_limit) {
-      scroll_prompt();
-      module.last_key = host_get_key();
-      if (toupper(static_cast<unsigned char>(module.last_key)) == 'S') {
+    if (pager_full(&pager, page_limit)) {
+      PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_S);
+      last_key = key_code(answer.key);
+      if (answer.choice == PAGE_STOP) {
         stopped_line();
-        return;
+        return last_key;
       }
-      line_count = 0;
-      show_structure_header(module.display_name);
+      show_structure_header(s.display_name);
     }
   }
   host_printf("\n");
   press_a_key();
+  return last_key;
 }

@@ -1,8 +1,11 @@
 // The help and structure screens.
 #pragma once
 
-#include "screen/record_view.h"
+#include "screen/session.h"
 
-void show_help();
-void show_structure();
+// The commands the caller's rights allow, one line each.
+void show_help(Rights rights);
+// The table's fields, paged; gives back the key read at its last scroll prompt, or
+// -1 when it showed none.
+int show_structure(const Session &s);
 void show_structure_header(const char *display_name);

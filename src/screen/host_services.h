@@ -20,8 +20,12 @@ struct HostConfig {
   char sysop_name[80];
 };
 
-extern HostUser host_user;
-extern HostConfig host_config;
+// The caller's and the system's data as the host has them now; the caller's screen
+// length can change while the door runs (a telnet client's window).
+HostUser host_caller();
+HostConfig host_system();
+// Sets flag bits in the caller's user record.
+void host_set_caller_flags(uint32_t flags);
 
 void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One character of the program's own text.
@@ -38,13 +42,15 @@ char host_peek_key();
 void host_input(char *buffer, int capacity);
 // Appends one line to the BBS log.
 void host_log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// One line for the sysop on standard error, after "rowlex: "; control bytes the
+// arguments bring along show as '?'.
+void host_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Shows what was sent so far and pauses for about the given time; reads no key.
 void host_pause(int milliseconds);
-// Ends the run at once: status 1 after the usage line or a failed open, else 0.
-[[noreturn]] void host_exit(int status);
 
 // Called once when the caller is gone (end of input, SIGHUP, SIGTERM) or a limit
-// ran out, with the reason to show in the log (" (hang-up)", " (idle)" ...). The
-// handler puts the table in order; the host then ends the run with status 0.
-using HostHangupHandler = void (*)(const char *reason);
-void host_set_hangup_handler(HostHangupHandler handler);
+// ran out, with the context it was set with and the reason to show in the log
+// (" (hang-up)", " (idle)" ...). The handler puts the table in order; the host then
+// ends the run with status 0. A null handler takes it away.
+using HostHangupHandler = void (*)(void *context, const char *reason);
+void host_set_hangup_handler(HostHangupHandler handler, void *context);

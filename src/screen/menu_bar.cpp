@@ -1,3 +1,4 @@
+// The menu bar, from a table of its entries and the right that brings each.
 #include "screen/menu_bar.h"
 
 #include "screen/host_services.h"
@@ -20,20 +21,20 @@ const MenuEntry ENTRIES[] = {
     {"?", " e", ALWAYS},         {"X", "it ", ALWAYS},
 };
 
-bool entry_shown(int when, int add_right, int edit_right, int delete_right) {
+bool entry_shown(int when, Rights rights) {
   switch (when) {
-    case ADD_ENTRY: return add_right == 1 || delete_right == 1;
-    case EDIT_ENTRY: return edit_right == 1 || delete_right == 1;
-    case DELETE_ENTRY: return delete_right == 1;
+    case ADD_ENTRY: return may_add(rights);
+    case EDIT_ENTRY: return may_edit(rights);
+    case DELETE_ENTRY: return may_delete(rights);
     default: return true;
   }
 }
 }  // namespace
 
-void show_menu_bar(int add_right, int edit_right, int delete_right, int expert) {
-  if (expert == 0) {
+void show_menu_bar(Rights rights, bool expert) {
+  if (!expert) {
     for (const MenuEntry &entry : ENTRIES) {
-      if (!entry_shown(entry.shown_when, add_right, edit_right, delete_right)) continue;
+      if (!entry_shown(entry.shown_when, rights)) continue;
       set_colour(4, 7);
       host_printf("%s", entry.key);
       set_colour(8, 7);
@@ -44,14 +45,14 @@ void show_menu_bar(int add_right, int edit_right, int delete_right, int expert) 
     host_printf("[");
     set_colour(7, 0);
     host_printf("NPLTBGFIS");
-    if (add_right == 1 || delete_right == 1) host_printf("A");
-    if (edit_right == 1 || delete_right == 1) host_printf("E");
-    if (delete_right == 1) host_printf("D");
+    for (const MenuEntry &entry : ENTRIES) {
+      if (entry.shown_when != ALWAYS && entry_shown(entry.shown_when, rights)) host_printf("%s", entry.key);
+    }
     host_printf("?X");
     set_colour(14, 0);
     host_printf("]");
   }
   // With both the add and edit rights the record header ends the line itself.
-  if (add_right == 0 || edit_right == 0) host_printf("\n");
+  if (!add_and_edit_given(rights)) host_printf("\n");
   erase_cursor();
 }

@@ -1,3 +1,7 @@
+// The menu bar above the record view: the commands the caller's rights allow, in
+// full or, for an expert, as one bracketed line of letters.
 #pragma once
 
-void show_menu_bar(int add_right, int edit_right, int delete_right, int expert);
+#include "screen/session.h"
+
+void show_menu_bar(Rights rights, bool expert);

@@ -1,3 +1,4 @@
+// The shared output helpers over the host services.
 #include "screen/output.h"
 
 #include <cstdio>
@@ -5,21 +6,10 @@
 
 #include "screen/host_services.h"
 
-namespace {
-int last_foreground = 99;
-int last_background = 99;
-}  // namespace
-
+// The host remembers what the terminal was last told and sends nothing for a colour
+// it already shows, so the pair needs no memory here.
 void set_colour(int foreground, int background) {
-  if (foreground == last_foreground && background == last_background) return;
-  last_foreground = foreground;
-  last_background = background;
   host_set_attr(uint8_t(background * 16 + foreground));
-}
-
-void reset_colour() {
-  last_foreground = 99;
-  last_background = 99;
 }
 
 void clear_screen() { host_putc('\x0c'); }

@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-// Sends the attribute only when the pair differs from the last one sent; the
-// remembered pair starts as (99, 99) so that the first call always sends.
+// Text from now on in this pair of PC colours; nothing is sent when the terminal
+// shows it already.
 void set_colour(int foreground, int background);
-// Forgets the remembered pair (a new run starts from (99, 99)).
-void reset_colour();
 void clear_screen();
 char get_key();
 // Repeats get_key() until the key is one of the characters of set (case-sensitive).

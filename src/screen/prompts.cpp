@@ -1,3 +1,4 @@
+// The paging and interruption prompts, and the scan's spinner.
 #include "screen/prompts.h"
 
 #include "screen/host_services.h"

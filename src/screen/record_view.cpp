@@ -1,56 +1,16 @@
+// The record view: menu bar, header line, one line per field in display form, paged
+// against the caller's screen, and the end marker.
 #include "screen/record_view.h"
 
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-
-#include "control/state.h"
 #include "screen/host_services.h"
 #include "screen/menu_bar.h"
 #include "screen/output.h"
+#include "screen/pager.h"
 #include "screen/prompts.h"
+#include "screen/value_display.h"
 
-char field_value[DBF_MAX_FIELD_TEXT + 1];
-
-char fetch_field_value(const DbfTable *table, int16_t n) {
-  // A field may be up to 255 bytes long; the shared buffer keeps the first 254.
-  char whole[256];
-  char type = dbf_get_field(table, n, whole);
-  size_t length = strnlen(whole, sizeof whole);
-  if (length > size_t(DBF_MAX_FIELD_TEXT)) length = DBF_MAX_FIELD_TEXT;
-  memcpy(field_value, whole, length);
-  field_value[length] = '\0';
-  return type;
-}
-
-namespace {
-// Reads up to width digits as a number; reading stops at the first non-digit.
-int leading_number(const char *text, int width) {
-  int value = 0;
-  for (int i = 0; i < width && isdigit(static_cast<unsigned char>(text[i])); i++)
-    value = value * 10 + (text[i] - '0');
-  return value;
-}
-}  // namespace
-
-// An empty date (first character a space) shows as "  /  /  ".
-void format_date_value(char *text) {
-  if (text[0] == ' ') {
-    snprintf(text, DBF_MAX_FIELD_TEXT + 1, "  /  /  ");
-    return;
-  }
-  size_t length = strlen(text);
-  int year = leading_number(text, int(length < 4 ? length : 4));
-  int month = length > 4 ? leading_number(text + 4, int(length < 6 ? length - 4 : 2)) : 0;
-  int day = length > 6 ? leading_number(text + 6, int(length < 8 ? length - 6 : 2)) : 0;
-  snprintf(text, DBF_MAX_FIELD_TEXT + 1, "%02d/%02d/%02d (Y/M/D)", year - 1900, month, day);
-}
-
-void format_memo_value(char *text) { snprintf(text, DBF_MAX_FIELD_TEXT + 1, "MEMO"); }
-
-void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, int add_right,
-                        int edit_right) {
-  bool both_rights = add_right == 1 && edit_right == 1;
+void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights) {
+  bool both_rights = add_and_edit_given(rights);
   if (mode == HEADER_ADD || mode == HEADER_EDIT) {
     set_colour(7, 1);
     if (mode == HEADER_ADD)
@@ -66,45 +26,50 @@ void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, int ad
   if (mode == HEADER_VIEW || mode == HEADER_SEARCH) host_printf("\n");
 }
 
-ViewOutcome show_record(uint32_t number, StopKeys stop_keys) {
-  DbfTable *table = module.table;
+namespace {
+void view_head(const Session &s, uint32_t number) {
   clear_screen();
-  show_menu_bar(module.add_right, module.edit_right, module.delete_right, module.expert);
-  show_record_header(number, table->header.record_count, HEADER_VIEW, module.add_right,
-                     module.edit_right);
-  dbf_read_record(table, number);
+  show_menu_bar(s.rights, s.expert);
+  show_record_header(number, session_record_count(s), HEADER_VIEW, s.rights);
+}
+}  // namespace
 
-  int32_t page_lines = 0;
-  int32_t page_limit = int32_t(module.screen_extra) + 16;
+CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
+  DbfTable *table = &s.table;
+  view_head(s, number);
+  // Only an empty table has no record to read; its buffer is blank.
+  if (dbf_read_record(table, number) != DBF_OK) dbf_blank_record(table);
+
+  int last_key = NO_KEY;
+  Pager pager = {};
+  // A page holds 17 lines more than the screen's extra; the prompt comes only while
+  // more than one field is still to come.
+  const int32_t page_limit = int32_t(s.screen_extra) + 16;
   for (int i = 1; i <= int(table->field_count); i++) {
-    page_lines++;
-    char type = fetch_field_value(table, int16_t(i));
-    if (type == 'D') format_date_value(field_value);
-    if (type == 'M') format_memo_value(field_value);
+    pager_count(&pager);
+    char value[FIELD_TEXT_SIZE];
+    field_display_value(table, int16_t(i), value);
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);
     set_colour(7, 0);
-    host_printf("%-62.62s\n", field_value);
+    host_printf("%-62.62s\n", value);
 
-    if (int(table->field_count) > page_lines + 1 && page_lines > page_limit) {
-      scroll_prompt();
-      module.last_key = host_get_key();
-      char answer = char(toupper(static_cast<unsigned char>(module.last_key)));
-      if (answer == 'S' || (stop_keys == STOP_S_Q && answer == 'Q')) {
+    if (int(table->field_count) > pager.lines + 1 && pager_full(&pager, page_limit)) {
+      PageAnswer answer = pager_ask(&pager, stop_keys == STOP_S_Q ? PAGE_SCROLL_SQ : PAGE_SCROLL_S);
+      last_key = key_code(answer.key);
+      if (answer.choice == PAGE_STOP) {
         stopped_line();
-        return VIEW_STOPPED;
+        return {VIEW_STOPPED, last_key};
       }
-      page_lines = 0;
-      clear_screen();
-      show_menu_bar(module.add_right, module.edit_right, module.delete_right, module.expert);
-      show_record_header(number, table->header.record_count, HEADER_VIEW, module.add_right,
-                         module.edit_right);
+      view_head(s, number);
     }
   }
-  if (number < table->header.record_count)
+  if (number < session_record_count(s))
     host_printf("\n--");
   else
     host_printf("\n-EOF-");
   erase_cursor();
-  return VIEW_COMPLETED;
+  return {VIEW_COMPLETED, last_key};
 }
+
+CommandEnd show_current_record(Session &s) { return show_record(s, s.current_record, STOP_S_Q); }

@@ -1,12 +1,10 @@
-// The record view and the pieces other screens share with it.
+// The record view, its header line, and what a command gives back to the loop.
 #pragma once
 
 #include <cstdint>
 
+#include "screen/session.h"
 #include "table/dbf.h"
-
-// One buffer for the text of one field at a time, for display, search and editing.
-extern char field_value[DBF_MAX_FIELD_TEXT + 1];
 
 enum HeaderMode { HEADER_VIEW, HEADER_EDIT, HEADER_ADD, HEADER_SEARCH };
 enum StopKeys { STOP_S, STOP_S_Q };
@@ -14,12 +12,31 @@ enum StopKeys { STOP_S, STOP_S_Q };
 // was stopped at its scroll prompt, or without a record view.
 enum ViewOutcome { VIEW_COMPLETED, VIEW_STOPPED, VIEW_NONE };
 
-ViewOutcome show_record(uint32_t number, StopKeys stop_keys);
-void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, int add_right,
-                        int edit_right);
-// Rewrites a date field's text in place: "  /  /  " or "YY/MM/DD (Y/M/D)".
-void format_date_value(char *text);
-void format_memo_value(char *text);
-// Gets field n of the table's record buffer into field_value, cut to 254 bytes,
-// and gives back the type letter (0 when out of range).
-char fetch_field_value(const DbfTable *table, int16_t n);
+// No key was read that the loop's end rule looks at.
+constexpr int NO_KEY = -1;
+
+// What a command (or a screen it ends in) leaves for the loop: how it ended, and
+// the last key its prompts read (NO_KEY when they read none, so that the key before
+// stands).
+struct CommandEnd {
+  ViewOutcome outcome;
+  int last_key;
+};
+
+// A key as the loop keeps it: its byte, 0 to 255.
+inline int key_code(char key) { return static_cast<unsigned char>(key); }
+
+// A command's end after a screen that read keys of its own: the screen's key when it
+// read one, else the key the command read before it.
+inline CommandEnd after_key(CommandEnd end, int key_before) {
+  if (end.last_key == NO_KEY) end.last_key = key_before;
+  return end;
+}
+
+// Shows record number of the session's table. A record that cannot be read shows
+// blank, never with another record's bytes.
+CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys);
+// The record view of the session's current record, Q stopping it too: where most
+// commands end.
+CommandEnd show_current_record(Session &s);
+void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights);

@@ -1,15 +1,18 @@
 // The Find command: the dialogue, the scan over every record, the summary and the
 // log line.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
-#include "control/module.h"
-#include "control/state.h"
+#include "rowlex_version.h"
+#include "screen/goto_prompt.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/value_display.h"
 #include "search/find.h"
 #include "search/search.h"
 
@@ -18,35 +21,38 @@ namespace {
 enum PickerResult { PICKER_DONE, PICKER_STOPPED };
 
 // The numbered list of the field names, five to a line, with its own paging.
-PickerResult field_picker(find_state *state) {
-  const DbfTable *table = module.table;
+// Five names to a line: a page holds 100 names more than five times the screen's
+// extra, and asks only while more than one is still to come.
+PickerResult field_picker(const Session &s, find_state *state) {
+  const DbfTable *table = &s.table;
   const int count = table->field_count;
+  Pager pager = {state->page_lines};
   for (int i = 1; i <= count; ++i) {
-    state->page_lines += 1;
+    pager_count(&pager);
     set_colour(10, 0);
     host_printf("%3d ", i);
     set_colour(2, 0);
     host_printf("%-11s ", table->fields[i - 1].name);
-    if (state->page_lines > 5 * module.screen_extra + 99 && count > state->page_lines + 1) {
-      scroll_prompt();
-      module.last_key = host_get_key();
-      char key = module.last_key;
-      if (key == 'S' || key == 's' || key == 'Q' || key == 'q') {
+    if (pager_full(&pager, 5 * s.screen_extra + 99) && count > pager.lines + 1) {
+      PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
+      state->last_key = key_code(answer.key);
+      if (answer.choice == PAGE_STOP) {
+        state->page_lines = pager.lines;
         stopped_line();
         return PICKER_STOPPED;
       }
-      state->page_lines = 0;
       set_colour(7, 0);
       clear_screen();
       host_printf("\r\n");
     }
   }
+  state->page_lines = pager.lines;
   return PICKER_DONE;
 }
 
 // Asks which field to search; any answer that names no field searches them all.
-void ask_search_field(find_state *state) {
-  const DbfTable *table = module.table;
+void ask_search_field(const Session &s, find_state *state) {
+  const DbfTable *table = &s.table;
   char answer[FIND_ANSWER_SIZE];
   set_colour(3, 0);
   host_printf("\r\n\nEnter Fieldnumber to search in (Empty = All fields): ");
@@ -84,12 +90,12 @@ void show_mode_menu() {
 }
 
 // The fields to show for each record with a hit, up to five.
-PickerResult ask_shown_fields(find_state *state) {
-  const DbfTable *table = module.table;
+PickerResult ask_shown_fields(const Session &s, find_state *state) {
+  const DbfTable *table = &s.table;
   clear_screen();
   set_colour(3, 0);
   host_printf("\r Enter fieldnumber(s) to display (max 5, Empty=All)\r\n\n");
-  if (field_picker(state) == PICKER_STOPPED) return PICKER_STOPPED;
+  if (field_picker(s, state) == PICKER_STOPPED) return PICKER_STOPPED;
   state->page_lines = 0;
   state->find_mode = FIND_SELECTED_FIELDS;
   host_printf("\r\n\n");
@@ -119,30 +125,29 @@ bool read_scan_record(DbfTable *table, uint32_t r) {
   return dbf_read_record_whole(table, r) == DBF_OK;
 }
 
-ScanEnd scan_table(find_state *state, const FindScan *scan, int16_t *matches) {
-  DbfTable *table = module.table;
+ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t *matches) {
+  DbfTable *table = &s.table;
   set_colour(0, 0);
   clear_screen();
   search_header(state->search_text, state->search_field_name);
   const uint32_t count = table->header.record_count;
   for (uint64_t r = 1; r <= count; ++r) {
     const uint32_t number = static_cast<uint32_t>(r);
-    module.current_record = number;
+    s.current_record = number;
     if (!read_scan_record(table, number)) break;
     state->hits_in_record = 0;
     spinner_step();
-    module.last_key = host_peek_key();
-    if (module.last_key != 0) {
+    state->last_key = key_code(host_peek_key());
+    if (state->last_key != 0) {
       repeat_text("\b", 8);
       stopped_notice();
       return SCAN_CANCELLED;
     }
     const int found = find_scan_record(scan, table->record, matches);
     for (int k = 0; k < found; ++k) {
-      const char type = fetch_field_value(table, matches[k]);
-      if (type == 'D') format_date_value(field_value);
-      if (type == 'M') format_memo_value(field_value);
-      HitOutcome outcome = report_hit(state, number, matches[k]);
+      char value[FIELD_TEXT_SIZE];
+      field_display_value(table, matches[k], value);
+      HitOutcome outcome = report_hit(s, state, number, matches[k], value);
       if (outcome == HIT_NEXT_RECORD) break;
       if (outcome == HIT_TO_VIEW) return SCAN_TO_VIEW;
       if (outcome == HIT_TO_GOTO) return SCAN_TO_GOTO;
@@ -189,12 +194,18 @@ void show_summary(find_state *state) {
            static_cast<long long>(state->records_found));
 }
 
+// Find's end: the screen it ends in, with the last key Find's prompts read.
+CommandEnd find_end(const find_state &state, CommandEnd view) {
+  return after_key(view, state.last_key);
+}
+
 }  // namespace
 
-ViewOutcome find_command() {
-  DbfTable *table = module.table;
+CommandEnd find_command(Session &s) {
+  DbfTable *table = &s.table;
   find_state state{};
   state.find_mode = FIND_FIELDS_ONLY;
+  state.last_key = NO_KEY;
 
   clear_screen();
   set_colour(3, 0);
@@ -203,42 +214,42 @@ ViewOutcome find_command() {
   host_printf(" \b");
   host_input(state.search_text, FIND_TEXT_SIZE);
   set_colour(7, 0);
-  if (state.search_text[0] == '\0') return show_record(module.current_record, STOP_S_Q);
+  if (state.search_text[0] == '\0') return show_current_record(s);
   host_printf("\r\n\n");
 
-  if (field_picker(&state) == PICKER_STOPPED) return VIEW_NONE;
+  if (field_picker(s, &state) == PICKER_STOPPED) return {VIEW_NONE, state.last_key};
   state.page_lines = 0;
-  ask_search_field(&state);
+  ask_search_field(s, &state);
 
   show_mode_menu();
-  module.last_key = get_key_from("RrFf\r");
-  if (module.last_key == 'R' || module.last_key == 'r') state.find_mode = FIND_WHOLE_RECORDS;
-  if (module.last_key == 'F' || module.last_key == 'f') {
-    if (ask_shown_fields(&state) == PICKER_STOPPED) return VIEW_NONE;
+  state.last_key = key_code(get_key_from("RrFf\r"));
+  if (state.last_key == 'R' || state.last_key == 'r') state.find_mode = FIND_WHOLE_RECORDS;
+  if (state.last_key == 'F' || state.last_key == 'f') {
+    if (ask_shown_fields(s, &state) == PICKER_STOPPED) return {VIEW_NONE, state.last_key};
   }
 
   FindScan scan;
   if (!find_scan_prepare(&scan, table, state.first_field, state.last_field, state.search_text))
-    return show_record(module.current_record, STOP_S_Q);
-  int16_t *matches = static_cast<int16_t *>(
-      malloc(sizeof(int16_t) * static_cast<size_t>(scan.field_count > 0 ? scan.field_count : 1)));
+    return find_end(state, show_current_record(s));
+  std::unique_ptr<int16_t[]> matches(
+      new (std::nothrow) int16_t[static_cast<size_t>(scan.field_count > 0 ? scan.field_count : 1)]);
   if (matches == nullptr) {
     find_scan_release(&scan);
-    return show_record(module.current_record, STOP_S_Q);
+    return find_end(state, show_current_record(s));
   }
-  ScanEnd end = scan_table(&state, &scan, matches);
-  free(matches);
+  ScanEnd end = scan_table(s, &state, &scan, matches.get());
+  matches.reset();
   find_scan_release(&scan);
 
-  if (end == SCAN_TO_VIEW) return show_record(module.current_record, STOP_S_Q);
-  if (end == SCAN_TO_GOTO) return goto_command();
+  if (end == SCAN_TO_VIEW) return find_end(state, show_current_record(s));
+  if (end == SCAN_TO_GOTO) return find_end(state, goto_prompt(s));
 
   show_summary(&state);
-  if (module.find_log) {
-    host_log(0, "%s ? Searched '%s' %-7s", "ROWLEX", state.search_text, state.count_text);
+  if (s.find_log) {
+    host_log(0, "%s ? Searched '%s' %-7s", ROWLEX_NAME, state.search_text, state.count_text);
   }
-  module.current_record = 1;
+  s.current_record = 1;
   clear_line();
   press_a_key();
-  return show_record(1, STOP_S_Q);
+  return find_end(state, show_record(s, 1, STOP_S_Q));
 }

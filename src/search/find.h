@@ -1,11 +1,11 @@
-// Find: its state, the hit display, and the pure parts of the scan (the matcher
-// that looks at a record's raw bytes, the date display it compares against, and
-// the reading of typed numbers).
+// Find: its state, the hit display, and the pure part of the scan (the matcher that
+// looks at a record's raw bytes, dates in their display form).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "screen/session.h"
 #include "table/dbf.h"
 
 constexpr int FIND_TEXT_SIZE = 78;     // the search text: at most 77 characters
@@ -36,11 +36,18 @@ struct find_state {
   int32_t hits_in_record;
   int32_t page_lines;
   char count_text[24];
+  // The last key Find's prompts read (0 after a scan step that found none waiting),
+  // or -1 (no key) before the first: what Find leaves for the loop.
+  int last_key;
 };
 
-// Shows one hit: the field's display value is in field_value. Uses the table and the
-// loop state of the module; keeps the counts and pages the output.
-HitOutcome report_hit(find_state *state, uint32_t record_number, int16_t field_number);
+// find_hits.cpp
+// Shows one hit: value is the field's display text. Keeps the counts and pages the
+// output.
+HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
+                      int16_t field_number, const char *value);
+
+// find_match.cpp
 
 // --- The matcher -------------------------------------------------------------------
 
@@ -84,10 +91,4 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
 // Whether the display value of bytes[0..length) (cut at a NUL) holds text.
 bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
                       size_t text_length);
-
-// The display form of a date field's text of length bytes (cut at a NUL), as the
-// record view shows it, into out (at least FIND_DATE_TEXT_SIZE bytes, NUL-terminated).
-// Returns its length.
-constexpr int FIND_DATE_TEXT_SIZE = 32;
-size_t find_date_display(const uint8_t *bytes, size_t length, char *out);
 

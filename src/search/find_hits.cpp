@@ -2,16 +2,17 @@
 // of its own for each record with a hit, each with its own paging.
 #include <cinttypes>
 
-#include "control/state.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/value_display.h"
 #include "search/find.h"
 
 namespace {
 
-const char *field_name(int16_t number) { return module.table->fields[number - 1].name; }
+const char *field_name(const Session &s, int16_t number) { return s.table.fields[number - 1].name; }
 
 bool is_shown(const find_state *state, int number) {
   for (int16_t slot : state->shown_fields) {
@@ -20,13 +21,15 @@ bool is_shown(const find_state *state, int number) {
   return false;
 }
 
-void record_screen_head(const find_state *state, uint32_t record_number) {
+void record_screen_head(const Session &s, const find_state *state, uint32_t record_number) {
   search_header(state->search_text, state->search_field_name);
-  show_record_header(record_number, module.table->header.record_count, HEADER_SEARCH,
-                     module.add_right, module.edit_right);
+  show_record_header(record_number, session_record_count(s), HEADER_SEARCH, s.rights);
 }
 
-HitOutcome hit_line(find_state *state, uint32_t record_number, int16_t field_number) {
+// One line per matching field: a page holds 18 lines more than the screen's extra,
+// and asks while the hit's record is not the last.
+HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
+                    int16_t field_number, const char *value) {
   state->hits_in_record += 1;
   set_colour(2, 0);
   if (state->hits_in_record == 1) {
@@ -39,64 +42,63 @@ HitOutcome hit_line(find_state *state, uint32_t record_number, int16_t field_num
     // The hit opens a new page: its record number is shown again.
     host_printf("\r\n%-6" PRIu32, record_number);
   }
-  host_printf("%-11s: %-58.58s ", field_name(field_number), field_value);
-  state->page_lines += 1;
+  host_printf("%-11s: %-58.58s ", field_name(s, field_number), value);
+  Pager pager = {state->page_lines};
+  pager_count(&pager);
+  state->page_lines = pager.lines;
 
-  const uint32_t count = module.table->header.record_count;
-  if (record_number >= count || state->page_lines < module.screen_extra + 18) return HIT_GO_ON;
-  more_prompt();
-  module.last_key = get_key_from("YyNnGg\r");
-  switch (module.last_key) {
-    case 'N':
-    case 'n':
+  const uint32_t count = session_record_count(s);
+  if (record_number >= count || !pager_full(&pager, s.screen_extra + 17)) return HIT_GO_ON;
+  PageAnswer answer = pager_ask(&pager, PAGE_MORE_GOTO);
+  state->last_key = key_code(answer.key);
+  state->page_lines = 0;
+  switch (answer.choice) {
+    case PAGE_STOP:
       stopped_line();
-      state->page_lines = 0;
       short_delay();
       return HIT_TO_VIEW;
-    case 'G':
-    case 'g':
-      state->page_lines = 0;
+    case PAGE_GOTO:
       return HIT_TO_GOTO;
-    default:
-      state->page_lines = 0;
-      search_header(state->search_text, state->search_field_name);
-      return HIT_GO_ON;
+    case PAGE_GO_ON:
+      break;
   }
+  search_header(state->search_text, state->search_field_name);
+  return HIT_GO_ON;
 }
 
-HitOutcome hit_record(find_state *state, uint32_t record_number) {
-  const DbfTable *table = module.table;
+// A screen of its own for each record with a hit. Whole records page: a page holds
+// 16 lines more than the screen's extra, and asks while more than one field is still
+// to come.
+HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_number) {
+  const DbfTable *table = &s.table;
   const bool whole = state->find_mode == FIND_WHOLE_RECORDS;
   clear_screen();
-  record_screen_head(state, record_number);
+  record_screen_head(s, state, record_number);
   state->hits_in_record += 1;
   state->records_found += 1;
 
+  Pager pager = {state->page_lines};
   for (int i = 1; i <= table->field_count; ++i) {
     const int16_t number = static_cast<int16_t>(i);
-    state->page_lines += 1;
-    char type = fetch_field_value(table, number);
-    if (type == 'D') format_date_value(field_value);
-    if (type == 'M') format_memo_value(field_value);
+    pager_count(&pager);
+    char value[FIELD_TEXT_SIZE];
+    field_display_value(table, number, value);
     if (whole || is_shown(state, i)) {
       set_colour(2, 0);
-      host_printf("%-3d %-11s: ", i, field_name(number));
+      host_printf("%-3d %-11s: ", i, field_name(s, number));
       set_colour(7, 0);
-      host_printf("%-62.62s\r\n", field_value);
+      host_printf("%-62.62s\r\n", value);
     }
-    if (whole && table->field_count > state->page_lines + 1 &&
-        state->page_lines >= module.screen_extra + 16) {
-      scroll_prompt();
-      module.last_key = host_get_key();
-      char key = module.last_key;
-      if (key == 'S' || key == 's' || key == 'Q' || key == 'q') {
+    if (whole && table->field_count > pager.lines + 1 && pager_full(&pager, s.screen_extra + 15)) {
+      PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
+      state->last_key = key_code(answer.key);
+      if (answer.choice == PAGE_STOP) {
         stopped_line();
         break;
       }
-      state->page_lines = 0;
       set_colour(0, 0);
       clear_screen();
-      record_screen_head(state, record_number);
+      record_screen_head(s, state, record_number);
     }
   }
 
@@ -112,19 +114,22 @@ HitOutcome hit_record(find_state *state, uint32_t record_number) {
   set_colour(8, 7);
   host_printf("top ");
   erase_cursor();
-  module.last_key = get_key_from("NnSs \r");
+  const char key = get_key_from("NnSs \r");
+  state->last_key = key_code(key);
   clear_line();
-  if (module.last_key == 'S' || module.last_key == 's') return HIT_TO_VIEW;
+  if (key == 'S' || key == 's') return HIT_TO_VIEW;
   return HIT_NEXT_RECORD;
 }
 
 }  // namespace
 
-HitOutcome report_hit(find_state *state, uint32_t record_number, int16_t field_number) {
+HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
+                      int16_t field_number, const char *value) {
   // The spinner character the scan left on the screen goes first.
   set_colour(0, 0);
   host_printf("\b \b");
   state->fields_found += 1;
-  if (state->find_mode == FIND_FIELDS_ONLY) return hit_line(state, record_number, field_number);
-  return hit_record(state, record_number);
+  if (state->find_mode == FIND_FIELDS_ONLY)
+    return hit_line(s, state, record_number, field_number, value);
+  return hit_record(s, state, record_number);
 }

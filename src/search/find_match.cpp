@@ -1,9 +1,10 @@
 // The matcher of Find's scan. It looks at the record's bytes where they lie in the
 // record buffer: nothing is copied or formatted for a field that is compared as
 // stored, so a scan costs one search over the record's bytes when nothing matches.
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "screen/value_display.h"
 #include "search/find.h"
 
 namespace {
@@ -12,43 +13,6 @@ namespace {
 // Characters of a date's display form: a text with any other character can match
 // no date field, so its scan never needs to build one.
 constexpr const char DATE_CHARACTERS[] = "0123456789/ ()YMD-";
-
-// Reads up to count digits of text[0..length) from position at; stops at the first
-// character that is not a digit. No digit gives 0.
-int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
-  int value = 0;
-  for (size_t i = at; i < at + count && i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') break;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-// Appends value as "%02d" does. Dates of the years 1900 to 1999 and every month
-// and day take the first branch.
-inline char *put_two_digits(char *out, int value) {
-  if (value >= 0 && value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
-  }
-  if (value < 0) {
-    *out++ = '-';
-    value = -value;
-    if (value < 10) {  // "%02d" of -5 is "-5": the sign takes the place of the zero
-      *out++ = static_cast<char>('0' + value);
-      return out;
-    }
-  }
-  char digits[12];
-  int n = 0;
-  while (value > 0) {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
 
 // How rare a character is likely to be in table data: blanks pad every field, small
 // letters and digits fill most values, capitals fewer, punctuation least.
@@ -97,23 +61,6 @@ bool only_date_characters(const char *text) {
 
 }  // namespace
 
-size_t find_date_display(const uint8_t *bytes, size_t length, char *out) {
-  const void *nul = memchr(bytes, 0, length);
-  if (nul != nullptr) length = static_cast<size_t>(static_cast<const uint8_t *>(nul) - bytes);
-  if (length > 0 && bytes[0] == ' ') {
-    memcpy(out, "  /  /  ", 9);
-    return 8;
-  }
-  char *p = out;
-  p = put_two_digits(p, read_digits(bytes, length, 0, 4) - 1900);
-  *p++ = '/';
-  p = put_two_digits(p, read_digits(bytes, length, 4, 2));
-  *p++ = '/';
-  p = put_two_digits(p, read_digits(bytes, length, 6, 2));
-  memcpy(p, " (Y/M/D)", 9);
-  return static_cast<size_t>(p - out) + 8;
-}
-
 namespace {
 
 bool field_holds(const uint8_t *bytes, size_t length, const char *text, size_t text_length,
@@ -144,8 +91,7 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   if (last > static_cast<int>(table->field_count)) last = static_cast<int16_t>(table->field_count);
   if (last < first) return true;
 
-  scan->fields = static_cast<FindScanField *>(
-      malloc(sizeof(FindScanField) * static_cast<size_t>(last - first + 1)));
+  scan->fields = new (std::nothrow) FindScanField[static_cast<size_t>(last - first + 1)];
   if (scan->fields == nullptr) return false;
 
   const uint32_t record_length = table->header.record_length;
@@ -189,7 +135,7 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
 }
 
 void find_scan_release(FindScan *scan) {
-  free(scan->fields);
+  delete[] scan->fields;
   scan->fields = nullptr;
   scan->field_count = 0;
 }
@@ -211,8 +157,8 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
                                             scan->text_length, scan->anchor);
         break;
       case FIND_KIND_DATE: {
-        char display[FIND_DATE_TEXT_SIZE];
-        size_t length = find_date_display(record + field.place, field.length, display);
+        char display[DATE_DISPLAY_SIZE];
+        size_t length = format_date_display(record + field.place, field.length, display);
         holds = find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
                           scan->text_length, scan->anchor) != nullptr;
         break;

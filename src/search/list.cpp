@@ -2,13 +2,13 @@
 // page, from a chosen record to the end of the table.
 #include <cinttypes>
 
-#include "control/module.h"
-#include "control/state.h"
+#include "screen/goto_prompt.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
-#include "search/find.h"
+#include "screen/value_display.h"
 #include "search/search.h"
 
 namespace {
@@ -16,8 +16,7 @@ namespace {
 constexpr int LIST_ANSWER_SIZE = 78;
 constexpr int LIST_COLUMNS = 3;
 
-void list_header() {
-  const DbfTable *table = module.table;
+void list_header(const DbfTable *table) {
   clear_screen();
   set_colour(7, 1);
   host_printf("RECORD ");
@@ -26,28 +25,26 @@ void list_header() {
   set_colour(2, 0);
 }
 
-void list_line(uint32_t r) {
-  DbfTable *table = module.table;
+void list_line(DbfTable *table, uint32_t r) {
   host_printf("\n%-6" PRIu32, r);
-  dbf_read_record(table, r);
+  // A record that cannot be read shows blank, never with another record's bytes.
+  if (dbf_read_record(table, r) != DBF_OK) dbf_blank_record(table);
   // Always three columns: a field the table does not have is an empty text.
   for (int i = 1; i <= LIST_COLUMNS; ++i) {
-    const char type = fetch_field_value(table, static_cast<int16_t>(i));
-    if (type == 'D') format_date_value(field_value);
-    if (type == 'M') format_memo_value(field_value);
-    host_printf(" %-22.22s", field_value);
+    char value[FIELD_TEXT_SIZE];
+    field_display_value(table, static_cast<int16_t>(i), value);
+    host_printf(" %-22.22s", value);
   }
 }
 
 }  // namespace
 
-ViewOutcome list_command() {
-  DbfTable *table = module.table;
-  const uint32_t count = table->header.record_count;
+CommandEnd list_command(Session &s) {
+  DbfTable *table = &s.table;
+  const uint32_t count = session_record_count(s);
 
   set_colour(3, 0);
-  if ((module.add_right == 0 || module.edit_right == 0) && module.delete_right != 1)
-    host_printf("\n");
+  if (!add_and_edit_given(s.rights) && !may_delete(s.rights)) host_printf("\n");
   host_printf("List FROM recordnumber:");
   host_printf(" (Empty = from current): ");
   set_colour(14, 0);
@@ -55,53 +52,53 @@ ViewOutcome list_command() {
   char answer[LIST_ANSWER_SIZE];
   host_input(answer, LIST_ANSWER_SIZE);
 
-  uint32_t list_start = module.current_record;
+  uint32_t list_start = s.current_record;
   if (answer[0] != '\0') {
     const int64_t number = answer_number(answer);
     // A negative number counts as one beyond every record.
     if (number < 0 || number > static_cast<int64_t>(count)) {
-      module.current_record = count;
-      return show_record(module.current_record, STOP_S_Q);
+      s.current_record = count;
+      return show_current_record(s);
     }
     list_start = static_cast<uint32_t>(number);
   }
 
-  int32_t page_lines = 0;
-  list_header();
+  // A page holds 19 lines more than the screen's extra, and asks while the last
+  // record is still to come.
+  Pager pager = {};
+  int last_key = NO_KEY;
+  list_header(table);
   for (uint64_t r = list_start; r <= count; ++r) {
     const uint32_t number = static_cast<uint32_t>(r);
-    module.current_record = number;
-    page_lines += 1;
+    s.current_record = number;
+    pager_count(&pager);
     // Record 0 is no record: nothing shows for it, but it takes a line of the page.
     if (number != 0) {
-      list_line(number);
+      list_line(table, number);
       if (number == count) host_printf("\n");
     }
-    if (number < count && page_lines >= module.screen_extra + 19) {
+    if (number < count && pager_full(&pager, s.screen_extra + 18)) {
       erase_cursor();
-      more_prompt();
-      module.last_key = get_key_from("YyNnGg\r");
-      switch (module.last_key) {
-        case 'N':
-        case 'n':
+      PageAnswer page = pager_ask(&pager, PAGE_MORE_GOTO);
+      last_key = key_code(page.key);
+      switch (page.choice) {
+        case PAGE_STOP:
           clear_line();
           stopped_notice();
-          return show_record(number, STOP_S_Q);
-        case 'G':
-        case 'g':
-          return goto_command();
-        default:
-          page_lines = 0;
-          list_header();
+          return after_key(show_record(s, number, STOP_S_Q), last_key);
+        case PAGE_GOTO:
+          return after_key(goto_prompt(s), last_key);
+        case PAGE_GO_ON:
+          list_header(table);
           break;
       }
     }
   }
 
-  module.current_record = count;
+  s.current_record = count;
   set_colour(7, 0);
   host_printf("\n-EOF-");
   host_printf("\n");
   press_a_key();
-  return show_record(module.current_record, STOP_S_Q);
+  return after_key(show_current_record(s), last_key);
 }

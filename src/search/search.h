@@ -1,7 +1,12 @@
-// The Find and List commands.
+// The Find and List commands. Each works on the session's table and ends in the
+// record view or hands over to the Goto prompt.
 #pragma once
 
 #include "screen/record_view.h"
+#include "screen/session.h"
 
-ViewOutcome find_command();
-ViewOutcome list_command();
+// find.cpp
+CommandEnd find_command(Session &s);
+
+// list.cpp
+CommandEnd list_command(Session &s);

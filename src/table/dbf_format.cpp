@@ -1,3 +1,5 @@
+// The dBASE III layout as plain data: header and descriptors to and from bytes,
+// the checks that decide whether a header can be opened safely.
 #include "table/dbf_format.h"
 
 #include <cstring>

@@ -126,64 +126,37 @@ TEST(WriteFailure, DeleteReportsItAndLogsNothing) {
   EXPECT_GE(view.find_row("1   NAME       : Alice"), 0);
 }
 
-// Reopening the table inside Delete can fail (no memory or descriptor left, the file
-// gone). Each open takes one read-ahead buffer; failing the n-th of those fails the
-// n-th open of the run: 1 at start-up, 2 the spare handle Delete opens first, 3 the
-// shifted open, 4 the open with normal places at the end.
+// Delete changes the flag through the table the door has open: it opens nothing of
+// its own, so a run in which no further table could be opened (no memory or
+// descriptor left) marks records all the same. Each open takes one read-ahead buffer;
+// from the second on, every one fails.
 int cache_allocations;
-int failing_cache_allocation;
 
-void *counting_allocate(size_t size) {
-  if (size == DBF_CACHE_SIZE && ++cache_allocations == failing_cache_allocation) return nullptr;
+void *allocate_one_cache(size_t size) {
+  if (size == DBF_CACHE_SIZE && ++cache_allocations >= 2) return nullptr;
   return malloc(size);
 }
 
-SessionResult session_failing_open(int n, const std::vector<std::string> &words,
-                                   const std::string &keys) {
-  cache_allocations = 0;
-  failing_cache_allocation = n;
-  static DbfIo io;
-  io = DBF_SYSTEM_IO;
-  io.allocate = counting_allocate;
-  dbf_set_io(&io);
-  SessionResult r = session(words, keys);
-  dbf_set_io(nullptr);
-  return r;
-}
-
-TEST(DeleteReopen, FailedOpenBeforeTheMenuChangesNothingAndTheDoorGoesOn) {
-  for (int n : {2, 3}) {
-    SCOPED_TRACE(n);
-    TempDir dir;
-    TableSpec spec = people_spec();
-    std::string path = write_table(dir, "PEOPLE.DBF", spec);
-    // The first D fails to reopen; the second works on the table left open.
-    SessionResult r = session_failing_open(n, {path, "del"}, "D" "N" "DDBY" + EXIT);
-    EXPECT_EQ(r.status, 0);
-    Screen failed = screen_at(r.output, "nothing changed. ");
-    EXPECT_GE(failed.find_row("Error: the table can not be opened again; nothing changed."), 0);
-    EXPECT_EQ(count_of(r.output, "Not marked for Deletion"), 1);
-    Screen view = screen_at(r.output, " elapsed time ");
-    EXPECT_GE(view.find_row("1   NAME       : Bob"), 0);
-    EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 2 DELeted\n"), 1);
-    TableSpec after = spec;
-    after.records[1][0] = '*';
-    EXPECT_EQ(read_file(path), table_bytes(dated_today(after)) + "\x1a");
-  }
-}
-
-TEST(DeleteReopen, FailedOpenAfterTheWriteKeepsTheSpareHandle) {
+TEST(DeleteOpensNothing, MarksWhenNoOtherOpenCouldSucceed) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session_failing_open(4, {path, "del"}, "DDBY" "N" + EXIT);
+  cache_allocations = 0;
+  static DbfIo io;
+  io = DBF_SYSTEM_IO;
+  io.allocate = allocate_one_cache;
+  dbf_set_io(&io);
+  SessionResult r = session({path, "del"}, "DDBY" "N" "DDBY" + EXIT);
+  dbf_set_io(nullptr);
   EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.find("Error"), std::string::npos);
   EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 1 DELeted\n"), 1);
-  // Normal field places: the next record shows its name as field 1.
+  EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 2 DELeted\n"), 1);
   Screen view = screen_at(r.output, " elapsed time ");
   EXPECT_GE(view.find_row("1   NAME       : Bob"), 0);
   TableSpec after = spec;
   after.records[0][0] = '*';
+  after.records[1][0] = '*';
   EXPECT_EQ(read_file(path), table_bytes(dated_today(after)) + "\x1a");
 }
 

@@ -204,7 +204,7 @@ void check_character(const std::string &answer, int length) {
   }
 }
 
-void ran_out(const char *) {
+void ran_out(void *, const char *) {
   if (in_routine) fuzz::fail("an entry routine asked for more than the answers that end it");
 }
 
@@ -216,8 +216,7 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
   for (int i = 0; i < 4; i++) typed += std::string("\0\r", 2);
   HostSettings settings{charset, "/dev/null"};
   script_host_start(typed.data(), typed.size(), output_fd, &settings);
-  host_set_hangup_handler(ran_out);
-  reset_colour();
+  host_set_hangup_handler(ran_out, nullptr);
 
   char value[ENTRY_VALUE_SIZE + 8];
   memset(value, 'x', sizeof value);
@@ -273,9 +272,10 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   output_fd = memfd_create("rowlex-fuzz-output", MFD_CLOEXEC);
   if (output_fd < 0) fuzz::fail("cannot make the output file", strerror(errno));
-  memset(&host_user, 0, sizeof host_user);
-  snprintf(host_user.name, sizeof host_user.name, "Fuzz Caller");
-  host_user.screen_lines = 24;
+  HostUser user{};
+  snprintf(user.name, sizeof user.name, "Fuzz Caller");
+  user.screen_lines = 24;
+  host_set_caller(&user);
   return 0;
 }
 

@@ -294,8 +294,7 @@ void line_input(Reader &in, HostCharset charset) {
   typed += std::string("\0\r", 2);
   HostSettings settings{charset, "/dev/null"};
   script_host_start(typed.data(), typed.size(), output_fd, &settings);
-  host_set_hangup_handler([](const char *) { fuzz::fail("line input waited beyond its Enter"); });
-  reset_colour();
+  host_set_hangup_handler([](void *, const char *) { fuzz::fail("line input waited beyond its Enter"); }, nullptr);
   std::vector<char> buffer(size_t(capacity) + 16, 'x');
   host_input(buffer.data(), capacity);
   host_core_flush();
@@ -396,8 +395,9 @@ void telnet(Reader &in, HostCharset charset) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   output_fd = memfd_create("rowlex-fuzz-output", MFD_CLOEXEC);
   if (output_fd < 0) fuzz::fail("cannot make the output file", strerror(errno));
-  memset(&host_user, 0, sizeof host_user);
-  host_user.screen_lines = 24;
+  HostUser user{};
+  user.screen_lines = 24;
+  host_set_caller(&user);
   return 0;
 }
 

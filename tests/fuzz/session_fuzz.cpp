@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "control/module.h"
+#include "control/control.h"
 #include "fuzz_common.h"
 #include "host/host_start.h"
 #include "screen/host_services.h"
@@ -173,12 +173,14 @@ void check_table() {
 // In the child: one session with byte 0 the settings and the rest the keys.
 void run_session(const uint8_t *data, size_t size) {
   HostCharset charset = (data[0] & 1) ? HOST_CHARSET_CP437 : HOST_CHARSET_UTF8;
-  memset(&host_user, 0, sizeof host_user);
-  memset(&host_config, 0, sizeof host_config);
-  snprintf(host_user.name, sizeof host_user.name, "Fuzz Caller");
-  host_user.screen_lines = uint16_t(SCREEN_LINES[(data[0] >> 1) & 7]);
-  snprintf(host_config.system_name, sizeof host_config.system_name, "Fuzz BBS");
-  snprintf(host_config.sysop_name, sizeof host_config.sysop_name, "The Sysop");
+  HostUser user{};
+  snprintf(user.name, sizeof user.name, "Fuzz Caller");
+  user.screen_lines = uint16_t(SCREEN_LINES[(data[0] >> 1) & 7]);
+  host_set_caller(&user);
+  HostConfig system{};
+  snprintf(system.system_name, sizeof system.system_name, "Fuzz BBS");
+  snprintf(system.sysop_name, sizeof system.sysop_name, "The Sysop");
+  host_set_system(&system);
   HostSettings settings{charset, log_path.c_str()};
   script_host_start(reinterpret_cast<const char *>(data + 1), size - 1, output_fd, &settings);
   std::string path = table_path;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "control/state.h"
 #include "fuzz_common.h"
 #include "host/host_start.h"
 #include "host/host_core.h"
@@ -21,6 +20,8 @@
 #include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/record_view.h"
+#include "screen/session.h"
+#include "screen/value_display.h"
 #include "search/find.h"
 #include "table/dbf.h"
 #include "table/dbf_format.h"
@@ -35,14 +36,13 @@ constexpr size_t INPUT_LIMIT = 1 << 20;
 int output_fd = -1;
 std::string table_path;
 
-void ran_out(const char *) { fuzz::fail("showing a record waited for more keys than it was given"); }
+void ran_out(void *, const char *) { fuzz::fail("showing a record waited for more keys than it was given"); }
 
 // What the record view shows of field n of the record buffer.
 std::string display_value(const DbfTable *table, int16_t n) {
-  char type = fetch_field_value(table, n);
-  if (type == 'D') format_date_value(field_value);
-  if (type == 'M') format_memo_value(field_value);
-  return field_value;
+  char value[FIELD_TEXT_SIZE];
+  field_display_value(table, n, value);
+  return value;
 }
 
 void check_fields(const DbfTable *table) {
@@ -107,7 +107,8 @@ void check_open_table(DbfTable *table, bool shifted, uint64_t file_size, const u
               std::to_string(first) + " > " + std::to_string(h.record_length));
 }
 
-void use_table(DbfTable *table, const uint8_t *data, size_t size) {
+void use_table(Session &session, const uint8_t *data, size_t size) {
+  DbfTable *table = &session.table;
   const uint32_t count = table->header.record_count;
   std::vector<uint32_t> numbers;
   for (uint32_t n = 1; n <= count && n <= READ_LIMIT; n++) numbers.push_back(n);
@@ -154,9 +155,10 @@ void use_table(DbfTable *table, const uint8_t *data, size_t size) {
   }
 
   for (uint32_t i = 0; i < numbers.size() && i < SHOW_LIMIT; i++) {
-    FUZZ_CHECK(show_record(numbers[i], STOP_S_Q) == VIEW_COMPLETED, "a record view that did not end");
+    FUZZ_CHECK(show_record(session, numbers[i], STOP_S_Q).outcome == VIEW_COMPLETED,
+               "a record view that did not end");
   }
-  show_structure();
+  show_structure(session);
 }
 
 // Writes record 1 back as read and appends a record, then closes: every byte of the
@@ -233,9 +235,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   output_fd = memfd_create("rowlex-fuzz-output", MFD_CLOEXEC);
   if (output_fd < 0) fuzz::fail("cannot make the output file", strerror(errno));
   table_path = fuzz::work_dir() + "/FUZZ.DBF";
-  memset(&host_user, 0, sizeof host_user);
-  snprintf(host_user.name, sizeof host_user.name, "Fuzz Caller");
-  host_user.screen_lines = 24;
+  HostUser user{};
+  snprintf(user.name, sizeof user.name, "Fuzz Caller");
+  user.screen_lines = 24;
+  host_set_caller(&user);
   return 0;
 }
 
@@ -263,16 +266,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const char KEYS[] = "        ";
     HostSettings settings{charset, "/dev/null"};
     script_host_start(KEYS, sizeof KEYS - 1, output_fd, &settings);
-    host_set_hangup_handler(ran_out);
-    reset_colour();
-    memset(&module, 0, sizeof module);
-    module.table = &table;
-    module.screen_extra = INT16_MAX;
-    snprintf(module.display_name, sizeof module.display_name, "FUZZ.DBF");
+    host_set_hangup_handler(ran_out, nullptr);
+    // The session takes the open table over for the screens and gives it back.
+    Session session{};
+    session.table = table;
+    session.table_open = true;
+    session.screen_extra = INT16_MAX;
+    snprintf(session.display_name, sizeof session.display_name, "FUZZ.DBF");
 
-    use_table(&table, data, size);
+    use_table(session, data, size);
 
-    module.table = nullptr;
+    table = session.table;
     FUZZ_CHECK(dbf_close(&table) == DBF_OK, "closing a table that was only read failed");
     FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
                 "a closed table kept its buffers");

@@ -15,7 +15,7 @@
 namespace {
 
 // In the test process a hang-up would end every test: it fails loudly instead.
-void unexpected_hang_up(const char *reason) {
+void unexpected_hang_up(void *, const char *reason) {
   fprintf(stderr, "unexpected hang-up%s\n", reason);
   _exit(3);
 }
@@ -27,7 +27,7 @@ struct Script {
   explicit Script(const std::string &keys, HostCharset charset = HOST_CHARSET_UTF8) {
     HostSettings settings = {charset, "/dev/null"};
     script_host_start(keys.data(), keys.size(), fileno(file), &settings);
-    host_set_hangup_handler(unexpected_hang_up);
+    host_set_hangup_handler(unexpected_hang_up, nullptr);
   }
   ~Script() { fclose(file); }
   // Everything flushed so far.
@@ -194,7 +194,7 @@ TEST(HostSpinner, AMillionStepsCostTheLineLittle) {
   EXPECT_EQ(s.cell(1, 0).fg, 7);
 }
 
-void report_reason(const char *reason) {
+void report_reason(void *, const char *reason) {
   static int calls = 0;
   calls++;
   fprintf(stderr, "handler %d:%s\n", calls, reason);
@@ -205,7 +205,7 @@ TEST(HostHangUp, WhenTheKeysRunOut) {
   EXPECT_EXIT(
       {
         Script script("a");
-        host_set_hangup_handler(report_reason);
+        host_set_hangup_handler(report_reason, nullptr);
         if (host_get_key() == 'a') host_get_key();
         fprintf(stderr, "not reached\n");
       },
@@ -213,7 +213,7 @@ TEST(HostHangUp, WhenTheKeysRunOut) {
   EXPECT_EXIT(
       {
         Script script("abc");
-        host_set_hangup_handler(report_reason);
+        host_set_hangup_handler(report_reason, nullptr);
         char buffer[10];
         host_input(buffer, sizeof buffer);  // the line never ends
       },
@@ -221,13 +221,13 @@ TEST(HostHangUp, WhenTheKeysRunOut) {
   EXPECT_EXIT(
       {
         Script script("");
-        host_set_hangup_handler(nullptr);  // none: the run simply ends
+        host_set_hangup_handler(nullptr, nullptr);  // none: the run simply ends
         host_wait_key();
       },
       testing::ExitedWithCode(0), "^$");
 }
 
-void handler_that_waits(const char *reason) {
+void handler_that_waits(void *, const char *reason) {
   fprintf(stderr, "in handler:%s\n", reason);
   host_get_key();  // the caller is gone: this ends the run
   fprintf(stderr, "not reached\n");
@@ -237,7 +237,7 @@ TEST(HostHangUp, AHandlerThatWaitsForAKeyStillEnds) {
   EXPECT_EXIT(
       {
         Script script("");
-        host_set_hangup_handler(handler_that_waits);
+        host_set_hangup_handler(handler_that_waits, nullptr);
         host_get_key();
       },
       testing::ExitedWithCode(0), "^in handler: \\(hang-up\\)\n$");

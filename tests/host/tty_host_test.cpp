@@ -24,7 +24,7 @@ namespace {
 int handler_fd = -1;
 
 // The hang-up handler of the child: tells the parent why.
-void tell_reason(const char *reason) {
+void tell_reason(void *, const char *reason) {
   std::string text = std::string("handler") + reason;
   if (write(handler_fd, text.data(), text.size()) < 0) _exit(9);
 }
@@ -122,7 +122,7 @@ struct PtyChild {
 void start_host() {
   HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
   tty_host_start(0, 1, &settings);
-  host_set_hangup_handler(tell_reason);
+  host_set_hangup_handler(tell_reason, nullptr);
 }
 
 TEST(TtyHost, RawModeKeysAndRestoreAtExit) {

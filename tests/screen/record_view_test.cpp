@@ -1,4 +1,5 @@
 #include "screen/record_view.h"
+#include "screen/value_display.h"
 
 #include <gtest/gtest.h>
 

@@ -8,14 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "screen/record_view.h"
+#include "screen/value_display.h"
 #include "search/find.h"
 #include "support/dbf_builder.h"
 
 namespace {
 
 std::string date_display(const std::string &stored) {
-  char out[FIND_DATE_TEXT_SIZE];
-  size_t n = find_date_display(reinterpret_cast<const uint8_t *>(stored.data()), stored.size(),
+  char out[DATE_DISPLAY_SIZE];
+  size_t n = format_date_display(reinterpret_cast<const uint8_t *>(stored.data()), stored.size(),
                                out);
   EXPECT_EQ(n, strlen(out));
   return out;
@@ -219,10 +220,11 @@ TEST(FindScanRecord, AgreesWithComparingEachDisplayedValue) {
     int last = rng() % 2 ? field_count : first;
     std::vector<int> expected;
     for (int f = first; f <= last; ++f) {
-      char type = fetch_field_value(&table, int16_t(f));
-      if (type == 'D') format_date_value(field_value);
-      if (type == 'M') format_memo_value(field_value);
-      if (strstr(field_value, text) != nullptr) expected.push_back(f);
+      char value[FIELD_TEXT_SIZE];
+      char type = fetch_field_value(&table, int16_t(f), value);
+      if (type == 'D') format_date_value(value);
+      if (type == 'M') format_memo_value(value);
+      if (strstr(value, text) != nullptr) expected.push_back(f);
     }
     SCOPED_TRACE(testing::Message() << "round " << round << " text '" << text << "'");
     ASSERT_EQ(matches_of(table, first, last, text, record), expected);

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "control/module.h"
-#include "screen/host_services.h"
+#include "control/control.h"
+#include "host/host_start.h"
 #include "support/dbf_builder.h"
 #include "support/process.h"
 
@@ -29,13 +29,15 @@ static void copy_text(char *to, size_t size, const std::string &from) {
     dup2(null_fd, 0);
     close(null_fd);
   }
-  memset(&host_user, 0, sizeof host_user);
-  memset(&host_config, 0, sizeof host_config);
-  copy_text(host_user.name, sizeof host_user.name, opts.user);
-  host_user.screen_lines = uint16_t(opts.lines);
-  host_user.flags = opts.flags;
-  copy_text(host_config.system_name, sizeof host_config.system_name, opts.bbs);
-  copy_text(host_config.sysop_name, sizeof host_config.sysop_name, opts.sysop);
+  HostUser user{};
+  copy_text(user.name, sizeof user.name, opts.user);
+  user.screen_lines = uint16_t(opts.lines);
+  user.flags = opts.flags;
+  host_set_caller(&user);
+  HostConfig system{};
+  copy_text(system.system_name, sizeof system.system_name, opts.bbs);
+  copy_text(system.sysop_name, sizeof system.sysop_name, opts.sysop);
+  host_set_system(&system);
 
   HostSettings settings{};
   settings.charset = opts.charset;

@@ -1,0 +1,28 @@
+// The Goto prompt.
+#include "screen/goto_prompt.h"
+
+#include <cstring>
+
+#include "screen/host_services.h"
+#include "screen/output.h"
+
+CommandEnd goto_prompt(Session &s) {
+  set_colour(3, 0);
+  if (!may_delete(s.rights)) host_printf("\n");
+  host_printf("\rGoto Recordnumber: ");
+  host_printf(" \b");
+  set_colour(14, 0);
+  char answer[80];
+  host_input(answer, 78);
+  if (strlen(answer) > 8) return show_current_record(s);
+  if (answer[0] == '\0') {
+    erase_cursor();
+    return show_current_record(s);
+  }
+  const uint32_t count = session_record_count(s);
+  int64_t number = answer_number(answer);
+  uint32_t n = number < 0 || number > int64_t(count) ? count : uint32_t(number);
+  if (n == 0) n = 1;
+  s.current_record = n;
+  return show_record(s, s.current_record, STOP_S);
+}

@@ -1,0 +1,41 @@
+// One use of the door: the open table and the state of the command loop, owned by
+// the entry for the length of the use and passed by reference to every command and
+// screen that works on it. Nothing of it lives anywhere else.
+#pragma once
+
+#include <cstdint>
+
+#include "table/dbf.h"
+
+// The caller's rights, read once from the option words. DEL stands alone: it gives
+// every right, and with it the ADD and EDIT words count for nothing.
+struct Rights {
+  bool add;   // the ADD word (not with DEL)
+  bool edit;  // the EDIT word (not with DEL)
+  bool del;   // the DEL word
+};
+
+inline bool may_add(Rights r) { return r.add || r.del; }
+inline bool may_edit(Rights r) { return r.edit || r.del; }
+inline bool may_delete(Rights r) { return r.del; }
+// ADD and EDIT both given: the layout in which the record header, not the menu bar,
+// ends the menu's line.
+inline bool add_and_edit_given(Rights r) { return r.add && r.edit; }
+
+constexpr int SESSION_PATH_SIZE = DBF_NAME_SIZE * 4;
+
+struct Session {
+  DbfTable table;
+  bool table_open;
+  char path[SESSION_PATH_SIZE];  // the table path as typed
+  char display_name[SESSION_PATH_SIZE + 8];
+  Rights rights;
+  bool find_log;         // the F word: Find writes its log line
+  int16_t screen_extra;  // the caller's screen length minus 24
+  bool expert;           // the short menu bar
+  uint32_t current_record;
+  char last_key;  // the loop's: the key that ended the last command
+  int32_t start_time;
+};
+
+inline uint32_t session_record_count(const Session &s) { return s.table.header.record_count; }
