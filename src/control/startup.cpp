@@ -10,6 +10,7 @@
 #include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
+#include "screen/value_display.h"
 
 namespace {
 
@@ -162,8 +163,10 @@ void show_info_screen(Session &s) {
   set_colour(2, 0);
   host_printf("\n Last Update      :");
   set_colour(7, 0);
-  host_printf(" %d/%02d/%02d (y/m/d)", int(s.table.header.year), int(s.table.header.month),
-              int(s.table.header.day));
+  char last_update[40];
+  format_header_date(s.table.header.year, s.table.header.month, s.table.header.day, last_update,
+                     sizeof last_update);
+  host_printf(" %s", last_update);
   set_colour(2, 0);
   host_printf("\r\n Current Date     :");
   set_colour(7, 0);

@@ -30,17 +30,27 @@ char logical_value(char key);
 // The number formed by the leading decimal digits of text (0 when there are none);
 // saturates instead of overflowing.
 uint32_t leading_number(const char *text);
-// Range checks of the three answers; an empty answer always passes.
+// Range checks of the three answers. An empty year or month always passes. A year is
+// two digits (00 to 99, the years 1900 to 1999) or four (1000 to 9999).
 bool year_answer_ok(const char *answer);
 bool month_answer_ok(const char *answer);
-bool day_answer_ok(const char *answer, const char *month_piece);
+// A day up to 31 that the month it falls in has: the month of the typed year and
+// month piece, each of today ("YYYYMMDD") where left open, February 29 only in leap
+// years. An empty day or 0 stands for today's day, which the month must have too.
+bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
+                   const char *today);
+// The days of a month (1 to 12) in a year of the Gregorian calendar.
+int days_in_month(int year, int month);
+// The year piece of a year answer: a four-digit year as typed, otherwise "19" and the
+// answer.
+void year_piece(const char *answer, char *piece, size_t size);
 // The month or day piece of an answer: "0" in front of an answer of fewer than two
 // characters whose value is below 10 (so "" gives "0" and "7" gives "07"), otherwise
 // the answer itself.
 void date_piece(const char *answer, char *piece, size_t size);
 // Puts the date together from the year answer and the month and day pieces; today is
 // "YYYYMMDD". With a typed year and month and day pieces above 0 the result is the
-// year piece ("19" and the answer), the month piece and the day piece joined;
+// year piece, the month piece and the day piece joined;
 // otherwise exactly eight characters, each part from today where it was left open.
 void assemble_date(const char *year_answer, const char *month_piece, const char *day_piece,
                    const char *today, char *out, size_t size);

@@ -46,8 +46,10 @@ void enter_logical_field(char *value) {
   host_printf("(Y or T = TRUE,  N or F = FALSE)\n");
   char key = host_get_key();
   set_colour(14, 0);
-  // The key is echoed as data, so a control key shows as the host's stand-in.
-  host_printf("%c \n", key);
+  // A printable key is echoed as data; Enter or a control key shows nothing.
+  unsigned char code = static_cast<unsigned char>(key);
+  if (code >= 0x20 && code != 0x7F) host_printf("%c", key);
+  host_printf(" \n");
   set_colour(7, 0);
   value[0] = logical_value(key);
   value[1] = '\0';

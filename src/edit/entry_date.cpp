@@ -1,5 +1,7 @@
-// Date field entry: year, month and day asked one by one, each checked on its own,
-// then put together as YYYYMMDD with today's parts for those left open.
+// Date field entry: year, month and day asked one by one, then put together as
+// YYYYMMDD with today's parts for those left open. The year takes two digits (19YY, as
+// stored tables and callers have always used them) or four; the day must be one the
+// month has in that year.
 #include <cstdio>
 #include <cstring>
 
@@ -38,10 +40,32 @@ uint32_t leading_number(const char *text) {
   return static_cast<uint32_t>(n);
 }
 
-// Two digits are needed: "5" is refused for its missing second digit.
+// Four digits standing for a year from 1000 to 9999.
+bool four_digit_year(const char *answer) {
+  for (int i = 0; i < 4; ++i)
+    if (!is_digit(answer[i])) return false;
+  uint32_t year = leading_number(answer);
+  return year >= 1000 && year <= 9999;
+}
+
+// Two digits (a value up to 99: "5" is refused for its missing second digit), or a
+// four-digit year.
 bool year_answer_ok(const char *answer) {
   if (answer[0] == '\0') return true;
-  return leading_number(answer) <= 99 && is_digit(answer[0]) && is_digit(answer[1]);
+  if (leading_number(answer) <= 99 && is_digit(answer[0]) && is_digit(answer[1])) return true;
+  return four_digit_year(answer);
+}
+
+void year_piece(const char *answer, char *piece, size_t size) {
+  snprintf(piece, size, "%s%s", four_digit_year(answer) ? "" : "19", answer);
+}
+
+int days_in_month(int year, int month) {
+  static const int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 31;
+  if (month != 2) return DAYS[month - 1];
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return leap ? 29 : 28;
 }
 
 bool month_answer_ok(const char *answer) {
@@ -49,12 +73,20 @@ bool month_answer_ok(const char *answer) {
   return leading_number(answer) <= 12 && is_digit(answer[0]);
 }
 
-// February's limit applies only to a typed month of 2; an open month has none.
-bool day_answer_ok(const char *answer, const char *month_piece) {
-  if (answer[0] == '\0') return true;
+bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
+                   const char *today) {
   uint32_t day = leading_number(answer);
-  if (day > 31 || !is_digit(answer[0])) return false;
-  return !(leading_number(month_piece) == 2 && day > 28);
+  if (answer[0] != '\0' && (day > 31 || !is_digit(answer[0]))) return false;
+  // The month the day falls in: the typed year and month, or today's where left open.
+  char piece[ENTRY_VALUE_SIZE];
+  year_piece(year_answer, piece, sizeof piece);
+  char year_digits[5] = {};
+  memcpy(year_digits, year_answer[0] != '\0' ? piece : today, 4);
+  uint32_t month = leading_number(month_piece);
+  if (month == 0) month = leading_number(today + 4) / 100;
+  // A day left open is today's, which the month must have too.
+  if (day == 0) day = leading_number(today + 6);
+  return int(day) <= days_in_month(int(leading_number(year_digits)), int(month));
 }
 
 void date_piece(const char *answer, char *piece, size_t size) {
@@ -68,18 +100,18 @@ void assemble_date(const char *year_answer, const char *month_piece, const char 
                    const char *today, char *out, size_t size) {
   if (size == 0) return;
   out[0] = '\0';
-  char year_piece[ENTRY_VALUE_SIZE];
-  snprintf(year_piece, sizeof year_piece, "19%s", year_answer);
+  char piece[ENTRY_VALUE_SIZE];
+  year_piece(year_answer, piece, sizeof piece);
   bool year_typed = year_answer[0] != '\0';
   bool month_open = leading_number(month_piece) == 0;
   bool day_open = leading_number(day_piece) == 0;
   if (year_typed && !month_open && !day_open) {
-    append_prefix(out, size, year_piece, strlen(year_piece));
+    append_prefix(out, size, piece, strlen(piece));
     append_prefix(out, size, month_piece, strlen(month_piece));
     append_prefix(out, size, day_piece, strlen(day_piece));
     return;
   }
-  append_prefix(out, size, year_typed ? year_piece : today, 4);
+  append_prefix(out, size, year_typed ? piece : today, 4);
   append_prefix(out, size, month_open ? today + 4 : month_piece, 2);
   append_prefix(out, size, day_open ? today + 6 : day_piece, 2);
 }
@@ -99,9 +131,12 @@ void enter_date_field(char *value, int16_t question_number) {
   host_printf("Date (Y/M/D)  Enter empty fields for Current Date\n");
   set_colour(7, 0);
 
+  char today[9];
+  today_text(today);
+
   char year_answer[ENTRY_VALUE_SIZE];
   do {
-    host_printf(" Year : 19");
+    host_printf(" Year (YY = 19YY): ");
     read_answer(value);
   } while (!year_answer_ok(value));
   if (value[0] == '\0' && question_number < 2) return;
@@ -120,11 +155,9 @@ void enter_date_field(char *value, int16_t question_number) {
   do {
     host_printf(" Date : ");
     read_answer(value);
-  } while (!day_answer_ok(value, month_piece));
+  } while (!day_answer_ok(value, year_answer, month_piece, today));
   date_piece(value, day_piece, sizeof day_piece);
 
-  char today[9];
-  today_text(today);
   assemble_date(year_answer, month_piece, day_piece, today, value, ENTRY_VALUE_SIZE);
   check_date_digits(value);
   host_printf("\n");

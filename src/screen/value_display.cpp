@@ -1,8 +1,9 @@
-// The display forms of field values. The date form is built digit by digit rather
+// The display forms of field values. The date form is built byte by byte rather
 // than through snprintf: Find builds it for every date field of every record it
-// scans.
+// scans (for texts that a date's display can hold).
 #include "screen/value_display.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -18,30 +19,11 @@ int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
   return value;
 }
 
-// Appends value as "%02d" does. Dates of the years 1900 to 1999 and every month
-// and day take the first branch.
+// Appends a value of 0 to 99 as two digits.
 inline char *put_two_digits(char *out, int value) {
-  if (value >= 0 && value < 100) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
-  }
-  if (value < 0) {
-    *out++ = '-';
-    value = -value;
-    if (value < 10) {  // "%02d" of -5 is "-5": the sign takes the place of the zero
-      *out++ = static_cast<char>('0' + value);
-      return out;
-    }
-  }
-  char digits[12];
-  int n = 0;
-  while (value > 0) {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  while (n > 0) *out++ = digits[--n];
-  return out;
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
 }
 
 }  // namespace
@@ -49,22 +31,48 @@ inline char *put_two_digits(char *out, int value) {
 size_t format_date_display(const uint8_t *bytes, size_t length, char *out) {
   const void *nul = memchr(bytes, 0, length);
   if (nul != nullptr) length = static_cast<size_t>(static_cast<const uint8_t *>(nul) - bytes);
-  if (length > 0 && bytes[0] == ' ') {
+  if (length > DBF_MAX_FIELD_TEXT) length = DBF_MAX_FIELD_TEXT;
+  size_t digits = 0;
+  while (digits < length && digits < 8 && bytes[digits] >= '0' && bytes[digits] <= '9') ++digits;
+  size_t blanks = digits;
+  while (blanks < length && bytes[blanks] == ' ') ++blanks;
+  if (digits == 0 && blanks == length) {
     memcpy(out, "  /  /  ", 9);
     return 8;
   }
+  if (digits < 8 || blanks < length) {
+    // Not a date: the sysop sees what the file holds.
+    memcpy(out, bytes, length);
+    out[length] = '\0';
+    return length;
+  }
+  const int year = read_digits(bytes, 8, 0, 4);
   char *p = out;
-  p = put_two_digits(p, read_digits(bytes, length, 0, 4) - 1900);
+  if (year >= 1900 && year <= 1999) {
+    p = put_two_digits(p, year - 1900);
+  } else {
+    memcpy(p, bytes, 4);
+    p += 4;
+  }
   *p++ = '/';
-  p = put_two_digits(p, read_digits(bytes, length, 4, 2));
+  memcpy(p, bytes + 4, 2);
+  p += 2;
   *p++ = '/';
-  p = put_two_digits(p, read_digits(bytes, length, 6, 2));
+  memcpy(p, bytes + 6, 2);
+  p += 2;
   memcpy(p, " (Y/M/D)", 9);
   return static_cast<size_t>(p - out) + 8;
 }
 
+size_t format_header_date(int year_byte, int month, int day, char *out, size_t size) {
+  const int year = 1900 + year_byte;
+  int n = year <= 1999 ? snprintf(out, size, "%d/%02d/%02d (y/m/d)", year_byte, month, day)
+                       : snprintf(out, size, "%04d/%02d/%02d (y/m/d)", year, month, day);
+  return n < 0 ? 0 : size_t(n);
+}
+
 void format_date_value(char *text) {
-  char shown[DATE_DISPLAY_SIZE];
+  char shown[FIELD_TEXT_SIZE];
   format_date_display(reinterpret_cast<const uint8_t *>(text), strnlen(text, FIELD_TEXT_SIZE - 1),
                       shown);
   memcpy(text, shown, strlen(shown) + 1);

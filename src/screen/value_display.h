@@ -7,16 +7,25 @@
 
 #include "table/dbf.h"
 
-// Room for the display form of any date field's text, NUL included.
-constexpr int DATE_DISPLAY_SIZE = 32;
-// A buffer for one field's display text.
+// A buffer for one field's display text, NUL included.
 constexpr int FIELD_TEXT_SIZE = DBF_MAX_FIELD_TEXT + 1;
+// Every character the display form of an eight-digit date can hold: a text with any
+// other character is in a date field's display only when it is in its stored text.
+constexpr const char DATE_DISPLAY_CHARACTERS[] = "0123456789/ ()YMD";
 
-// The display form of a date field's length bytes (cut at a NUL) into out (at least
-// DATE_DISPLAY_SIZE bytes, NUL-terminated); returns its length. An empty date (first
-// character a space) shows as "  /  /  ", any other as "YY/MM/DD (Y/M/D)" with the
-// year counted from 1900.
+// The display form of a date field's length bytes (cut at a NUL, and to
+// DBF_MAX_FIELD_TEXT) into out (FIELD_TEXT_SIZE bytes, NUL-terminated); returns its
+// length.
+// - Eight digits (blanks may follow): "96/12/31 (Y/M/D)" for the years 1900 to 1999,
+//   as tables and callers have always seen them; any other year with its four
+//   digits, "2026/12/22 (Y/M/D)".
+// - Blanks only, or nothing: the empty date "  /  /  ".
+// - Anything else (letters, a partial date): the stored text as it stands.
 size_t format_date_display(const uint8_t *bytes, size_t length, char *out);
+// The header's date of last update (the year byte counts from 1900) as the start-up
+// screen shows it: "96/05/17 (y/m/d)" for the years 1900 to 1999, "2024/05/17 (y/m/d)"
+// after them. Returns the length written (snprintf's rule).
+size_t format_header_date(int year_byte, int month, int day, char *out, size_t size);
 // Rewrites a date field's text in place (a buffer of FIELD_TEXT_SIZE bytes).
 void format_date_value(char *text);
 // A memo field always shows as "MEMO".

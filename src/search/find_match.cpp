@@ -10,10 +10,6 @@
 namespace {
 
 
-// Characters of a date's display form: a text with any other character can match
-// no date field, so its scan never needs to build one.
-constexpr const char DATE_CHARACTERS[] = "0123456789/ ()YMD-";
-
 // How rare a character is likely to be in table data: blanks pad every field, small
 // letters and digits fill most values, capitals fewer, punctuation least.
 int rarity(uint8_t ch) {
@@ -56,7 +52,7 @@ const uint8_t *find_text(const uint8_t *bytes, size_t length, const char *text,
 }
 
 bool only_date_characters(const char *text) {
-  return text[strspn(text, DATE_CHARACTERS)] == '\0';
+  return text[strspn(text, DATE_DISPLAY_CHARACTERS)] == '\0';
 }
 
 }  // namespace
@@ -100,7 +96,9 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     const DbfField &field = table->fields[f - 1];
     FindScanField entry{};
     entry.number = static_cast<int16_t>(f);
-    entry.kind = field.type == 'D'   ? FIND_KIND_DATE
+    // A text that no date's display form can hold is in a date field's display only
+    // when the field holds it as stored text: such a field is compared as stored.
+    entry.kind = field.type == 'D'   ? (date_possible ? FIND_KIND_DATE : FIND_KIND_RAW)
                  : field.type == 'M' ? FIND_KIND_MEMO
                                      : FIND_KIND_RAW;
     // The display holds at most DBF_MAX_FIELD_TEXT characters of a field, and no
@@ -117,7 +115,6 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     entry.length = length;
     // A field that can never match is left out of the scan altogether.
     if (entry.kind == FIND_KIND_MEMO && !scan->memo_matches) continue;
-    if (entry.kind == FIND_KIND_DATE && !date_possible) continue;
     if (entry.kind == FIND_KIND_RAW && entry.length < scan->text_length) continue;
     if (entry.kind == FIND_KIND_RAW) {
       if (entry.place < span_begin) span_begin = entry.place;
@@ -157,7 +154,7 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
                                             scan->text_length, scan->anchor);
         break;
       case FIND_KIND_DATE: {
-        char display[DATE_DISPLAY_SIZE];
+        char display[FIELD_TEXT_SIZE];
         size_t length = format_date_display(record + field.place, field.length, display);
         holds = find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
                           scan->text_length, scan->anchor) != nullptr;

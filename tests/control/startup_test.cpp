@@ -63,6 +63,29 @@ TEST(Startup, InfoScreenShowsBannerCallerAndTableFacts) {
   EXPECT_EQ(s.cell(user + 11, 1).fg, 4);
 }
 
+TEST(Startup, LastUpdateShowsTheCenturyAfter1999) {
+  struct Case {
+    uint8_t year;
+    const char *shown;
+  } cases[] = {{96, " Last Update      : 96/03/15 (y/m/d)"},
+               {100, " Last Update      : 2000/03/15 (y/m/d)"},
+               {124, " Last Update      : 2024/03/15 (y/m/d)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(int(c.year));
+    TempDir dir;
+    TableSpec spec;
+    spec.fields = {{"NAME", 'C', 10}};
+    spec.records = {record_bytes(spec, {"Ann"})};
+    spec.year = c.year;
+    std::string path = dir.file("T.DBF");
+    ASSERT_TRUE(write_file(path, table_bytes(spec)));
+    Screen s = render_screen(run_session({path}, "").output);
+    EXPECT_GE(s.find_row(c.shown), 0);
+    // Current Date keeps its two-digit year.
+    EXPECT_GE(s.find_row(" Current Date     : " + today_shown()), 0);
+  }
+}
+
 TEST(Startup, PathWithoutDotGetsDbfAndLogsShowPathAndFilePart) {
   TempDir dir;
   make_grid_table(dir, "PHONES.DBF", 2, 3);

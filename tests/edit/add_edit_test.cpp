@@ -40,9 +40,9 @@ TEST(AddCommand, EveryFieldTypeIsAskedInTurn) {
   EXPECT_EQ(s.cell(4, 1).fg, 14);
   EXPECT_EQ(s.row(6), "BORN       Date (Y/M/D)  Enter empty fields for Current Date");
   EXPECT_EQ(s.cell(6, 11).fg, 2);
-  EXPECT_EQ(s.row(7), " Year : 1996");
+  EXPECT_EQ(s.row(7), " Year (YY = 19YY): 96");
   EXPECT_EQ(s.cell(7, 1).fg, 7);
-  EXPECT_EQ(s.cell(7, 10).fg, 14);
+  EXPECT_EQ(s.cell(7, 19).fg, 14);
   EXPECT_EQ(s.row(8), "Month : 3");
   EXPECT_EQ(s.row(9), " Date : 5");
   EXPECT_EQ(s.row(11), "PRICE      Numeric  format: #####.##");

@@ -102,6 +102,18 @@ TEST(LogicalEntry, EchoesTheKeyInYellow) {
   EXPECT_EQ(s.cell(3, 0).fg, 14);
 }
 
+TEST(LogicalEntry, EnterAndControlKeysEchoNothingVisible) {
+  for (const std::string key : {"\r", "\x01", "\x1a"}) {
+    SCOPED_TRACE(testing::PrintToString(key));
+    TempDir dir;
+    TableSpec spec;
+    spec.fields = {{"OK", 'L', 1}};
+    std::string path = write_table(dir, "L.DBF", spec);
+    Screen s = render_screen(session({path, "add"}, key).output);
+    EXPECT_EQ(s.row(3), "");
+  }
+}
+
 TableSpec numeric_spec() {
   TableSpec spec;
   spec.fields = {{"AMOUNT", 'N', 5, 2}, {"NAME", 'C', 5}};
@@ -198,18 +210,18 @@ TEST(DateEntry, RefusedAnswersRepeatTheQuestionOnTheSameLine) {
   TableSpec spec = date_spec();
   std::string path = write_table(dir, "D.DBF", spec);
   SessionResult r =
-      session({path, "add"}, "A" "5\r" "123\r" "96\r" "13\r" "2\r" "29\r" "28\r" "ab\r" " " "S" + EXIT);
+      session({path, "add"}, "A" "5\r" "123\r" "95\r" "13\r" "2\r" "29\r" "28\r" "ab\r" " " "S" + EXIT);
   Screen s = screen_at(r.output, "Character(s),");
   EXPECT_EQ(s.row(2), "BORN       Date (Y/M/D)  Enter empty fields for Current Date");
-  EXPECT_EQ(s.row(3), " Year : 195 Year : 19123 Year : 1996");
+  EXPECT_EQ(s.row(3), " Year (YY = 19YY): 5 Year (YY = 19YY): 123 Year (YY = 19YY): 95");
   EXPECT_EQ(s.row(4), "Month : 13Month : 2");
   EXPECT_EQ(s.row(5), " Date : 29 Date : 28");
-  EXPECT_EQ(s.cell(3, 10).fg, 14);  // the answers in yellow
-  EXPECT_EQ(s.cell(3, 11).fg, 7);   // the prompts in light grey
+  EXPECT_EQ(s.cell(3, 19).fg, 14);  // the answers in yellow
+  EXPECT_EQ(s.cell(3, 20).fg, 7);   // the prompts in light grey
   EXPECT_EQ(s.cell(4, 8).fg, 14);
   EXPECT_EQ(s.cell(4, 10).fg, 7);
   TableSpec after = dated_today(spec);
-  after.records.push_back(record_bytes(spec, {"19960228", "ab"}));
+  after.records.push_back(record_bytes(spec, {"19950228", "ab"}));
   EXPECT_EQ(read_file(path), table_bytes(after));
 }
 
@@ -234,7 +246,17 @@ TEST(DateEntry, AnswersMakeTheStoredDate) {
       {"96\r00\r0\r", "1996" + now.substr(4)},
       {"00\r1\r1\r", "19000101"},
       {"96\r\r29\r", "1996" + now.substr(4, 2) + "29"},
-      {"96\r02\r29\r28\r", "19960228"},
+      {"95\r02\r29\r28\r", "19950228"},
+      {"96\r02\r29\r", "19960229"},
+      {"2005\r3\r1\r", "20050301"},
+      {"2024\r2\r29\r", "20240229"},
+      {"2023\r2\r29\r28\r", "20230228"},
+      {"1900\r2\r29\r28\r", "19000228"},
+      {"2000\r2\r29\r", "20000229"},
+      {"96\r04\r31\r30\r", "19960430"},
+      {"05\r1\r2\r", "19050102"},
+      {"1899\r1\r2\r", "18990102"},
+      {"20051\r5\r2005\r1\r2\r", "20050102"},
       {"96\r001\r5\r", "19960010"},
       {"96\r1x\r5\r", ""},
   };

@@ -69,16 +69,30 @@ TEST(DateValue, LeadingNumber) {
   EXPECT_EQ(leading_number("99999999999999999999"), UINT32_MAX);
 }
 
-TEST(DateValue, YearTakesTwoDigitsUpTo99) {
+TEST(DateValue, YearTakesTwoDigitsOrFour) {
   struct Case {
     const char *answer;
     bool ok;
-  } cases[] = {{"", true},    {"96", true},   {"00", true}, {"99", true}, {"12a", true},
-               {"5", false},  {"123", false}, {"1a", false}, {"a1", false}, {" 96", false},
-               {"-1", false}, {"100", false}};
+  } cases[] = {{"", true},     {"96", true},    {"00", true},   {"99", true},    {"12a", true},
+               {"05", true},   {"2005", true},  {"1899", true}, {"9999", true},  {"1000", true},
+               {"5", false},   {"123", false},  {"1a", false},  {"a1", false},   {" 96", false},
+               {"-1", false},  {"100", false},  {"20051", false}, {"0999", false}, {"999", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     EXPECT_EQ(year_answer_ok(c.answer), c.ok);
+  }
+}
+
+TEST(DateValue, YearPieceKeepsFourDigitsAndPutsNineteenBeforeTwo) {
+  struct Case {
+    const char *answer, *piece;
+  } cases[] = {{"96", "1996"}, {"05", "1905"}, {"00", "1900"}, {"2005", "2005"},
+               {"1899", "1899"}, {"12a", "1912a"}, {"", "19"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    char piece[ENTRY_VALUE_SIZE];
+    year_piece(c.answer, piece, sizeof piece);
+    EXPECT_STREQ(piece, c.piece);
   }
 }
 
@@ -95,16 +109,42 @@ TEST(DateValue, MonthUpTo12) {
   }
 }
 
-TEST(DateValue, DayUpTo31And28AfterATypedFebruary) {
+TEST(DateValue, DayMustBeOneTheMonthHas) {
   struct Case {
-    const char *answer, *month_piece;
+    const char *answer, *year, *month_piece, *today;
     bool ok;
-  } cases[] = {{"", "02", true},   {"31", "01", true},  {"32", "01", false}, {"0", "01", true},
-               {"29", "02", false}, {"29", "2", false}, {"28", "02", true},  {"29", "0", true},
-               {"31", "00", true},  {"30", "04", true},  {"x", "01", false},  {"5x", "03", true}};
+  } cases[] = {
+      {"29", "2024", "02", "20261222", true},   // a leap year
+      {"29", "2023", "02", "20261222", false},  // a common year
+      {"29", "00", "02", "20261222", false},    // 1900: a century, no leap year
+      {"29", "2000", "02", "20261222", true},   // 2000: every 400 years a leap year
+      {"29", "96", "2", "20261222", true},      // 1996
+      {"28", "2023", "02", "20261222", true},
+      {"31", "96", "04", "20261222", false},    // April has 30 days
+      {"30", "96", "04", "20261222", true},
+      {"31", "96", "06", "20261222", false},
+      {"31", "96", "01", "20261222", true},
+      {"32", "96", "01", "20261222", false},
+      {"x", "96", "01", "20261222", false},
+      {"5x", "96", "03", "20261222", true},
+      // Year or month left open: today's decides.
+      {"29", "", "02", "20240617", true},       // this year, 2024, is a leap year
+      {"29", "", "02", "20230617", false},
+      {"31", "96", "0", "20240417", false},     // today's month is April
+      {"31", "96", "0", "20241217", true},
+      {"29", "2023", "0", "20240205", false},   // February of the typed year
+      {"29", "2024", "0", "20230205", true},
+      // A day left open is today's, which the month must have.
+      {"", "96", "02", "20241230", false},
+      {"0", "96", "02", "20241230", false},
+      {"", "96", "02", "20241228", true},
+      {"", "96", "04", "20240131", false},
+      {"", "", "", "20240229", true},
+  };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.answer) + " after " + c.month_piece);
-    EXPECT_EQ(day_answer_ok(c.answer, c.month_piece), c.ok);
+    SCOPED_TRACE(std::string(c.answer) + " in " + c.year + "/" + c.month_piece + ", today " +
+                 c.today);
+    EXPECT_EQ(day_answer_ok(c.answer, c.year, c.month_piece, c.today), c.ok);
   }
 }
 
@@ -140,6 +180,10 @@ TEST(DateValue, AssembledFromTheAnswersAndToday) {
       {"96", "1x", "", " "},
       {"12a", "3", "5", " "},
       {"96", "3", "5x", " "},  // a two-character day piece gets no zero: 1996035x
+      {"2005", "3", "1", "20050301"},
+      {"2024", "2", "29", "20240229"},
+      {"2005", "", "", "20050617"},
+      {"1899", "12", "31", "18991231"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.year) + "/" + c.month + "/" + c.day);

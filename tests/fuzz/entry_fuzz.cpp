@@ -138,24 +138,26 @@ void check_date(const std::vector<std::string> &answers) {
   bool year_ok = year_answer_ok(year.c_str());
   bool month_ok = month_answer_ok(month.c_str());
   if (year_ok && !year.empty())
-    FUZZ_CHECK(is_digit(year[0]) && is_digit(year[1]) && leading_number(year.c_str()) <= 99,
-                "a year answer passed that is not two digits", fuzz::printable(year));
+    FUZZ_CHECK((is_digit(year[0]) && is_digit(year[1]) && leading_number(year.c_str()) <= 99) ||
+                   (leading_number(year.c_str()) >= 1000 && leading_number(year.c_str()) <= 9999 &&
+                    is_digit(year[2]) && is_digit(year[3])),
+                "a year answer passed that is neither two digits nor four", fuzz::printable(year));
   if (month_ok && !month.empty())
     FUZZ_CHECK(leading_number(month.c_str()) <= 12, "a month above 12 passed", fuzz::printable(month));
 
+  const char today[] = "20240229";
   char month_piece[ENTRY_VALUE_SIZE], day_piece[ENTRY_VALUE_SIZE];
   date_piece(month.c_str(), month_piece, sizeof month_piece);
   date_piece(day.c_str(), day_piece, sizeof day_piece);
-  bool day_ok = day_answer_ok(day.c_str(), month_piece);
+  bool day_ok = day_answer_ok(day.c_str(), year.c_str(), month_piece, today);
   if (day_ok && !day.empty()) {
     FUZZ_CHECK(leading_number(day.c_str()) <= 31, "a day above 31 passed", fuzz::printable(day));
     if (leading_number(month_piece) == 2)
-      FUZZ_CHECK(leading_number(day.c_str()) <= 28, "a day above 28 passed in February");
+      FUZZ_CHECK(leading_number(day.c_str()) <= 29, "a day above 29 passed in February");
   }
   for (const char *piece : {month_piece, day_piece})
     FUZZ_CHECK(strnlen(piece, ENTRY_VALUE_SIZE) < size_t(ENTRY_VALUE_SIZE), "a date piece without its NUL");
 
-  const char today[] = "20240229";
   char value[ENTRY_VALUE_SIZE];
   memset(value, 'x', sizeof value);
   assemble_date(year.c_str(), month_piece, day_piece, today, value, sizeof value);

@@ -12,18 +12,24 @@
 
 namespace {
 
-TEST(FormatDateValue, ShowsStoredDigitsAsYearsSince1900) {
+TEST(FormatDateValue, ShowsTheCenturyForYearsAfter1999AndOtherTextAsStored) {
   struct Case {
     const char *stored;
     const char *shown;
   } cases[] = {
       {"19961231", "96/12/31 (Y/M/D)"},
-      {"20000101", "100/01/01 (Y/M/D)"},
-      {"        ", "  /  /  "},
-      {" 1961231", "  /  /  "},
-      {"NotAYear", "-1900/00/00 (Y/M/D)"},
-      {"1996AB31", "96/00/31 (Y/M/D)"},
       {"19000101", "00/01/01 (Y/M/D)"},
+      {"19991231", "99/12/31 (Y/M/D)"},
+      {"20000101", "2000/01/01 (Y/M/D)"},
+      {"20261222", "2026/12/22 (Y/M/D)"},
+      {"99991231", "9999/12/31 (Y/M/D)"},
+      {"18991231", "1899/12/31 (Y/M/D)"},
+      {"        ", "  /  /  "},
+      {"", "  /  /  "},
+      {" 1961231", " 1961231"},
+      {"NotAYear", "NotAYear"},
+      {"1996AB31", "1996AB31"},
+      {"199612  ", "199612  "},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.stored);
@@ -87,6 +93,32 @@ TEST(RecordView, CutsLongValuesTo62AndShowsDatesAndMemos) {
   EXPECT_EQ(s.row(6), "3   EMPTY      :   /  /");
   EXPECT_EQ(s.row(7), "4   NOTES      : MEMO");
   EXPECT_EQ(s.row(9), "-EOF-");
+}
+
+// Dates of every kind on one screen: the 1990s as they always showed, other years
+// with four digits, a date field that holds no date as it stands.
+TableSpec dated_spec() {
+  TableSpec spec;
+  spec.fields = {{"D1", 'D', 8}, {"D2", 'D', 8}, {"D3", 'D', 8}, {"D4", 'D', 8},
+                 {"D5", 'D', 8}, {"D6", 'D', 8}, {"D7", 'D', 8}};
+  spec.records = {record_bytes(
+      spec, {"19961231", "19000101", "20000101", "20261222", "99991231", "NotAYear", "199612  "})};
+  return spec;
+}
+
+TEST(RecordView, ShowsDatesOfEveryCentury) {
+  TempDir dir;
+  std::string path = dir.file("D.DBF");
+  write_file(path, table_bytes(dated_spec()));
+  Screen s = view_after(path, "");
+  EXPECT_EQ(s.row(4), "1   D1         : 96/12/31 (Y/M/D)");
+  EXPECT_EQ(s.row(5), "2   D2         : 00/01/01 (Y/M/D)");
+  EXPECT_EQ(s.row(6), "3   D3         : 2000/01/01 (Y/M/D)");
+  EXPECT_EQ(s.row(7), "4   D4         : 2026/12/22 (Y/M/D)");
+  EXPECT_EQ(s.row(8), "5   D5         : 9999/12/31 (Y/M/D)");
+  EXPECT_EQ(s.row(9), "6   D6         : NotAYear");
+  EXPECT_EQ(s.row(10), "7   D7         : 199612");
+  EXPECT_EQ(s.cell(7, 17).fg, 7);
 }
 
 struct PagingCase {

@@ -15,7 +15,7 @@
 namespace {
 
 std::string date_display(const std::string &stored) {
-  char out[DATE_DISPLAY_SIZE];
+  char out[FIELD_TEXT_SIZE];
   size_t n = format_date_display(reinterpret_cast<const uint8_t *>(stored.data()), stored.size(),
                                out);
   EXPECT_EQ(n, strlen(out));
@@ -36,20 +36,23 @@ TEST(FindDateDisplay, AgreesWithTheRecordView) {
   };
   const std::vector<Case> cases = {
       {"19961231", "96/12/31 (Y/M/D)"},
-      {"20000101", "100/01/01 (Y/M/D)"},
-      {"18991231", "-1/12/31 (Y/M/D)"},
+      {"20000101", "2000/01/01 (Y/M/D)"},
+      {"18991231", "1899/12/31 (Y/M/D)"},
       {"19050607", "05/06/07 (Y/M/D)"},
+      {"20261222", "2026/12/22 (Y/M/D)"},
       {"        ", "  /  /  "},
-      {" 1996123", "  /  /  "},
-      {"19x61231", "-1881/12/31 (Y/M/D)"},  // each part read up to its first non-digit
-      {"1996ab31", "96/00/31 (Y/M/D)"},
-      {"abcdefgh", "-1900/00/00 (Y/M/D)"},
-      {"99999999", "8099/99/99 (Y/M/D)"},
-      {"00000000", "-1900/00/00 (Y/M/D)"},
-      {"1996", "96/00/00 (Y/M/D)"},  // a date field shorter than eight characters
-      {"199612", "96/12/00 (Y/M/D)"},
-      {"", "-1900/00/00 (Y/M/D)"},
-      {std::string("1996\0" "1231", 8), "96/00/00 (Y/M/D)"},  // the text ends at a NUL
+      {" 1996123", " 1996123"},
+      {"19x61231", "19x61231"},
+      {"1996ab31", "1996ab31"},
+      {"abcdefgh", "abcdefgh"},
+      {"99999999", "9999/99/99 (Y/M/D)"},
+      {"00000000", "0000/00/00 (Y/M/D)"},
+      {"1996", "1996"},  // a date field shorter than eight characters
+      {"199612", "199612"},
+      {"199612  ", "199612  "},
+      {"19961231  ", "96/12/31 (Y/M/D)"},  // a longer field, blanks behind the date
+      {"", "  /  /  "},
+      {std::string("1996\0" "1231", 8), "1996"},  // the text ends at a NUL
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.stored);

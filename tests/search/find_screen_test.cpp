@@ -454,7 +454,9 @@ TEST(FindDates, FoundInTheirDisplayFormOnly) {
   TableSpec spec;
   spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}};
   spec.records = {record_bytes(spec, {"Ann", "19961231", "0000000001"}),
-                  record_bytes(spec, {"Bob", "20000101", ""})};
+                  record_bytes(spec, {"Bob", "20000101", ""}),
+                  record_bytes(spec, {"Cy", "20261222", ""}),
+                  record_bytes(spec, {"Di", "NotAYear", ""})};
   std::string path = dir.file("D.DBF");
   ASSERT_TRUE(write_file(path, table_bytes(spec)));
 
@@ -462,8 +464,21 @@ TEST(FindDates, FoundInTheirDisplayFormOnly) {
   EXPECT_EQ(shown.screen.row(2), hit_line(1, "BORN", "96/12/31 (Y/M/D)"));
   EXPECT_GE(shown.screen.find_row("Found 1 field(s) in 1 record(s)"), 0);
 
-  Seen y2k = run_keys(path, find_lines("100/01"));
-  EXPECT_EQ(y2k.screen.row(2), hit_line(2, "BORN", "100/01/01 (Y/M/D)"));
+  Seen y2k = run_keys(path, find_lines("2000/01"));
+  EXPECT_EQ(y2k.screen.row(2), hit_line(2, "BORN", "2000/01/01 (Y/M/D)"));
+
+  // This year's December in its four-digit form, and the short form as part of it.
+  for (const std::string text : {"2026/12", "26/12/22"}) {
+    SCOPED_TRACE(text);
+    Seen december = run_keys(path, find_lines(text));
+    EXPECT_EQ(december.screen.row(2), hit_line(3, "BORN", "2026/12/22 (Y/M/D)"));
+    EXPECT_GE(december.screen.find_row("Found 1 field(s) in 1 record(s)"), 0);
+  }
+
+  // A date field that holds no date is found, and shown, as it stands.
+  Seen letters = run_keys(path, find_lines("AYe"));
+  EXPECT_EQ(letters.screen.row(2), hit_line(4, "BORN", "NotAYear"));
+  EXPECT_GE(letters.screen.find_row("Found 1 field(s) in 1 record(s)"), 0);
 
   for (const std::string stored : {"1996", "19961231", "0000000001"}) {
     SCOPED_TRACE(stored);
@@ -475,6 +490,19 @@ TEST(FindDates, FoundInTheirDisplayFormOnly) {
   Seen memo = run_keys(path, find_lines("EM"));
   EXPECT_EQ(memo.screen.row(2), hit_line(1, "NOTES", "MEMO"));
   EXPECT_EQ(memo.screen.row(3), hit_line(2, "NOTES", "MEMO"));
+}
+
+TEST(FindDates, WholeRecordHitShowsTheFourDigitYear) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}};
+  spec.records = {record_bytes(spec, {"Cy", "20261222"})};
+  std::string path = dir.file("D.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  Seen seen = run_keys(path, "F" "Cy" "\r\r" "R");
+  int born = seen.screen.find_row("2   BORN       : 2026/12/22 (Y/M/D)");
+  EXPECT_GE(born, 0);
+  EXPECT_GE(seen.screen.find_row("1   NAME       : Cy"), 0);
 }
 
 TEST(FindLargeTable, CountsPastThirtyTwoThousand) {

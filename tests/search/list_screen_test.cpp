@@ -82,6 +82,21 @@ TEST(ListStart, EmptyAnswerListsFromTheCurrentRecord) {
   EXPECT_EQ(count_of(seen.result.output, "More?"), 0);
 }
 
+TEST(ListDates, ShowTheirDisplayFormOfEveryCentury) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"BORN", 'D', 8}, {"NAME", 'C', 10}};
+  spec.records = {record_bytes(spec, {"19961231", "Ann"}), record_bytes(spec, {"20261222", "Cy"}),
+                  record_bytes(spec, {"NotAYear", "Di"}), record_bytes(spec, {"", "Ed"})};
+  std::string path = dir.file("D.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  Seen seen = run_keys(path, "L1\r");
+  EXPECT_EQ(seen.screen.row(1), list_line(1, {"96/12/31 (Y/M/D)", "Ann"}));
+  EXPECT_EQ(seen.screen.row(2), list_line(2, {"2026/12/22 (Y/M/D)", "Cy"}));
+  EXPECT_EQ(seen.screen.row(3), list_line(3, {"NotAYear", "Di"}));
+  EXPECT_EQ(seen.screen.row(4), list_line(4, {"  /  /", "Ed"}));
+}
+
 TEST(ListStart, NumbersBeyondTheTableShowTheLastRecordAtOnce) {
   TempDir dir;
   std::string path = make_grid_table(dir, "G.DBF", 3, 30);
