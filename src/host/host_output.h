@@ -55,6 +55,11 @@ void host_output_data(HostOutput *out, const char *text, size_t count);
 // Background (bits 4-6) and foreground (bits 0-3) in PC colours; bit 7 is ignored.
 // Sends ANSI SGR for what changed only; foregrounds 8-15 are bright through bold.
 void host_output_attr(HostOutput *out, uint8_t attr);
+// Whether the terminal shows attr already, so that sending it would send nothing.
+inline bool host_output_shows_attr(const HostOutput *out, uint8_t attr) {
+  return out->attr_known && ((attr & 8) != 0) == out->bold && (attr & 7) == out->foreground &&
+         ((attr >> 4) & 7) == out->background;
+}
 // Sends SGR 0 when a colour was set, so the terminal is left in its own colours.
 void host_output_reset_attr(HostOutput *out);
 // Hands every buffered byte to the drain and empties the buffer.

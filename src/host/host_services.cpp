@@ -36,8 +36,12 @@ void host_putc(char ch) {
   host_core_after_output();
 }
 
+// A colour the terminal shows already costs nothing: the screens set one before every
+// piece of text, the scan's spinner once a record.
 void host_set_attr(uint8_t attr) {
-  host_output_attr(host_core_output(), attr);
+  HostOutput *out = host_core_output();
+  if (host_output_shows_attr(out, attr)) return;
+  host_output_attr(out, attr);
   host_core_after_output();
 }
 
