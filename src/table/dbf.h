@@ -14,7 +14,11 @@ enum DbfResult : int {
   DBF_CANNOT_OPEN = 2,
   DBF_NO_MEMORY = 8,
   DBF_NOT_DBASE = 11,
-  DBF_WRITE_FAILED = 28,  // a record or header did not reach the disk whole
+  DBF_LOCKED = 16,         // the write lock was not had in time, or its wait was given up;
+                           // nothing was written
+  DBF_WRITE_FAILED = 28,   // a change did not reach the disk; the file holds what it held
+  DBF_WRITE_DAMAGED = 29,  // a change failed and the bytes it overwrote could not all be
+                           // put back: the record may be damaged
   DBF_BAD_RECORD = 105,
 };
 
@@ -27,6 +31,17 @@ constexpr size_t DBF_CACHE_SIZE = 64 * 1024;
 // Cached bytes older than this are read again, so that a session browsing one record
 // at a time sees what other nodes wrote meanwhile; a scan reads far faster than this.
 constexpr uint64_t DBF_CACHE_LIFETIME_MS = 200;
+// A write waits this long at most for another program's lock on the file, then gives
+// up with DBF_LOCKED. While it waits, the table's lock_wait hook is asked about every
+// DBF_LOCK_WAIT_STEP_MS, and at once when a signal breaks the wait.
+constexpr uint64_t DBF_LOCK_WAIT_LIMIT_MS = 30000;
+constexpr uint64_t DBF_LOCK_WAIT_STEP_MS = 100;
+
+enum DbfWaitAnswer : int { DBF_WAIT_GO_ON = 0, DBF_WAIT_GIVE_UP = 1 };
+// Asked while a write waits for the lock, with the milliseconds waited so far. It may
+// show a notice, end the run (the engine has written nothing yet), or give up the
+// write (DBF_LOCKED).
+using DbfLockWait = DbfWaitAnswer (*)(void *context, uint64_t waited_ms);
 
 // One field descriptor: the 32 bytes as read from the file, plus where the
 // field's bytes begin in the record buffer.
@@ -65,12 +80,21 @@ struct DbfTable {
   uint32_t current;  // number of the record last read, written or appended
   int16_t state;     // DbfState
   uint16_t field_count;
+  // header.record_count is the count the table works with: the records the file's
+  // header counts, as far as the file holds them whole. header_count is what the
+  // header itself said when last read (at open or dbf_refresh_count); the two differ
+  // for a table cut short.
   DbfHeader header;
+  uint32_t header_count;
   DbfField *fields;
   uint8_t *record;  // record_length bytes: one record exactly as stored (one byte more
                     // is held behind it for the end mark an append writes)
   DbfReadCache cache;
   bool appended;  // a record was appended since this open; it put the end mark behind itself
+  // Set by the caller (open and close leave them alone); nullptr: the wait is only
+  // bounded by DBF_LOCK_WAIT_LIMIT_MS.
+  DbfLockWait lock_wait;
+  void *lock_wait_context;
 };
 
 // Opens table->name (filled in by the caller; a name without a NUL in its 80 bytes is
@@ -79,7 +103,10 @@ struct DbfTable {
 // holds nothing. DBF_CANNOT_OPEN when the file cannot be opened for reading and writing
 // or is not a regular file; DBF_NOT_DBASE when the header is not dBASE III or would put
 // fields outside the record (header_length below 65, record_length 0, fields longer
-// than the record, the file shorter than its header); DBF_NO_MEMORY.
+// than the record, the file shorter than its header); DBF_NO_MEMORY. A file that holds
+// fewer whole records than its header counts opens with the records it holds
+// (header.record_count) and the header's count beside it (header_count); reading
+// never changes the file.
 int dbf_open(DbfTable *table);
 // As dbf_open, but the first field begins at the deletion flag (place 0).
 int dbf_open_shifted(DbfTable *table);
@@ -87,40 +114,58 @@ int dbf_open_shifted(DbfTable *table);
 // record count, never a smaller count than the file's header holds by then), writes
 // the end mark at the end of the file unless an append of this open left it there,
 // syncs, closes the file and releases the buffers. Closing a closed table does nothing.
-// Returns DBF_OK or DBF_WRITE_FAILED; the table is DBF_CLOSED either way.
+// Returns DBF_OK, DBF_WRITE_FAILED or DBF_LOCKED (the header was left as it was: every
+// record written is on disk already); the table is DBF_CLOSED either way.
 int dbf_close(DbfTable *table);
+// Reads the record count in the file's header again (one small read) and makes
+// header.record_count follow it, as far as the file holds the records whole: records
+// other nodes added come into reach. DBF_OK, or DBF_BAD_RECORD when the header could
+// not be read (the counts are then unchanged).
+int dbf_refresh_count(DbfTable *table);
+
+// Every change below is written under an exclusive lock on the file, waited for as
+// DBF_LOCK_WAIT_LIMIT_MS and the lock_wait hook allow (DBF_LOCKED otherwise, with
+// nothing written), and synced before it returns. A change that fails once it has
+// begun to overwrite bytes puts those bytes back and syncs them: DBF_WRITE_FAILED then
+// means the file holds what it held before; DBF_WRITE_DAMAGED that putting back failed
+// too, so that the record may be damaged.
 
 // Fills the whole record buffer, deletion flag included, with spaces. Always DBF_OK.
 int dbf_blank_record(DbfTable *table);
-// Appends the record buffer as a new record behind the last one the file's header
-// counts at this moment (other nodes may have appended meanwhile), with the end mark
-// behind it, and raises the count in the file's header. Returns DBF_OK or
-// DBF_WRITE_FAILED (a write or sync failed, no lock could be had, or the file is
-// shorter than the records it counts, so that the new one would leave a hole in front
-// of it); on DBF_OK the record and the new count are synced to disk,
-// header.record_count is the new count and current its number; on DBF_WRITE_FAILED
-// nothing is counted, in memory or in the file, and the file is put back as it was.
+// Appends the record buffer as a new record behind the last record the file holds
+// whole and its header counts at this moment (other nodes may have appended
+// meanwhile), with the end mark behind it, and writes the new count into the file's
+// header. Returns DBF_OK, DBF_LOCKED or DBF_WRITE_FAILED (a write or sync failed, or
+// the file holds fewer bytes than its header and descriptors); on DBF_OK the record
+// and the new count are synced to disk, header.record_count is the new count and
+// current its number; otherwise nothing is counted, in memory or in the file, and the
+// file is put back as it was, cut to its old length.
 int dbf_append_record(DbfTable *table);
 // Reads record n (1 to header.record_count) into the record buffer and makes it
-// current. DBF_BAD_RECORD for a number out of range, buffer and current unchanged.
-// A record the file holds only in part fills the front of the buffer and still gives
-// DBF_OK; use dbf_read_record_whole where that must be told apart.
+// current. DBF_BAD_RECORD for a number out of range or a record the file does not
+// hold whole (cut short since it was counted); the buffer and current are then
+// unchanged.
 int dbf_read_record(DbfTable *table, uint32_t n);
-// As dbf_read_record, but DBF_BAD_RECORD also when the file does not hold record n
-// whole (a table cut short, a count beyond the file); the buffer and current are then
-// unchanged. A scan ends there.
+// The same as dbf_read_record.
 int dbf_read_record_whole(DbfTable *table, uint32_t n);
 // Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD (n above
-// header.record_count) or DBF_WRITE_FAILED (a write or sync failed, no lock could be
-// had, or the record would begin beyond the end of the file); on DBF_OK the record is
-// synced to disk, state is DBF_CHANGED and current is n.
-// n = 0 writes nothing, sets current to 0 and gives DBF_OK.
+// header.record_count), DBF_LOCKED, DBF_WRITE_FAILED (also when the file does not hold
+// record n whole) or DBF_WRITE_DAMAGED; on DBF_OK the record is synced to disk, state
+// is DBF_CHANGED and current is n. n = 0 writes nothing, sets current to 0 and gives
+// DBF_OK.
 int dbf_write_record(DbfTable *table, uint32_t n);
+// Writes the fields whose changed[i] is set (field i + 1; count entries, at most
+// field_count) from the record buffer into record n as the file holds it at this
+// moment, read again under the lock: the deletion flag and every other field keep what
+// the file holds, whoever wrote it. On DBF_OK the merged record is synced to disk and
+// in the buffer, state is DBF_CHANGED and current is n. Results as dbf_write_record;
+// on a failure the buffer holds the merged record that was not saved.
+int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t count);
 // Sets (mark) or clears the deletion flag of record n in the file, and nothing else of
 // the record: one byte, written under the lock and synced as a record write is.
-// DBF_OK, DBF_BAD_RECORD (n out of range) or DBF_WRITE_FAILED (a write or sync
-// failed, no lock could be had, or the file does not hold record n whole). When
-// record n is the one in the buffer, its flag there follows.
+// DBF_OK, DBF_BAD_RECORD (n out of range), DBF_LOCKED, DBF_WRITE_FAILED (also when
+// the file does not hold record n whole) or DBF_WRITE_DAMAGED. When record n is the
+// one in the buffer, its flag there follows on DBF_OK.
 int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark);
 // Whether the record in the buffer carries the deletion mark.
 bool dbf_record_deleted(const DbfTable *table);

@@ -5,7 +5,9 @@
 // per 64 KiB, not one per record. Every write, append and header update holds an
 // exclusive lock on the whole file and is synced before it returns, so that several
 // nodes can add to one table at once and a record reported saved survives the door
-// being killed. Readers take no lock.
+// being killed; a change that fails half way puts back what it overwrote. The lock is
+// waited for within a bound, asking the caller's hook as it goes. Readers take no
+// lock, and the table works with the records the file holds whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,17 +70,22 @@ static size_t read_fully(int fd, uint8_t *buffer, size_t size, uint64_t offset) 
   return done;
 }
 
-// Writes all size bytes at offset; a partial write is continued for the rest. False
-// when any write fails or makes no progress (the disk is full, the file too large).
-static bool write_fully(int fd, const uint8_t *buffer, size_t size, uint64_t offset) {
+// Writes all size bytes at offset; a partial write is continued for the rest. Returns
+// the number of bytes written: fewer than size when a write fails or makes no
+// progress (the disk is full, the file too large).
+static size_t write_fully(int fd, const uint8_t *buffer, size_t size, uint64_t offset) {
   size_t done = 0;
   while (done < size) {
     ssize_t put = io->write_at(fd, buffer + done, size - done, off_t(offset + done));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) break;
     done += size_t(put);
   }
-  return true;
+  return done;
+}
+
+static bool write_all(int fd, const uint8_t *buffer, size_t size, uint64_t offset) {
+  return write_fully(fd, buffer, size, offset) == size;
 }
 
 static bool sync_file(int fd) {
@@ -90,36 +97,58 @@ static bool sync_file(int fd) {
 
 // --- Locking -----------------------------------------------------------------------
 
-// An exclusive lock on the whole file, waited for. Open-file-description locks belong
-// to this open of the file, not to the process, so they also keep apart two tables
-// one process holds open on the same file; they conflict with classic fcntl locks,
-// which other programs may take.
-static bool lock_file(int fd, short type) {
+// Open-file-description locks belong to this open of the file, not to the process, so
+// they also keep apart two tables one process holds open on the same file; they
+// conflict with classic fcntl locks, which other programs may take. A kernel without
+// them gets classic locks.
+static bool ofd_locks_missing = false;
+
+// One attempt at a lock on the whole file, without waiting: 1 when had, 0 when
+// another holds a conflicting one, -1 on any other failure.
+static int try_lock(int fd, short type) {
   struct flock lock;
   memset(&lock, 0, sizeof lock);
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end of the file, however far it grows
-  int command = F_SETLKW;
-#ifdef F_OFD_SETLKW
-  command = F_OFD_SETLKW;
-#endif
   for (;;) {
-    if (fcntl(fd, command, &lock) == 0) return true;
+    int command = F_SETLK;
+#ifdef F_OFD_SETLK
+    if (!ofd_locks_missing) command = F_OFD_SETLK;
+#endif
+    if (fcntl(fd, command, &lock) == 0) return 1;
     if (errno == EINTR) continue;
-#ifdef F_OFD_SETLKW
-    if (errno == EINVAL && command == F_OFD_SETLKW) {  // a kernel without them
-      command = F_SETLKW;
+    if (errno == EAGAIN || errno == EACCES) return 0;
+#ifdef F_OFD_SETLK
+    if (errno == EINVAL && command == F_OFD_SETLK) {
+      ofd_locks_missing = true;
       continue;
     }
 #endif
-    return false;
+    return -1;
   }
 }
 
-static bool lock_table(const DbfTable *table) { return lock_file(table->fd, F_WRLCK); }
-static void unlock_table(const DbfTable *table) { lock_file(table->fd, F_UNLCK); }
+// The exclusive lock, waited for in steps: DBF_OK, DBF_LOCKED when the bound passed
+// or the hook gave up, DBF_WRITE_FAILED when locking itself failed. A signal cuts the
+// step short, so that the hook hears of it at once.
+static int lock_table(DbfTable *table) {
+  const uint64_t start = io->clock_ms();
+  for (;;) {
+    int got = try_lock(table->fd, F_WRLCK);
+    if (got > 0) return DBF_OK;
+    if (got < 0) return DBF_WRITE_FAILED;
+    const uint64_t waited = io->clock_ms() - start;
+    if (waited >= DBF_LOCK_WAIT_LIMIT_MS) return DBF_LOCKED;
+    if (table->lock_wait && table->lock_wait(table->lock_wait_context, waited) != DBF_WAIT_GO_ON)
+      return DBF_LOCKED;
+    struct timespec step = {0, long(DBF_LOCK_WAIT_STEP_MS) * 1000000L};
+    nanosleep(&step, nullptr);
+  }
+}
+
+static void unlock_table(const DbfTable *table) { try_lock(table->fd, F_UNLCK); }
 
 // The record count in the file's own header at this moment.
 static bool read_file_count(const DbfTable *table, uint32_t *count) {
@@ -137,6 +166,21 @@ static bool file_size(const DbfTable *table, uint64_t *size) {
 }
 
 static void drop_cache(DbfTable *table) { table->cache.size = 0; }
+
+// Records a file of size bytes holds whole behind its header and descriptors.
+static uint32_t whole_records(const DbfHeader *header, uint64_t size) {
+  if (size <= header->header_length) return 0;
+  uint64_t n = (size - header->header_length) / header->record_length;
+  return n > UINT32_MAX ? UINT32_MAX : uint32_t(n);
+}
+
+// The header's count, and the count the table works with: as many of those records
+// as the file holds whole.
+static void set_counts(DbfTable *table, uint32_t header_count, uint64_t size) {
+  uint32_t whole = whole_records(&table->header, size);
+  table->header_count = header_count;
+  table->header.record_count = header_count < whole ? header_count : whole;
+}
 
 // --- Opening and closing -----------------------------------------------------------
 
@@ -179,6 +223,7 @@ static int open_table(DbfTable *table, uint32_t first_place) {
   table->record = nullptr;
   table->cache = DbfReadCache{};
   table->appended = false;
+  table->header_count = 0;
 
   int result = open_file(table->name, &table->fd);
   if (result != DBF_OK) return result;
@@ -195,6 +240,7 @@ static int open_table(DbfTable *table, uint32_t first_place) {
     release(table);
     return result;
   }
+  set_counts(table, table->header.record_count, size);
 
   uint16_t count = dbf_field_count(&table->header);
   size_t area = size_t(count) * DBF_DESCRIPTOR_SIZE;
@@ -247,7 +293,7 @@ static bool update_header(DbfTable *table) {
   dbf_stamp_date(&table->header, &today);
   uint8_t bytes[DBF_HEADER_USED];
   dbf_encode_header(&table->header, bytes);
-  if (!write_fully(table->fd, bytes, DBF_HEADER_USED, 0)) return false;
+  if (!write_all(table->fd, bytes, DBF_HEADER_USED, 0)) return false;
 
   // The end mark goes at the physical end of the file. An append of this open has
   // already put it right behind the record it added; when the file still ends there,
@@ -261,7 +307,7 @@ static bool update_header(DbfTable *table) {
     marked = read_fully(table->fd, &last, 1, size - 1) == 1 && last == DBF_END_MARK;
   }
   const uint8_t mark = DBF_END_MARK;
-  if (!marked && !write_fully(table->fd, &mark, 1, size)) return false;
+  if (!marked && !write_all(table->fd, &mark, 1, size)) return false;
   return sync_file(table->fd);
 }
 
@@ -269,15 +315,23 @@ int dbf_close(DbfTable *table) {
   if (table->state == DBF_CLOSED) return DBF_OK;
   int result = DBF_OK;
   if (table->state == DBF_CHANGED) {
-    if (!lock_table(table)) {
-      result = DBF_WRITE_FAILED;
-    } else {
+    result = lock_table(table);
+    if (result == DBF_OK) {
       if (!update_header(table)) result = DBF_WRITE_FAILED;
       unlock_table(table);
     }
   }
   release(table);
   return result;
+}
+
+int dbf_refresh_count(DbfTable *table) {
+  if (table->state == DBF_CLOSED) return DBF_BAD_RECORD;
+  uint32_t count = 0;
+  uint64_t size = 0;
+  if (!read_file_count(table, &count) || !file_size(table, &size)) return DBF_BAD_RECORD;
+  set_counts(table, count, size);
+  return DBF_OK;
 }
 
 // --- Records -----------------------------------------------------------------------
@@ -316,58 +370,114 @@ int dbf_read_record(DbfTable *table, uint32_t n) {
   if (!record_in_range(table, n)) return DBF_BAD_RECORD;
   size_t available = 0;
   const uint8_t *bytes = cached_record(table, n, &available);
-  // A file cut short fills the front of the buffer; the rest keeps what it held.
-  memcpy(table->record, bytes, available);
-  table->current = n;
-  return DBF_OK;
-}
-
-int dbf_read_record_whole(DbfTable *table, uint32_t n) {
-  if (!record_in_range(table, n)) return DBF_BAD_RECORD;
-  size_t available = 0;
-  const uint8_t *bytes = cached_record(table, n, &available);
+  // A record cut short never fills the buffer in part: the buffer would show the
+  // rest of the record read before it.
   if (available < table->header.record_length) return DBF_BAD_RECORD;
   memcpy(table->record, bytes, available);
   table->current = n;
   return DBF_OK;
 }
 
-int dbf_write_record(DbfTable *table, uint32_t n) {
+int dbf_read_record_whole(DbfTable *table, uint32_t n) { return dbf_read_record(table, n); }
+
+// What lies at offset now, size bytes that the file must hold whole, read into the
+// read-ahead buffer (whose contents a write makes stale anyway) to be put back should
+// the write fail. Called locked; nullptr when the file does not hold them.
+static const uint8_t *save_bytes(DbfTable *table, size_t size, uint64_t offset) {
+  drop_cache(table);
+  uint64_t file = 0;
+  if (!file_size(table, &file) || offset + size > file) return nullptr;
+  if (read_fully(table->fd, table->cache.data, size, offset) != size) return nullptr;
+  return table->cache.data;
+}
+
+// Overwrites size bytes at offset and syncs them. Called locked, with the bytes that
+// lie there now in saved: when the write runs short or the sync fails, they are put
+// back and synced, so that the file holds what it held (DBF_WRITE_FAILED), or
+// DBF_WRITE_DAMAGED when that fails too.
+static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved, size_t size,
+                     uint64_t offset) {
+  size_t written = write_fully(table->fd, bytes, size, offset);
+  if (written == size && sync_file(table->fd)) return DBF_OK;
+  if (written == 0) return DBF_WRITE_FAILED;  // not one byte changed
+  if (write_all(table->fd, saved, size, offset) && sync_file(table->fd)) return DBF_WRITE_FAILED;
+  return DBF_WRITE_DAMAGED;
+}
+
+// Checks, locks and saves record n for a change; DBF_OK with the lock held and the
+// record's bytes in *saved, otherwise the result to give (no lock held).
+static int begin_change(DbfTable *table, uint32_t n, const uint8_t **saved) {
   if (table->state == DBF_CLOSED) return DBF_WRITE_FAILED;
-  if (n > table->header.record_count) return DBF_BAD_RECORD;
-  if (n == 0) {
+  if (n < 1 || n > table->header.record_count) return DBF_BAD_RECORD;
+  int result = lock_table(table);
+  if (result != DBF_OK) return result;
+  *saved = save_bytes(table, table->header.record_length, dbf_record_offset(&table->header, n));
+  if (*saved) return DBF_OK;
+  unlock_table(table);
+  return DBF_WRITE_FAILED;  // cut short since it was counted
+}
+
+int dbf_write_record(DbfTable *table, uint32_t n) {
+  if (table->state != DBF_CLOSED && n == 0) {
     table->current = 0;
     return DBF_OK;
   }
-  if (!lock_table(table)) return DBF_WRITE_FAILED;
-  drop_cache(table);
-  const uint64_t offset = dbf_record_offset(&table->header, n);
-  uint64_t size = 0;
-  // A record that begins beyond the end of a file cut short is not written: it would
-  // leave a hole of zero bytes in front of it.
-  bool ok = file_size(table, &size) && offset <= size &&
-            write_fully(table->fd, table->record, table->header.record_length, offset) &&
-            sync_file(table->fd);
+  const uint8_t *saved = nullptr;
+  int result = begin_change(table, n, &saved);
+  if (result != DBF_OK) return result;
+  result = overwrite(table, table->record, saved, table->header.record_length,
+                     dbf_record_offset(&table->header, n));
   unlock_table(table);
-  if (!ok) return DBF_WRITE_FAILED;
+  if (result != DBF_OK) return result;
+  table->state = DBF_CHANGED;
+  table->current = n;
+  return DBF_OK;
+}
+
+// The record buffer made the file's record (saved) with the changed fields of the
+// buffer laid over it.
+static void merge_fields(DbfTable *table, const uint8_t *saved, const bool *changed, uint16_t count) {
+  const size_t length = table->header.record_length;
+  if (table->field_count == 0) {
+    memcpy(table->record, saved, length);
+    return;
+  }
+  // The fields lie back to back; the bytes in front of the first (the deletion flag)
+  // and behind the last belong to no field and come from the file.
+  const size_t first = table->fields[0].place;
+  const DbfField *last = &table->fields[table->field_count - 1];
+  const size_t end = last->place + last->length;
+  memcpy(table->record, saved, first);
+  memcpy(table->record + end, saved + end, length - end);
+  for (uint16_t i = 0; i < table->field_count; i++) {
+    if (i < count && changed[i]) continue;
+    const DbfField *field = &table->fields[i];
+    memcpy(table->record + field->place, saved + field->place, field->length);
+  }
+}
+
+int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t count) {
+  const uint8_t *saved = nullptr;
+  int result = begin_change(table, n, &saved);
+  if (result != DBF_OK) return result;
+  merge_fields(table, saved, changed, count);
+  result = overwrite(table, table->record, saved, table->header.record_length,
+                     dbf_record_offset(&table->header, n));
+  unlock_table(table);
+  if (result != DBF_OK) return result;
   table->state = DBF_CHANGED;
   table->current = n;
   return DBF_OK;
 }
 
 int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark) {
-  if (table->state == DBF_CLOSED) return DBF_WRITE_FAILED;
-  if (n < 1 || n > table->header.record_count) return DBF_BAD_RECORD;
-  if (!lock_table(table)) return DBF_WRITE_FAILED;
-  drop_cache(table);
-  const uint64_t offset = dbf_record_offset(&table->header, n);
+  const uint8_t *saved = nullptr;
+  int result = begin_change(table, n, &saved);
+  if (result != DBF_OK) return result;
   const uint8_t flag = mark ? DBF_DELETED_FLAG : DBF_LIVE_FLAG;
-  uint64_t size = 0;
-  // Only a record the file holds whole has its flag changed.
-  bool ok = file_size(table, &size) && offset + table->header.record_length <= size &&
-            write_fully(table->fd, &flag, 1, offset) && sync_file(table->fd);
+  result = overwrite(table, &flag, saved, 1, dbf_record_offset(&table->header, n));
   unlock_table(table);
-  if (!ok) return DBF_WRITE_FAILED;
+  if (result != DBF_OK) return result;
   if (table->record && table->current == n) table->record[0] = flag;
   table->state = DBF_CHANGED;
   return DBF_OK;
@@ -377,45 +487,56 @@ bool dbf_record_deleted(const DbfTable *table) {
   return table->record != nullptr && table->record[0] == DBF_DELETED_FLAG;
 }
 
-// The append proper, called locked. The record and its end mark are written and
-// synced before the count that makes them part of the table, so that no crash can
-// leave a counted record that is not on disk. On a failure the bytes the append
-// overwrote are put back and the file cut to its old length, as far as that goes.
+// The append proper, called locked. The record goes behind the last record that the
+// file's header counts and the file holds whole, and its end mark behind it; both are
+// written and synced before the count that makes them part of the table, so that no
+// crash can leave a counted record that is not on disk. On a failure the bytes the
+// append overwrote are put back and the file cut to its old length.
 static int append_locked(DbfTable *table) {
   uint32_t file_count = 0;
   uint64_t size = 0;
   if (!read_file_count(table, &file_count) || !file_size(table, &size)) return DBF_WRITE_FAILED;
-  uint32_t count = file_count > table->header.record_count ? file_count : table->header.record_count;
+  if (size < table->header.header_length) return DBF_WRITE_FAILED;
+  uint32_t whole = whole_records(&table->header, size);
+  uint32_t count = file_count < whole ? file_count : whole;
   if (count == UINT32_MAX) return DBF_WRITE_FAILED;
   const uint64_t offset = dbf_record_offset(&table->header, count + 1);
-  // A file shorter than the records it counts would get a hole in front of the new one.
-  if (offset > size) return DBF_WRITE_FAILED;
 
   const size_t length = size_t(table->header.record_length) + 1;  // with the end mark
-  // What lies there now (an end mark, stray bytes), kept to put back on a failure; the
-  // read-ahead buffer is free for it, as the append makes its contents stale anyway.
+  // What lies there now (an end mark, stray bytes, a record cut short), kept to put
+  // back on a failure.
   drop_cache(table);
   uint8_t *saved = table->cache.data;
   size_t saved_size = size - offset < length ? size_t(size - offset) : length;
   if (read_fully(table->fd, saved, saved_size, offset) != saved_size) return DBF_WRITE_FAILED;
 
   table->record[table->header.record_length] = DBF_END_MARK;
-  bool ok = write_fully(table->fd, table->record, length, offset) && sync_file(table->fd);
+  size_t written = write_fully(table->fd, table->record, length, offset);
+  bool ok = written == length && sync_file(table->fd);
+  bool count_written = false;
   if (ok) {
     uint8_t bytes[4];
     dbf_encode_count(count + 1, bytes);
-    ok = write_fully(table->fd, bytes, 4, DBF_COUNT_AT) && sync_file(table->fd);
-    if (!ok) {
-      dbf_encode_count(file_count, bytes);
-      write_fully(table->fd, bytes, 4, DBF_COUNT_AT);
-    }
+    size_t put = write_fully(table->fd, bytes, 4, DBF_COUNT_AT);
+    count_written = put > 0;
+    ok = put == 4 && sync_file(table->fd);
   }
   if (!ok) {
-    write_fully(table->fd, saved, saved_size, offset);
-    if (ftruncate(table->fd, off_t(size)) == 0) sync_file(table->fd);
-    return DBF_WRITE_FAILED;
+    bool back = true;
+    if (count_written) {
+      uint8_t bytes[4];
+      dbf_encode_count(file_count, bytes);
+      back = write_all(table->fd, bytes, 4, DBF_COUNT_AT);
+    }
+    if (written > 0) {
+      back = write_all(table->fd, saved, saved_size, offset) && back;
+      back = ftruncate(table->fd, off_t(size)) == 0 && back;
+    }
+    back = sync_file(table->fd) && back;
+    return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
   }
   table->header.record_count = count + 1;
+  table->header_count = count + 1;
   table->current = count + 1;
   table->state = DBF_CHANGED;
   table->appended = true;
@@ -424,8 +545,9 @@ static int append_locked(DbfTable *table) {
 
 int dbf_append_record(DbfTable *table) {
   if (table->state == DBF_CLOSED) return DBF_WRITE_FAILED;
-  if (!lock_table(table)) return DBF_WRITE_FAILED;
-  int result = append_locked(table);
+  int result = lock_table(table);
+  if (result != DBF_OK) return result;
+  result = append_locked(table);
   unlock_table(table);
   return result;
 }

@@ -224,27 +224,27 @@ TEST(MalformedTables, OddTablesOpenAndAreBrowsedWithoutAChange) {
          auto b = table_bytes(sound_spec());
          return b.substr(0, b.size() - 1 - 20);  // no end mark, record 3 cut in half
        },
-       "Record  1/3"},
+       "Record  1/2"},  // the records the file holds whole
       {"CUTFIRST.DBF",
        [] {
          auto b = table_bytes(sound_spec());
          return b.substr(0, 32 * 6 + 1 + 5);  // only 5 bytes of record 1
        },
-       "Record  1/3"},
+       "Record  1/0"},
       {"COUNTBEYOND.DBF",
        [] {
          auto b = table_bytes(sound_spec());
          put32(b, 4, 4000000000u);
          return b;
        },
-       "Record  1/4000000000"},
+       "Record  1/3"},
       {"MAXCOUNT.DBF",
        [] {
          auto b = table_bytes(sound_spec());
          put32(b, 4, 0xFFFFFFFFu);
          return b;
        },
-       "Record  1/4294967295"},
+       "Record  1/3"},
       {"ODDTYPES.DBF",
        [] {
          TableSpec spec;

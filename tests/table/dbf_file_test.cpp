@@ -550,29 +550,80 @@ TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
   bytes.resize(161 + 2 * 18 + 9);
   ASSERT_TRUE(write_file(path, bytes));
   ASSERT_EQ(open(), DBF_OK);
-  EXPECT_EQ(table.header.record_count, 5u);
+  // The table works with the records the file holds whole; the header's own count
+  // is kept beside it.
+  EXPECT_EQ(table.header.record_count, 2u);
+  EXPECT_EQ(table.header_count, 5u);
 
-  EXPECT_EQ(dbf_read_record_whole(&table, 2), DBF_OK);
+  EXPECT_EQ(dbf_read_record(&table, 2), DBF_OK);
   EXPECT_EQ(record_text(table), spec.records[1]);
   memset(table.record, '#', 18);
-  EXPECT_EQ(dbf_read_record_whole(&table, 3), DBF_BAD_RECORD);
-  EXPECT_EQ(record_text(table), std::string(18, '#'));
-  EXPECT_EQ(table.current, 2u);
+  // A record the file holds in part, or not at all, is never read: the buffer keeps
+  // what it held rather than show the front of one record and the rest of another.
+  for (uint32_t n : {3u, 5u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(dbf_read_record(&table, n), DBF_BAD_RECORD);
+    EXPECT_EQ(dbf_read_record_whole(&table, n), DBF_BAD_RECORD);
+    EXPECT_EQ(record_text(table), std::string(18, '#'));
+    EXPECT_EQ(table.current, 2u);
+    EXPECT_EQ(dbf_write_record(&table, n), DBF_BAD_RECORD);
+  }
+  EXPECT_EQ(dbf_refresh_count(&table), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 2u);
+  EXPECT_EQ(table.header_count, 5u);
+  EXPECT_EQ(read_file(path), bytes);  // reading changes nothing
 
-  // The plain read fills the front and keeps the rest.
-  EXPECT_EQ(dbf_read_record(&table, 3), DBF_OK);
-  EXPECT_EQ(record_text(table), spec.records[2].substr(0, 9) + std::string(9, '#'));
+  // An append goes behind the last whole record, over the half one, and the header
+  // then counts what the file holds.
+  const std::string added = record_bytes(spec, {"NEW", "1", "20260101", "T"});
+  set_record(&table, added);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
   EXPECT_EQ(table.current, 3u);
-  EXPECT_EQ(dbf_read_record(&table, 5), DBF_OK);
-  EXPECT_EQ(record_text(table), spec.records[2].substr(0, 9) + std::string(9, '#'));
-  EXPECT_EQ(dbf_read_record_whole(&table, 5), DBF_BAD_RECORD);
+  EXPECT_EQ(table.header.record_count, 3u);
+  EXPECT_EQ(table.header_count, 3u);
+  std::string expected = bytes.substr(0, 161 + 2 * 18) + added + "\x1a";
+  expected.replace(4, 4, count_bytes(3));
+  EXPECT_EQ(read_file(path), expected);
+}
 
-  // Writing where the file has no bytes would leave a hole: refused, nothing changes.
-  EXPECT_EQ(dbf_write_record(&table, 5), DBF_WRITE_FAILED);
-  EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
-  EXPECT_EQ(table.header.record_count, 5u);
-  EXPECT_EQ(table.state, DBF_OPEN);
-  EXPECT_EQ(read_file(path), bytes);
+// A header that counts far more than the file holds, as a copy cut short leaves it:
+// nothing past the file is reached, and close leaves the header's count alone when
+// only existing records were written.
+TEST_F(DbfFileTest, HeaderCountFarBeyondTheFile) {
+  TableSpec spec = sample_spec();
+  spec.record_count = 1000000;
+  const std::string bytes = make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 3u);
+  EXPECT_EQ(table.header_count, 1000000u);
+  EXPECT_EQ(dbf_read_record(&table, 1000000), DBF_BAD_RECORD);
+  ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
+  ASSERT_EQ(dbf_write_record(&table, 3), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::string after = read_file(path);
+  EXPECT_EQ(after.substr(4, 4), count_bytes(1000000));
+  EXPECT_EQ(after.substr(12), bytes.substr(12) + "\x1a");
+}
+
+// A file cut short by another program after it was opened: the records gone are no
+// longer read, and the count follows the file at the next refresh.
+TEST_F(DbfFileTest, FileCutWhileOpen) {
+  TableSpec spec = sample_spec();
+  const std::string bytes = make(spec);
+  FakeIoScope io;
+  FakeIo::frozen = true;
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  ASSERT_EQ(truncate(path.c_str(), 161 + 18 + 5), 0);
+  FakeIo::clock += DBF_CACHE_LIFETIME_MS;  // the read-ahead buffer is stale
+  EXPECT_EQ(dbf_read_record(&table, 2), DBF_BAD_RECORD);
+  EXPECT_EQ(record_text(table), spec.records[0]);
+  EXPECT_EQ(dbf_write_record(&table, 2), DBF_WRITE_FAILED);
+  EXPECT_EQ(dbf_set_deleted(&table, 2, true), DBF_WRITE_FAILED);
+  EXPECT_EQ(read_file(path), bytes.substr(0, 161 + 18 + 5));
+  EXPECT_EQ(dbf_refresh_count(&table), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 1u);
+  EXPECT_EQ(table.header_count, 3u);
 }
 
 TEST_F(DbfFileTest, ClosedTableRefusesAccess) {
