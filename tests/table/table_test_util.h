@@ -75,6 +75,8 @@ inline int open_fd_count() {
 struct FakeIo {
   static inline int reads, writes, syncs, allocations;
   static inline int fail_write, short_write, fail_sync, fail_allocation;
+  // Every write from this one on fails, and every sync from fail_syncs_from on.
+  static inline int fail_writes_from, fail_syncs_from;
   static inline int error = ENOSPC;
   static inline bool frozen;
   static inline uint64_t clock;
@@ -82,9 +84,11 @@ struct FakeIo {
   static void reset() {
     reads = writes = syncs = allocations = 0;
     fail_write = short_write = fail_sync = fail_allocation = 0;
+    fail_writes_from = fail_syncs_from = 0;
     error = ENOSPC;
     frozen = false;
     clock = 1000;
+    step_ms = 0;
   }
   static ssize_t read_at(int fd, void *b, size_t n, off_t at) {
     reads++;
@@ -92,7 +96,7 @@ struct FakeIo {
   }
   static ssize_t write_at(int fd, const void *b, size_t n, off_t at) {
     writes++;
-    if (writes == fail_write) {
+    if (writes == fail_write || (fail_writes_from > 0 && writes >= fail_writes_from)) {
       errno = error;
       return -1;
     }
@@ -102,7 +106,7 @@ struct FakeIo {
   }
   static int sync(int fd) {
     syncs++;
-    if (syncs == fail_sync) {
+    if (syncs == fail_sync || (fail_syncs_from > 0 && syncs >= fail_syncs_from)) {
       errno = EIO;
       return -1;
     }
@@ -113,7 +117,14 @@ struct FakeIo {
     if (allocations == fail_allocation) return nullptr;
     return DBF_SYSTEM_IO.allocate(n);
   }
-  static uint64_t clock_ms() { return frozen ? clock : DBF_SYSTEM_IO.clock_ms(); }
+  // A frozen clock stands still but for what a test adds, and for step_ms at each
+  // reading (a lock wait then passes its bound in a few steps).
+  static inline uint64_t step_ms;
+  static uint64_t clock_ms() {
+    if (!frozen) return DBF_SYSTEM_IO.clock_ms();
+    clock += step_ms;
+    return clock;
+  }
 
   static inline const DbfIo table = {read_at, write_at, sync, allocate, clock_ms};
 };
