@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "host/host_limits.h"
@@ -103,7 +104,20 @@ int receive_keys(int timeout_ms) {
   return n;
 }
 
-void on_end_signal(int signal_number) { host_signal_received = signal_number; }
+// After an end signal, SIGALRM comes this often: it breaks a write that a caller who
+// stopped reading holds up, also one that began after the end signal came.
+const long NUDGE_INTERVAL_US = 200 * 1000;
+
+void on_end_signal(int signal_number) {
+  bool first = host_signal_received == 0;
+  host_signal_received = signal_number;
+  if (!first) return;
+  struct itimerval nudge = {{0, NUDGE_INTERVAL_US}, {0, NUDGE_INTERVAL_US}};
+  setitimer(ITIMER_REAL, &nudge, nullptr);
+}
+
+// It only has to be there: the signal itself breaks the blocked call.
+void on_nudge(int) {}
 
 // A line of the door's own between the module's output: on a line of its own,
 // in its own colour, and the module's colour back after it (the module sends a
@@ -201,9 +215,12 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
 
 void host_core_catch_end_signals() {
   signal(SIGPIPE, SIG_IGN);
-  for (int signal_number : {SIGHUP, SIGTERM, SIGINT}) {
+  // Past a file size limit (ulimit -f) a write fails with EFBIG, as on a full disk,
+  // and is put right as one; the signal would end the door half way through it.
+  signal(SIGXFSZ, SIG_IGN);
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGALRM}) {
     struct sigaction action = {};
-    action.sa_handler = on_end_signal;
+    action.sa_handler = signal_number == SIGALRM ? on_nudge : on_end_signal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a signal must break a wait, and a blocked write to a caller
     // who stopped reading. Reads and writes of regular files are not interrupted
@@ -285,6 +302,21 @@ bool host_core_poll_key(HostKey *key) {
   if (core.keys.count > 0 && next_key(false, key)) return true;
   if (core.input_ended) host_core_hang_up(HANG_UP);
   return false;
+}
+
+bool host_core_end_if_gone() {
+  if (core.hanging_up || core.exiting) return false;
+  check_signals();
+  if (core.pending) host_core_flush();
+  if (core.gone) host_core_hang_up(HANG_UP);
+  // The scripted caller's keys are all typed ahead: its end comes at a key wait.
+  if (scripted()) return true;
+  if (!core.input_ended) receive_keys(0);
+  if (core.input_ended) host_core_hang_up(HANG_UP);
+  if (core.limits_on && host_limits_time_up(&core.limits, host_core_now_ms())) {
+    end_by_limit(HOST_LIMIT_TIME_UP);
+  }
+  return true;
 }
 
 void host_core_pause(int milliseconds) {

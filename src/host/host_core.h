@@ -64,6 +64,12 @@ bool host_core_poll_key(HostKey *key);
 [[noreturn]] void host_core_hang_up(const char *reason);
 [[noreturn]] void host_core_exit(int status);
 void host_core_set_hangup_handler(HostHangupHandler handler, void *context);
+// For a long wait of the door's own (a lock another program holds): ends the session
+// in order, as a key wait would, when an end signal came, the caller is gone or the
+// time is up, and shows the output sent so far; reads no key (bytes that came wait in
+// the key queue). Returns false at once, ending nothing, while the session is ending
+// already (in the hang-up handler or the exit); true when it goes on.
+bool host_core_end_if_gone();
 // Flushes, then lets about milliseconds pass (not with the scripted caller).
 void host_core_pause(int milliseconds);
 // Formats and appends one log line.
@@ -71,5 +77,7 @@ void host_core_log(const char *text);
 // A cheap monotonic clock in milliseconds.
 uint64_t host_core_now_ms();
 // SIGHUP, SIGTERM and SIGINT end the session in order at the next key wait or
-// poll; SIGPIPE is ignored (a closed connection shows as a failed write).
+// poll, and break a write the caller does not take (SIGALRM is used for that
+// after them); SIGPIPE is ignored (a closed connection shows as a failed write),
+// and so is SIGXFSZ (a write past a file size limit fails with EFBIG).
 void host_core_catch_end_signals();

@@ -38,6 +38,9 @@ void on_fatal_signal(int signal_number) {
 
 int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
   while (count > 0) {
+    // Once the door is to end, nothing more is sent: the caller may no longer read,
+    // and the rest of a write cut short would block again.
+    if (host_signal_received) return -1;
     ssize_t written = write(connection->out_fd, bytes, count);
     if (written > 0) {
       bytes += written;

@@ -1,0 +1,163 @@
+// The real door in a pseudo-terminal when the system works against it: a file size
+// limit, a caller whose terminal stops reading. What the caller is told matches the
+// file, the session goes on or ends in order, and the log says so.
+#include <signal.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/dbf_builder.h"
+#include "support/process.h"
+#include "support/pty_run.h"
+
+namespace {
+
+std::vector<std::string> log_texts(const std::string &log) {
+  std::vector<std::string> texts;
+  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$");
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string l = log.substr(start, end - start);
+    std::smatch m;
+    texts.push_back(std::regex_match(l, m, line) ? std::string(m[1]) : "(badly formed) " + l);
+    start = end + 1;
+  }
+  return texts;
+}
+
+// NAME C 10: 40 records make a file of 506 bytes, six short of one 512-byte block, so
+// that an append under "ulimit -f 1" writes part of its record and then fails.
+TableSpec names_spec(int records = 40) {
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 10}};
+  for (int i = 0; i < records; i++) spec.records.push_back(record_bytes(spec, {"Name" + std::to_string(i + 1)}));
+  return spec;
+}
+
+// The shell's own SIGXFSZ disposition is what the door inherits; it must be the
+// default, as for a door a BBS starts through a shell.
+struct DefaultFileSizeSignal {
+  struct sigaction saved = {};
+  DefaultFileSizeSignal() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGXFSZ, &action, &saved);
+  }
+  ~DefaultFileSizeSignal() { sigaction(SIGXFSZ, &saved, nullptr); }
+};
+
+struct DoorFailures : ::testing::Test {
+  TempDir dir;
+  std::string table = dir.file("NAMES.DBF");
+  std::string log = dir.file("bbs.log");
+  PtyRun run;
+
+  std::vector<std::string> door_args(const std::vector<std::string> &words) {
+    std::vector<std::string> args = {"--user", "Test Caller", "--lines", "24", "--log", log, table};
+    args.insert(args.end(), words.begin(), words.end());
+    return args;
+  }
+
+  // The door started by a shell under a file size limit of the given 512-byte blocks.
+  void start_limited(int blocks, const std::vector<std::string> &words) {
+    DefaultFileSizeSignal default_signal;
+    PtyOptions o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"", ROWLEX_BINARY};
+    for (const std::string &a : door_args(words)) o.args.push_back(a);
+    o.cwd = dir.path;
+    ASSERT_TRUE(run.start(o));
+  }
+
+  void leave() {
+    ASSERT_TRUE(run.send("X"));
+    ASSERT_TRUE(run.wait_for_text("press a key..")) << run.screen().text();
+    ASSERT_TRUE(run.send(" "));
+    EXPECT_EQ(run.wait_exit(), 0);
+  }
+};
+
+TEST_F(DoorFailures, AnAddPastTheFileSizeLimitIsAWriteError) {
+  const std::string before = table_bytes(names_spec());
+  ASSERT_EQ(before.size(), 506u);
+  ASSERT_TRUE(write_file(table, before));
+  start_limited(1, {"add"});
+  ASSERT_TRUE(run.wait_for_text("ROWLEX 1.1")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("Record  1/40")) << run.screen().text();
+  ASSERT_TRUE(run.send("A"));
+  ASSERT_TRUE(run.wait_for_text("Character(s),10")) << run.screen().text();
+  ASSERT_TRUE(run.send("Zed\r"));
+  ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("ancel")) << run.screen().text();
+  ASSERT_TRUE(run.send("S"));
+  ASSERT_TRUE(run.wait_for_text("Write error! Record NOT saved!")) << run.screen().text();
+  // The session goes on, on the table as it was.
+  ASSERT_TRUE(run.wait_for_text("Record  40/40")) << run.screen().text();
+  EXPECT_TRUE(read_file(table) == before) << "the failed append left the file changed";
+  leave();
+  EXPECT_TRUE(read_file(table) == before);
+  std::vector<std::string> lines = log_texts(read_file(log));
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
+  EXPECT_EQ(lines[2], "ROWLEX < Close NAMES.DBF");
+}
+
+TEST_F(DoorFailures, ALogPastTheFileSizeLimitCostsLinesNotTheSession) {
+  const std::string before = table_bytes(names_spec(3));
+  ASSERT_TRUE(write_file(table, before));
+  const std::string old_log(600, 'x');
+  ASSERT_TRUE(write_file(log, old_log + "\n"));
+  start_limited(1, {});
+  ASSERT_TRUE(run.wait_for_text("ROWLEX 1.1")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("Record  1/3")) << run.screen().text();
+  ASSERT_TRUE(run.send("N"));
+  ASSERT_TRUE(run.wait_for_text("Record  2/3")) << run.screen().text();
+  leave();
+  EXPECT_TRUE(read_file(table) == before);
+  EXPECT_EQ(read_file(log), old_log + "\n");
+}
+
+// The caller's terminal stops reading while the door has screens to send: the door
+// blocks in a write, and the first signal from the BBS ends the session in order.
+TEST_F(DoorFailures, AStopSignalEndsAWriteTheCallerDoesNotTake) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const std::string before = table_bytes(names_spec());
+    ASSERT_TRUE(write_file(table, before));
+    ASSERT_TRUE(write_file(log, ""));
+    PtyRun door;
+    PtyOptions o;
+    o.args = door_args({"add", "edit"});
+    o.cwd = dir.path;
+    ASSERT_TRUE(door.start(o));
+    ASSERT_TRUE(door.wait_for_text("ROWLEX 1.1")) << door.screen().text();
+    ASSERT_TRUE(door.send(" "));
+    ASSERT_TRUE(door.wait_for_text("Record  1/40")) << door.screen().text();
+    // Keys that ask for screen after screen; from here on nothing is read.
+    std::string keys;
+    for (int i = 0; i < 300; i++) keys += "NP";
+    ASSERT_EQ(write(door.master, keys.data(), keys.size()), ssize_t(keys.size()));
+    usleep(500 * 1000);
+    ASSERT_TRUE(door.running());
+    ASSERT_EQ(kill(door.pid, signal_number), 0);
+    int status = -1;
+    // Within a second, although nothing more is read from the terminal.
+    ASSERT_TRUE(wait_for_child(door.pid, 1000, &status)) << "the door still waits for its write";
+    door.exited = true;
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> lines = log_texts(read_file(log));
+    ASSERT_EQ(lines.size(), 3u) << read_file(log);
+    EXPECT_EQ(lines[2], "ROWLEX < Close NAMES.DBF (hang-up)");
+    EXPECT_TRUE(read_file(table) == before);
+  }
+}
+
+}  // namespace
