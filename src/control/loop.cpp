@@ -99,6 +99,9 @@ void command_loop(Session &s) {
     char key = s.last_key == '\r' ? 'N' : s.last_key;
     if (may_delete(s.rights)) host_printf("\r\n");
     if (toupper(static_cast<unsigned char>(key)) == 'X') break;
+    // Records other nodes added since come into reach, and the count every screen of
+    // the command shows is the file's. A header that cannot be read keeps the count.
+    dbf_refresh_count(&s.table);
     CommandEnd end = run_command(s, key);
     if (end.last_key != NO_KEY) s.last_key = static_cast<char>(end.last_key);
     if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(s.last_key)) == 'Q')

@@ -8,6 +8,7 @@
 #include "edit/edit.h"
 #include "rowlex_version.h"
 #include "screen/host_services.h"
+#include "screen/lock_wait.h"
 #include "screen/output.h"
 #include "screen/prompts.h"
 #include "screen/value_display.h"
@@ -50,9 +51,11 @@ void make_display_name(const char *path, char *out, size_t size) {
 void close_table(Session &s) {
   if (!s.table_open) return;
   s.table_open = false;
-  if (dbf_close(&s.table) != DBF_OK) {
-    host_log(0, "%s ! Header of %s NOT updated: write error", ROWLEX_NAME, s.display_name);
-    host_error("%s: the header could not be updated at close: write error", s.table.name);
+  const int result = dbf_close(&s.table);
+  if (result != DBF_OK) {
+    const char *why = result == DBF_LOCKED ? "table locked by another program" : "write error";
+    host_log(0, "%s ! Header of %s NOT updated: %s", ROWLEX_NAME, s.display_name, why);
+    host_error("%s: the header could not be updated at close: %s", s.table.name, why);
   }
 }
 
@@ -237,6 +240,7 @@ int module_main(int word_count, char **words) {
   size_t name_length = strlen(file_name);
   if (name_length < sizeof s.table.name) {
     memcpy(s.table.name, file_name, name_length + 1);
+    set_lock_wait(s);
     code = dbf_open(&s.table);
   }
   if (code != DBF_OK) {
@@ -253,6 +257,11 @@ int module_main(int word_count, char **words) {
   s.find_log = find_log_from_words(word_count, words);
   host_set_caller_flags(8u);
   host_log(0, "%s > Open %s", ROWLEX_NAME, path);
+  // A table cut short: the caller works with the records the file holds whole.
+  if (s.table.header_count != session_record_count(s))
+    host_log(0, "%s ! Header of %s counts %lu records, the file holds %lu", ROWLEX_NAME, s.display_name,
+             static_cast<unsigned long>(s.table.header_count),
+             static_cast<unsigned long>(session_record_count(s)));
   host_log(0, "%s > User: %s", ROWLEX_NAME, host_caller().name);
 
   show_info_screen(s);

@@ -154,34 +154,48 @@ void choose_field(Entry &e, int16_t question_number) {
 }
 
 // Lays slot n out as exactly the field's length: its first length bytes, completed
-// with spaces when it is shorter.
-void put_slot(Entry &e, int n) {
+// with spaces when it is shorter. Puts it into the record buffer and tells whether
+// that changed the field's bytes there.
+bool put_slot(Entry &e, int n) {
   DbfTable *table = &e.session.table;
   const DbfField &f = field(e.session, n);
   char laid_out[ENTRY_VALUE_SIZE];
   memset(laid_out, ' ', f.length);
   const EntrySlot &s = slot(e, n);
   memcpy(laid_out, s.text, s.size < f.length ? s.size : f.length);
+  bool changed = memcmp(table->record + f.place, laid_out, f.length) != 0;
   dbf_put_field(table, int16_t(n), laid_out);
+  return changed;
+}
+
+// An Edit's save: the fields whose value the caller changed go into the record as
+// the file holds it now, so that what other nodes saved meanwhile in other fields
+// (or its deletion mark) stays. The record buffer holds the record as Edit read it.
+int save_changed_fields(Entry &e) {
+  Session &s = e.session;
+  DbfTable *table = &s.table;
+  const uint16_t count = table->field_count;
+  std::unique_ptr<bool[]> changed(new (std::nothrow) bool[count > 0 ? count : 1]());
+  if (!changed) return DBF_NO_MEMORY;
+  for (int n = 1; n <= count; ++n) changed[n - 1] = put_slot(e, n);
+  return dbf_write_fields(table, s.current_record, changed.get(), count);
 }
 
 CommandEnd save_entry(Entry &e) {
   Session &s = e.session;
   DbfTable *table = &s.table;
   int result;
+  uint32_t record = s.current_record;
   if (e.mode == MODE_ADD) {
     // The record is laid out whole in the buffer and appended in one piece, so that
     // no blank record is ever counted on its own.
     dbf_blank_record(table);
     for (int n = 1; n <= table->field_count; ++n) put_slot(e, n);
+    record = session_record_count(s) + 1;
     result = dbf_append_record(table);
-    if (result == DBF_OK) s.current_record = table->header.record_count;
+    if (result == DBF_OK) s.current_record = record = table->header.record_count;
   } else {
-    result = dbf_read_record(table, s.current_record);
-    if (result == DBF_OK) {
-      for (int n = 1; n <= table->field_count; ++n) put_slot(e, n);
-      result = dbf_write_record(table, s.current_record);
-    }
+    result = save_changed_fields(e);
   }
   clear_screen();
   if (result == DBF_OK) {
@@ -191,7 +205,7 @@ CommandEnd save_entry(Entry &e) {
     else
       host_log(0, "%s ! Rec %lu EDITed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
-    show_write_failed_notice();
+    show_change_failed(result, record);
   }
   short_delay();
   short_delay();
@@ -260,7 +274,8 @@ CommandEnd edit_command(Session &s) {
   Entry e{s, MODE_EDIT, nullptr};
   if (!make_slots(&e)) return no_memory(s);
   // The record as the file holds it now, which is what the view showed unless another
-  // node changed it since. A record that cannot be read is not edited.
+  // node changed it since. A record that cannot be read is not edited. The buffer
+  // keeps it until the save, which tells the changed fields by it.
   if (dbf_read_record(table, s.current_record) != DBF_OK) return show_current_record(s);
   for (int n = 1; n <= table->field_count; ++n) {
     EntrySlot &slot_n = slot(e, n);

@@ -76,12 +76,13 @@ CommandEnd delete_command(Session &s) {
   bool delete_mark = run_menu(&flag);
   // The flag the menu ends with goes to the file: marked, unmarked, or as it was
   // when the caller chose neither.
-  if (dbf_set_deleted(table, s.current_record, flag == '*') == DBF_OK) {
+  const int result = dbf_set_deleted(table, s.current_record, flag == '*');
+  if (result == DBF_OK) {
     if (delete_mark)
       host_log(0, "%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line();
-    show_write_failed_notice();
+    show_change_failed(result, s.current_record);
     short_delay();
     short_delay();
   }

@@ -1,8 +1,10 @@
 // The short notices that end a change: saved, not saved, write error.
 #include "edit/notices.h"
 
+#include "rowlex_version.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "table/dbf.h"
 
 // The choice line before them leaves black on black, so each sets its own colour.
 void show_saved_notice() {
@@ -18,4 +20,16 @@ void show_not_saved_notice() {
 void show_write_failed_notice() {
   set_colour(12, 0);
   host_printf("Write error! Record NOT saved! ");
+}
+
+void show_change_failed(int result, uint32_t record) {
+  set_colour(12, 0);
+  if (result == DBF_LOCKED) {
+    host_printf("Table in use! Record NOT saved! ");
+  } else if (result == DBF_WRITE_DAMAGED) {
+    host_printf("Write error! Record %lu may be damaged! ", static_cast<unsigned long>(record));
+    host_log(0, "%s ! Rec %lu may be damaged: write error", ROWLEX_NAME, static_cast<unsigned long>(record));
+  } else {
+    show_write_failed_notice();
+  }
 }

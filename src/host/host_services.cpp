@@ -112,3 +112,5 @@ void host_error(const char *format, ...) {
 }
 
 void host_pause(int milliseconds) { host_core_pause(milliseconds); }
+
+bool host_end_if_gone() { return host_core_end_if_gone(); }

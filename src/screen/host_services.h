@@ -47,6 +47,11 @@ void host_log(int level, const char *format, ...) __attribute__((format(printf, 
 void host_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Shows what was sent so far and pauses for about the given time; reads no key.
 void host_pause(int milliseconds);
+// For a long wait of the program's own, between keys (a lock another program holds):
+// when the caller is gone or a stop signal came, ends the run in order as a key wait
+// would (the hang-up handler, then the end); shows what was sent so far; reads no key.
+// Returns true when the run goes on, false (ending nothing) while it is ending already.
+bool host_end_if_gone();
 
 // Called once when the caller is gone (end of input, SIGHUP, SIGTERM) or a limit
 // ran out, with the context it was set with and the reason to show in the log

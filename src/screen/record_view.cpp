@@ -37,8 +37,20 @@ void view_head(const Session &s, uint32_t number) {
 CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   DbfTable *table = &s.table;
   view_head(s, number);
-  // Only an empty table has no record to read; its buffer is blank.
-  if (dbf_read_record(table, number) != DBF_OK) dbf_blank_record(table);
+  if (dbf_read_record(table, number) != DBF_OK) {
+    // An empty table shows its blank buffer. Any other record that cannot be read
+    // (the file was cut short since it was counted) is said to be so, and never
+    // shown with the bytes of the record read before it.
+    if (session_record_count(s) > 0) {
+      set_colour(12, 0);
+      host_printf("Record %lu cannot be read: the file no longer holds it whole.\n",
+                  static_cast<unsigned long>(number));
+      host_printf("\n-EOF-");
+      erase_cursor();
+      return {VIEW_COMPLETED, NO_KEY};
+    }
+    dbf_blank_record(table);
+  }
 
   int last_key = NO_KEY;
   Pager pager = {};

@@ -36,6 +36,7 @@ struct Session {
   uint32_t current_record;
   char last_key;  // the loop's: the key that ended the last command
   int32_t start_time;
+  bool lock_notice_shown;  // the caller was told that a save waits for another's lock
 };
 
 inline uint32_t session_record_count(const Session &s) { return s.table.header.record_count; }

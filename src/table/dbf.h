@@ -38,7 +38,8 @@ constexpr uint64_t DBF_LOCK_WAIT_LIMIT_MS = 30000;
 constexpr uint64_t DBF_LOCK_WAIT_STEP_MS = 100;
 
 enum DbfWaitAnswer : int { DBF_WAIT_GO_ON = 0, DBF_WAIT_GIVE_UP = 1 };
-// Asked while a write waits for the lock, with the milliseconds waited so far. It may
+// Asked while a write waits for the lock, with the milliseconds waited so far (0 at the
+// first question of each wait). It may
 // show a notice, end the run (the engine has written nothing yet), or give up the
 // write (DBF_LOCKED).
 using DbfLockWait = DbfWaitAnswer (*)(void *context, uint64_t waited_ms);
@@ -127,8 +128,9 @@ int dbf_refresh_count(DbfTable *table);
 // DBF_LOCK_WAIT_LIMIT_MS and the lock_wait hook allow (DBF_LOCKED otherwise, with
 // nothing written), and synced before it returns. A change that fails once it has
 // begun to overwrite bytes puts those bytes back and syncs them: DBF_WRITE_FAILED then
-// means the file holds what it held before; DBF_WRITE_DAMAGED that putting back failed
-// too, so that the record may be damaged.
+// means the file holds what it held before, for every reader; DBF_WRITE_DAMAGED that
+// putting back failed too, so that the record may be damaged (after an append: that
+// the header may count the record not saved).
 
 // Fills the whole record buffer, deletion flag included, with spaces. Always DBF_OK.
 int dbf_blank_record(DbfTable *table);

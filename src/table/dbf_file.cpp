@@ -135,11 +135,14 @@ static int try_lock(int fd, short type) {
 // step short, so that the hook hears of it at once.
 static int lock_table(DbfTable *table) {
   const uint64_t start = io->clock_ms();
+  bool first = true;
   for (;;) {
     int got = try_lock(table->fd, F_WRLCK);
     if (got > 0) return DBF_OK;
     if (got < 0) return DBF_WRITE_FAILED;
-    const uint64_t waited = io->clock_ms() - start;
+    // The first question of a wait is always asked with 0.
+    const uint64_t waited = first ? 0 : io->clock_ms() - start;
+    first = false;
     if (waited >= DBF_LOCK_WAIT_LIMIT_MS) return DBF_LOCKED;
     if (table->lock_wait && table->lock_wait(table->lock_wait_context, waited) != DBF_WAIT_GO_ON)
       return DBF_LOCKED;
@@ -393,15 +396,16 @@ static const uint8_t *save_bytes(DbfTable *table, size_t size, uint64_t offset) 
 
 // Overwrites size bytes at offset and syncs them. Called locked, with the bytes that
 // lie there now in saved: when the write runs short or the sync fails, they are put
-// back and synced, so that the file holds what it held (DBF_WRITE_FAILED), or
-// DBF_WRITE_DAMAGED when that fails too.
+// back (and synced, as far as the disk lets), so that the file holds what it held
+// for every reader (DBF_WRITE_FAILED), or DBF_WRITE_DAMAGED when they cannot be.
 static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved, size_t size,
                      uint64_t offset) {
   size_t written = write_fully(table->fd, bytes, size, offset);
   if (written == size && sync_file(table->fd)) return DBF_OK;
   if (written == 0) return DBF_WRITE_FAILED;  // not one byte changed
-  if (write_all(table->fd, saved, size, offset) && sync_file(table->fd)) return DBF_WRITE_FAILED;
-  return DBF_WRITE_DAMAGED;
+  if (!write_all(table->fd, saved, size, offset)) return DBF_WRITE_DAMAGED;
+  sync_file(table->fd);  // the old bytes were never known to be on disk either
+  return DBF_WRITE_FAILED;
 }
 
 // Checks, locks and saves record n for a change; DBF_OK with the lock held and the
@@ -522,6 +526,9 @@ static int append_locked(DbfTable *table) {
     ok = put == 4 && sync_file(table->fd);
   }
   if (!ok) {
+    // What counts is that no record is counted that the caller was told is not
+    // saved, and that the file is its old length: the bytes behind the last record
+    // (the end mark) are put back as far as the disk lets.
     bool back = true;
     if (count_written) {
       uint8_t bytes[4];
@@ -529,10 +536,10 @@ static int append_locked(DbfTable *table) {
       back = write_all(table->fd, bytes, 4, DBF_COUNT_AT);
     }
     if (written > 0) {
-      back = write_all(table->fd, saved, saved_size, offset) && back;
+      write_all(table->fd, saved, saved_size, offset);
       back = ftruncate(table->fd, off_t(size)) == 0 && back;
     }
-    back = sync_file(table->fd) && back;
+    sync_file(table->fd);
     return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
   }
   table->header.record_count = count + 1;

@@ -68,8 +68,8 @@ const FaultCase FAULTS[] = {
     {"sync fails, put back", 0, 0, 0, 1, 0, DBF_WRITE_FAILED, true, false},
     {"nothing written, and no write works", 0, 0, 1, 0, 0, DBF_WRITE_FAILED, true, false},
     {"short write, and putting back fails", 1, 0, 2, 0, 0, DBF_WRITE_DAMAGED, false, true},
-    // The old bytes are back, but whether they reached the disk is not known.
-    {"sync fails, and the put-back's sync too", 0, 0, 0, 0, 1, DBF_WRITE_DAMAGED, true, false},
+    // The old bytes are back for every reader; the disk never had the new ones either.
+    {"sync fails, and the put-back's sync too", 0, 0, 0, 0, 1, DBF_WRITE_FAILED, true, false},
     {"sync fails, and the put-back write", 0, 0, 2, 1, 0, DBF_WRITE_DAMAGED, false, false},
 };
 
@@ -110,13 +110,15 @@ TEST_F(ChangeTest, AFailedChangePutsBackWhatItOverwrote) {
   }
 }
 
-TEST_F(ChangeTest, AFailedAppendWhosePutBackFailsSaysSo) {
+// The count the failed append wrote cannot be taken back: a record the caller is told
+// is not saved may be counted.
+TEST_F(ChangeTest, AFailedAppendWhoseCountStaysSaysSo) {
   FakeIoScope io;
   ASSERT_EQ(open_path(&table, path), DBF_OK);
   set_record(&table, record_bytes(spec, {"LOST"}));
   FakeIo::writes = FakeIo::syncs = 0;
-  FakeIo::fail_sync = 1;         // the record's sync
-  FakeIo::fail_writes_from = 2;  // and every write after the record's
+  FakeIo::fail_sync = 2;         // the count's sync
+  FakeIo::fail_writes_from = 3;  // and every write after the count's
   EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_DAMAGED);
   EXPECT_EQ(table.header.record_count, 3u);
   EXPECT_EQ(table.state, DBF_OPEN);
