@@ -39,9 +39,8 @@ constexpr uint64_t DBF_LOCK_WAIT_STEP_MS = 100;
 
 enum DbfWaitAnswer : int { DBF_WAIT_GO_ON = 0, DBF_WAIT_GIVE_UP = 1 };
 // Asked while a write waits for the lock, with the milliseconds waited so far (0 at the
-// first question of each wait). It may
-// show a notice, end the run (the engine has written nothing yet), or give up the
-// write (DBF_LOCKED).
+// first question of each wait). It may show a notice, end the run (the engine has
+// written nothing yet), or give up the write (DBF_LOCKED).
 using DbfLockWait = DbfWaitAnswer (*)(void *context, uint64_t waited_ms);
 
 // One field descriptor: the 32 bytes as read from the file, plus where the
@@ -55,7 +54,7 @@ struct DbfField {
   uint32_t place;   // offset of the field in the record buffer
 };
 
-// Header bytes 0..11 as held in memory.
+// Header bytes 0..11 as held in memory (record_count: see DbfTable).
 struct DbfHeader {
   uint8_t version;
   uint8_t year;  // years since 1900, low 8 bits
