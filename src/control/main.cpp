@@ -56,15 +56,6 @@ void print_error_line(const char *text) {
   fprintf(stderr, "rowlex: %s\n", line);
 }
 
-// Socket mode is what DOOR32.SYS asks for with comm type 2 and a handle that is
-// an open socket. A handle of -1, or 0 when standard input is a terminal (as
-// several BBS packages write for a door on standard I/O), is no socket, and
-// neither is anything else the handle may be: then standard I/O it is.
-bool socket_mode(const DropFile &drop) {
-  return drop.kind == DROPFILE_DOOR32 && drop.comm_type == 2 &&
-         telnet_link_is_socket(drop.comm_handle);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -97,7 +88,24 @@ int main(int argc, char **argv) {
     host_options_apply_dropfile(&options, &drop);
     have_drop = true;
   }
-  bool on_socket = have_drop && socket_mode(drop);
+  bool on_socket = false;
+  if (have_drop) {
+    switch (dropfile_link(&drop, telnet_link_is_socket(drop.comm_handle))) {
+      case DROPFILE_LINK_STDIO:
+        break;
+      case DROPFILE_LINK_SOCKET:
+        on_socket = true;
+        break;
+      case DROPFILE_LINK_BAD_HANDLE: {
+        char handle_error[HOST_OPTIONS_PATH_SIZE + 128];
+        snprintf(handle_error, sizeof handle_error,
+                 "%s: line 2: comm type 2 (telnet) but handle %ld is not an open socket",
+                 options.dropfile, static_cast<long>(drop.comm_handle));
+        print_error_line(handle_error);
+        return 2;
+      }
+    }
+  }
 
   HostUser user{};
   snprintf(user.name, sizeof user.name, "%s", options.user);

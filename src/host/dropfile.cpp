@@ -421,3 +421,10 @@ DropFileResult dropfile_read(const char *path, bool real_name, DropFile *out, ch
   close(fd);
   return dropfile_parse(path, buffer, size, real_name, out, error, error_size);
 }
+
+DropFileLink dropfile_link(const DropFile *drop, bool handle_is_socket) {
+  if (drop->kind != DROPFILE_DOOR32 || drop->comm_type != 2) return DROPFILE_LINK_STDIO;
+  if (handle_is_socket && drop->comm_handle >= 0) return DROPFILE_LINK_SOCKET;
+  if (drop->comm_handle == -1 || drop->comm_handle == 0) return DROPFILE_LINK_STDIO;
+  return DROPFILE_LINK_BAD_HANDLE;
+}

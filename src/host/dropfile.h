@@ -94,3 +94,17 @@ DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, 
 // with an error naming the file. Never blocks on a FIFO.
 DropFileResult dropfile_read(const char *path, bool real_name, DropFile *out, char *error,
                              size_t error_size);
+
+// How the door reaches the caller, by the drop file. DOOR32.SYS with comm type 2
+// (telnet) and a handle that is an open socket means the socket; a handle of -1,
+// or of 0 that is no socket (standard input a terminal or a pipe), is what BBS
+// packages write for a door on standard I/O. Any other handle with comm type 2
+// is a mistake in the set-up: the door would draw its screens on its own
+// standard output. Every other drop file means standard I/O. Pure:
+// handle_is_socket says whether comm_handle is an open socket.
+enum DropFileLink : uint8_t {
+  DROPFILE_LINK_STDIO,
+  DROPFILE_LINK_SOCKET,
+  DROPFILE_LINK_BAD_HANDLE,  // telnet on a handle that is no open socket
+};
+DropFileLink dropfile_link(const DropFile *drop, bool handle_is_socket);

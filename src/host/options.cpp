@@ -25,8 +25,9 @@ const char HOST_OPTIONS_HELP_TEXT[] =
     "  --user NAME      the caller's name (default: drop file, $USER, Sysop)\n"
     "  --lines N        screen length, 0 to 999 (default: drop file, the terminal's\n"
     "                   rows or the telnet window, else 24)\n"
-    "  --bbs NAME       the BBS's name (default: drop file, else Local BBS)\n"
-    "  --sysop NAME     the sysop's name (default: drop file, else the caller)\n"
+    "  --bbs NAME       the BBS's name (default: drop file's BBS, else its BBS\n"
+    "                   software, else Local BBS)\n"
+    "  --sysop NAME     the sysop's name (default: drop file, else none named)\n"
     "  --time MINUTES   time left, such as 60 or 2.5; 0 for no limit\n"
     "                   (default: the drop file's time left, else no limit)\n"
     "  --idle SECONDS   leave a caller who types nothing this long, after a\n"
@@ -178,6 +179,13 @@ size_t name_length_of(const char *word) {
   return equals ? static_cast<size_t>(equals - word - 2) : strlen(word + 2);
 }
 
+// A word as far as an error names it: an option up to its '=' (the value may be
+// long or private), any other word whole.
+size_t name_length_of_word(const char *word) {
+  const char *equals = strchr(word, '=');
+  return equals ? static_cast<size_t>(equals - word) : strlen(word);
+}
+
 // An option word with its name in lower case; the value after '=' as typed.
 char *lower_name_copy(const char *word) {
   char *copy = strdup(word);
@@ -286,9 +294,17 @@ HostOptionsResult parse_words(int argc, char *const *argv, HostOptions *options,
   for (;;) {
     if (next >= argc) break;
     const char *word = argv[next];
-    // A word with one dash, or none, is the table path: the door has no short
-    // options, and a table may be called "-x".
-    if (strncmp(word, "--", 2) != 0) break;
+    // The door has no short options: a word with one dash is a mistyped option
+    // ("-u"), not a table. A table whose name starts with '-' comes after "--".
+    if (word[0] == '-' && word[1] != '-') {
+      char shown[48];
+      shown_word(shown, sizeof shown, word, strlen(word));
+      if (error_size > 0) snprintf(error, error_size, "rowlex: unknown option '%s'", shown);
+      result = HOST_OPTIONS_ERROR;
+      break;
+    }
+    // The first word without dashes is the table path.
+    if (word[0] != '-') break;
     if (word[2] == 0) {
       next++;
       break;
@@ -355,6 +371,19 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
   HostOptionsResult result = parse_words(argc, argv, options, error, error_size,
                                          &options->first_word);
   if (result == HOST_OPTIONS_ERROR) return result;
+  // The words after the path are the rights words, none of which starts with a
+  // dash: such a word is an option put after the path, which would otherwise be
+  // lost (and its value taken for a rights word).
+  for (int i = options->first_word + 1; i < argc; i++) {
+    if (argv[i][0] != '-') continue;
+    char shown[48];
+    shown_word(shown, sizeof shown, argv[i], name_length_of_word(argv[i]));
+    if (error_size > 0) {
+      snprintf(error, error_size, "rowlex: option '%s' after the table path (options come first)",
+               shown);
+    }
+    return HOST_OPTIONS_ERROR;
+  }
 
   if (!options->user_given) {
     const char *user = env && env->user ? env->user : nullptr;
@@ -372,7 +401,6 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
     }
   }
   if (!options->bbs_given) copy_text(options->bbs, sizeof options->bbs, "Local BBS");
-  if (!options->sysop_given) copy_text(options->sysop, sizeof options->sysop, options->user);
   return result;
 }
 
@@ -380,12 +408,13 @@ void host_options_apply_dropfile(HostOptions *options, const DropFile *drop) {
   if (!options->user_given && drop->caller_name[0]) {
     copy_text(options->user, sizeof options->user, drop->caller_name);
   }
-  if (!options->bbs_given && drop->bbs_name[0]) {
-    copy_text(options->bbs, sizeof options->bbs, drop->bbs_name);
+  // The BBS's name, else the name of the BBS software (DOOR32.SYS line 4).
+  if (!options->bbs_given && (drop->bbs_name[0] || drop->software[0])) {
+    copy_text(options->bbs, sizeof options->bbs,
+              drop->bbs_name[0] ? drop->bbs_name : drop->software);
   }
-  if (!options->sysop_given) {
-    copy_text(options->sysop, sizeof options->sysop,
-              drop->sysop_name[0] ? drop->sysop_name : options->user);
+  if (!options->sysop_given && drop->sysop_name[0]) {
+    copy_text(options->sysop, sizeof options->sysop, drop->sysop_name);
   }
   if (options->lines_source != HOST_LINES_OPTION && drop->screen_lines > 0 &&
       drop->screen_lines <= HOST_OPTIONS_MAX_LINES) {

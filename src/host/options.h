@@ -67,15 +67,17 @@ enum HostOptionsResult {
 // Options start with "--" and are recognised regardless of case, but only when
 // spelt out whole; a value comes as the next word or after '=' ("--lines 30",
 // "--LINES=30"). "--" alone ends the options; the first word that does not start
-// with "--" is the table path. Every option not given gets its default, from env
-// where it says so.
+// with '-' is the table path. A word with a single '-' before the path, and any
+// word starting with '-' after it, is an error. Every option not given gets its
+// default, from env where it says so; the sysop not given stays "" (none named).
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size);
 
 // Fills in from the drop file what the command line left open: the caller's
 // name, the BBS and the sysop where the file has them, the screen length where
-// it gives one (not 0), the time left. The sysop not named anywhere is the
-// caller.
+// it gives one (not 0), the time left. Without a BBS name the file's BBS
+// software (DOOR32.SYS line 4) names the system. A sysop named nowhere stays "":
+// the caller is never taken for the sysop.
 void host_options_apply_dropfile(HostOptions *options, const DropFile *drop);
 
 // The usage line and one line per option, for --help.

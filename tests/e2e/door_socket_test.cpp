@@ -421,8 +421,9 @@ TEST_F(SocketDoor, CallerBrowsesOverTelnet) {
   EXPECT_EQ(s.cell(r, s.find_col(r, BANNER)).fg, 14);  // yellow on the blue band
   EXPECT_EQ(s.cell(r, s.find_col(r, BANNER)).bg, 1);
   EXPECT_GE(s.find_row("User  : Tester"), 0) << s.text();  // the alias of line 7
-  EXPECT_GE(s.find_row("System: Local BBS"), 0);
-  EXPECT_GE(s.find_row("Sysop : Tester"), 0);
+  // DOOR32.SYS names no BBS, only the BBS software (line 4), and no sysop.
+  EXPECT_GE(s.find_row("System: Synchronet BBS for Linux Version 3.20a"), 0) << s.text();
+  EXPECT_LT(s.find_row("Sysop : Tester"), 0) << s.text();
 
   caller.type(" ");
   ASSERT_TRUE(caller.wait_for_text("Record  1/40")) << caller.screen().text();
@@ -715,14 +716,14 @@ TEST_F(StdioDoor, EachDropFileFormat) {
   const Case cases[] = {
       {"DOOR32.SYS local", "DOOR32.SYS", join_lines({"0", "-1", "0", "Mystic BBS", "1", "Rick Greer",
                                                     "Ricky", "20", "60", "1", "1"}, "\n"),
-       {}, "Ricky", "Local BBS", "Ricky", 23},
+       {}, "Ricky", "Mystic BBS", "", 23},
       {"DOOR32.SYS telnet on handle 0 while standard input is a terminal", "door32.sys",
-       door32(2, 0, "Rick Greer", "Ricky", 60), {"--real-name"}, "Rick Greer", "Local BBS",
-       "Rick Greer", 23},
+       door32(2, 0, "Rick Greer", "Ricky", 60), {"--real-name"}, "Rick Greer",
+       "Synchronet BBS for Linux Version 3.20a", "", 23},
       {"DOOR32.SYS telnet with handle -1", "DOOR32.SYS", door32(2, -1, "Rick Greer", "Ricky", 60), {},
-       "Ricky", "Local BBS", "Ricky", 23},
+       "Ricky", "Synchronet BBS for Linux Version 3.20a", "", 23},
       {"DOOR.SYS, 31 lines, CR LF", "DOOR.SYS", join_lines(first_lines(gap_door_sys("26", "7560"), 31), "\r\n"),
-       {}, "Rick Greer", "Local BBS", "Rick Greer", 19},
+       {}, "Rick Greer", "Local BBS", "", 19},
       {"DOOR.SYS, 52 lines, LF", "door.sys", join_lines(gap_door_sys("25", "7560"), "\n"), {},
        "Rick Greer", "Local BBS", "Michael", 18},
       {"DORINFO1.DEF, 13 lines", "DORINFO1.DEF",
@@ -756,7 +757,7 @@ TEST_F(StdioDoor, EachDropFileFormat) {
     Screen s = p.screen();
     EXPECT_GE(s.find_row(std::string("User  : ") + c.user), 0) << s.text();
     EXPECT_GE(s.find_row(std::string("System: ") + c.system), 0) << s.text();
-    EXPECT_GE(s.find_row(std::string("Sysop : ") + c.sysop), 0) << s.text();
+    EXPECT_GE(s.find_row(c.sysop[0] ? std::string("Sysop : ") + c.sysop : "Sysop :"), 0) << s.text();
     ASSERT_TRUE(p.send(" "));
     ASSERT_TRUE(p.wait_for_text("Press ANY key to scroll", WAIT_MS)) << p.screen().text();
     s = p.screen();
@@ -828,6 +829,12 @@ TEST_F(DoorFixture, BrokenDropFileStopsTheDoorBeforeTheTable) {
        ": line 1: comm type is not 0, 1 or 2"},
       {"not a drop file name", "DOOR.TXT", "whatever\n",
        ": not a drop file name; the door reads DOOR32.SYS, DOOR.SYS, DORINFO*.DEF and CHAIN.TXT"},
+      // Telnet on a handle the BBS did not pass on, or on the door's own output:
+      // the door would draw its screens where the caller never sees them.
+      {"telnet on a handle that is not open", "DOOR32.SYS", "2\n250\n0\nX\n1\nA B\nAB\n1\n60\n1\n1\n",
+       ": line 2: comm type 2 (telnet) but handle 250 is not an open socket"},
+      {"telnet on standard output", "DOOR32.SYS", "2\n1\n0\nX\n1\nA B\nAB\n1\n60\n1\n1\n",
+       ": line 2: comm type 2 (telnet) but handle 1 is not an open socket"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -412,3 +412,36 @@ TEST(DropFileRead, FuzzSeedsParse) {
 }
 
 }  // namespace
+
+TEST(DropFileLink, TelnetOnlyOnAnOpenSocketAndNeverOnAStrayHandle) {
+  struct Case {
+    DropFileKind kind;
+    int comm_type;
+    int handle;
+    bool is_socket;
+    DropFileLink link;
+  };
+  const Case cases[] = {
+      {DROPFILE_DOOR32, 2, 5, true, DROPFILE_LINK_SOCKET},
+      {DROPFILE_DOOR32, 2, 0, true, DROPFILE_LINK_SOCKET},   // socat's connection on stdin
+      {DROPFILE_DOOR32, 2, 0, false, DROPFILE_LINK_STDIO},   // stdio door, handle 0
+      {DROPFILE_DOOR32, 2, -1, false, DROPFILE_LINK_STDIO},  // stdio door, handle -1
+      {DROPFILE_DOOR32, 2, 5, false, DROPFILE_LINK_BAD_HANDLE},
+      {DROPFILE_DOOR32, 2, 1, false, DROPFILE_LINK_BAD_HANDLE},
+      {DROPFILE_DOOR32, 2, -7, false, DROPFILE_LINK_BAD_HANDLE},
+      {DROPFILE_DOOR32, 0, 5, false, DROPFILE_LINK_STDIO},  // local: the handle is not used
+      {DROPFILE_DOOR32, 1, 5, false, DROPFILE_LINK_STDIO},  // serial: neither
+      {DROPFILE_DOOR32, 0, 5, true, DROPFILE_LINK_STDIO},
+      {DROPFILE_DOOR_SYS, -1, -1, false, DROPFILE_LINK_STDIO},
+      {DROPFILE_CHAIN_TXT, -1, -1, false, DROPFILE_LINK_STDIO},
+  };
+  for (const Case &c : cases) {
+    DropFile drop{};
+    drop.kind = c.kind;
+    drop.comm_type = static_cast<int8_t>(c.comm_type);
+    drop.comm_handle = c.handle;
+    EXPECT_EQ(dropfile_link(&drop, c.is_socket), c.link)
+        << "kind " << int(c.kind) << " comm type " << c.comm_type << " handle " << c.handle
+        << (c.is_socket ? " (a socket)" : "");
+  }
+}

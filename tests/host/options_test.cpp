@@ -34,7 +34,7 @@ TEST(HostOptions, Defaults) {
   EXPECT_STREQ(p.options.user, "alice");
   EXPECT_EQ(p.options.lines, 40);
   EXPECT_STREQ(p.options.bbs, "Local BBS");
-  EXPECT_STREQ(p.options.sysop, "alice");
+  EXPECT_STREQ(p.options.sysop, "");  // none named: never the caller
   EXPECT_STREQ(p.options.log_path, "rowlex.log");
   EXPECT_EQ(p.options.charset, HOST_CHARSET_UTF8);
   EXPECT_EQ(p.options.first_word, 1);
@@ -42,7 +42,7 @@ TEST(HostOptions, Defaults) {
 
   Parsed bare = parse({"PHONES"}, {nullptr, 0, false});
   EXPECT_STREQ(bare.options.user, "Sysop");
-  EXPECT_STREQ(bare.options.sysop, "Sysop");
+  EXPECT_STREQ(bare.options.sysop, "");
   EXPECT_EQ(bare.options.lines, 24);
   EXPECT_EQ(bare.options.charset, HOST_CHARSET_CP437);
 
@@ -62,8 +62,10 @@ TEST(HostOptions, EachOption) {
   EXPECT_EQ(p.options.charset, HOST_CHARSET_CP437);
   EXPECT_EQ(p.options.first_word, 13);
 
-  // The sysop defaults to the caller named on the command line.
-  EXPECT_STREQ(parse({"--user=Eve", "T"}).options.sysop, "Eve");
+  // The caller named on the command line is not taken for the sysop.
+  Parsed eve = parse({"--user=Eve", "T"});
+  EXPECT_STREQ(eve.options.user, "Eve");
+  EXPECT_STREQ(eve.options.sysop, "");
   EXPECT_EQ(parse({"--charset=UTF8", "T"}, {nullptr, 0, false}).options.charset, HOST_CHARSET_UTF8);
   EXPECT_EQ(parse({"--charset", "utf-8", "T"}, {nullptr, 0, false}).options.charset, HOST_CHARSET_UTF8);
   EXPECT_EQ(parse({"--lines=0", "T"}).options.lines, 0);
@@ -90,9 +92,10 @@ TEST(HostOptions, TheFirstWordThatIsNoOptionIsThePath) {
   const Case cases[] = {
       {{}, 1},
       {{"--user", "x"}, 3},
-      {{"T", "--user", "x"}, 1},  // options after the path are the module's words
-      {{"-x", "T"}, 1},
+      {{"T", "add", "edit"}, 1},
       {{"--", "--odd-name"}, 2},
+      {{"--", "-x", "add"}, 2},  // a table whose name starts with '-'
+      {{"--user", "-x", "T"}, 3},  // a value may start with '-' 
       {{"--lines", "30", "--", "T"}, 4},
   };
   for (const Case &c : cases) {
@@ -125,6 +128,18 @@ TEST(HostOptions, ErrorsNameTheOption) {
       {{"--help=yes"}, "rowlex: no value allowed for option '--help'"},
       {{"--bad\nname"}, "rowlex: unknown option '--bad?name'"},
       {{"--lines", "4\n5"}, "rowlex: bad value '4?5' for --lines (0 to 999)"},
+      // No short options: a word with one dash before the path is a mistake.
+      {{"-u", "T"}, "rowlex: unknown option '-u'"},
+      {{"-", "T"}, "rowlex: unknown option '-'"},
+      {{"--user", "x", "-x", "T"}, "rowlex: unknown option '-x'"},
+      // An option after the path would make its name and value rights words.
+      {{"PHONES", "--log", "x.log", "add", "edit"},
+       "rowlex: option '--log' after the table path (options come first)"},
+      {{"PHONES", "add", "--log=/private/x.log"},
+       "rowlex: option '--log' after the table path (options come first)"},
+      {{"T", "--user", "x"}, "rowlex: option '--user' after the table path (options come first)"},
+      {{"T", "-u"}, "rowlex: option '-u' after the table path (options come first)"},
+      {{"--", "T", "--weird"}, "rowlex: option '--weird' after the table path (options come first)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.error);
@@ -230,8 +245,10 @@ TEST(HostOptions, ParsesAgainFromTheStart) {
   }
 }
 
-DropFile drop_with(const char *caller, const char *bbs, const char *sysop, int lines, int seconds) {
+DropFile drop_with(const char *caller, const char *bbs, const char *sysop, int lines, int seconds,
+                   const char *software = "") {
   DropFile d{};
+  snprintf(d.software, sizeof d.software, "%s", software);
   snprintf(d.caller_name, sizeof d.caller_name, "%s", caller);
   snprintf(d.bbs_name, sizeof d.bbs_name, "%s", bbs);
   snprintf(d.sysop_name, sizeof d.sysop_name, "%s", sysop);
@@ -254,17 +271,26 @@ TEST(HostOptions, TheDropFileFillsWhatTheCommandLineLeftOpen) {
       {"all from the file", {"T"}, drop_with("Rick Greer", "The Board", "Pat", 30, 600),
        "Rick Greer", "The Board", "Pat", 30, HOST_LINES_DROPFILE, 600000},
       {"the file has no BBS, sysop or lines", {"T"}, drop_with("Rick", "", "", 0, 60), "Rick",
-       "Local BBS", "Rick", 40, HOST_LINES_TERMINAL, 60000},
+       "Local BBS", "", 40, HOST_LINES_TERMINAL, 60000},
+      {"no BBS name: the BBS software names the system", {"T"},
+       drop_with("Rick", "", "", 0, 60, "Synchronet"), "Rick", "Synchronet", "", 40,
+       HOST_LINES_TERMINAL, 60000},
+      {"the BBS name wins over the software", {"T"},
+       drop_with("Rick", "The Board", "", 0, 60, "Synchronet"), "Rick", "The Board", "", 40,
+       HOST_LINES_TERMINAL, 60000},
+      {"--bbs wins over the software", {"--bbs", "Mine", "T"},
+       drop_with("Rick", "", "", 0, 60, "Synchronet"), "Rick", "Mine", "", 40,
+       HOST_LINES_TERMINAL, 60000},
       {"time 0 in the file is no limit", {"T"}, drop_with("Rick", "", "", 0, 0), "Rick", "Local BBS",
-       "Rick", 40, HOST_LINES_TERMINAL, 0},
+       "", 40, HOST_LINES_TERMINAL, 0},
       {"the command line wins",
        {"--user", "Zed", "--bbs", "Mine", "--sysop", "Me", "--lines", "50", "--time", "1", "T"},
        drop_with("Rick", "The Board", "Pat", 30, 600), "Zed", "Mine", "Me", 50, HOST_LINES_OPTION,
        60000},
       {"--time 0 wins over the file's time", {"--time", "0", "T"},
-       drop_with("Rick", "", "", 0, 600), "Rick", "Local BBS", "Rick", 40, HOST_LINES_TERMINAL, 0},
-      {"the sysop is the caller named on the command line", {"--user", "Zed", "T"},
-       drop_with("Rick", "", "", 0, 60), "Zed", "Local BBS", "Zed", 40, HOST_LINES_TERMINAL, 60000},
+       drop_with("Rick", "", "", 0, 600), "Rick", "Local BBS", "", 40, HOST_LINES_TERMINAL, 0},
+      {"the caller named on the command line is not taken for the sysop", {"--user", "Zed", "T"},
+       drop_with("Rick", "", "", 0, 60), "Zed", "Local BBS", "", 40, HOST_LINES_TERMINAL, 60000},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
