@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
   snprintf(system.sysop_name, sizeof system.sysop_name, "%s", options.sysop);
   host_set_system(&system);
 
-  HostSettings settings = {options.charset, options.log_path};
+  HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u};
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
     if (!socket_host_start(drop.comm_handle, &settings)) return 0;

@@ -52,6 +52,7 @@ struct Core {
   bool limits_on;
   HostLimits limits;
   uint64_t last_byte_ms;  // when the caller last sent a byte
+  uint32_t log_node;      // named in each log line (0: the process id instead)
 };
 
 // Read the clock at every OUTPUT_CLOCK_EVERY-th output call, every
@@ -60,7 +61,7 @@ const uint32_t OUTPUT_CLOCK_EVERY = 16;
 const uint32_t POLL_CLOCK_EVERY = 8;
 
 Core core = {nullptr, {}, {}, {}, -1, nullptr, nullptr, false, false, false, false, false,
-             0,       0,  0,  0,  0,  false,   {},    0};
+             0,       0,  0,  0,  0,  false,   {},    0,       0};
 
 void drain(void *, const uint8_t *bytes, size_t count) {
   core.pending = false;
@@ -197,6 +198,7 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   host_keys_init(&core.keys, charset);
   snprintf(core.log_path, sizeof core.log_path, "%s", log_path);
   core.log_fd = -1;
+  core.log_node = settings ? settings->log_node : 0;
   core.hangup_handler = nullptr;
   core.hangup_context = nullptr;
   core.gone = false;
@@ -367,6 +369,7 @@ void host_core_log(const char *text) {
   struct tm local;
   if (!localtime_r(&now, &local)) return;
   char line[HOST_LOG_LINE_MAX];
-  size_t length = host_log_line(line, sizeof line, &local, text);
+  size_t length = host_log_line(line, sizeof line, &local, core.log_node, static_cast<long>(getpid()),
+                                text);
   host_log_append(core.log_fd, line, length);
 }

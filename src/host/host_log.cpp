@@ -2,19 +2,30 @@
 #include "host/host_log.h"
 
 #include <cerrno>
-#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/cp437.h"
 
-size_t host_log_line(char *out, size_t capacity, const struct tm *when, const char *text) {
+size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t node, long pid,
+                     const char *text) {
   if (capacity == 0) return 0;
   size_t n = strftime(out, capacity, "%Y-%m-%d %H:%M:%S ", when);
   if (n == 0) {
     out[0] = 0;
     return 0;
   }
+  int origin = node > 0 ? snprintf(out + n, capacity - n, "[node %u] ", static_cast<unsigned>(node))
+                        : snprintf(out + n, capacity - n, "[pid %ld] ", pid);
+  if (origin < 0 || static_cast<size_t>(origin) >= capacity - n) {
+    out[0] = 0;
+    return 0;
+  }
+  n += static_cast<size_t>(origin);
   for (const char *p = text; *p; p++) {
     uint8_t byte = static_cast<uint8_t>(*p);
     char utf8[4];
@@ -35,18 +46,70 @@ size_t host_log_line(char *out, size_t capacity, const struct tm *when, const ch
 }
 
 int host_log_open(const char *path) {
-  return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Read access lets the writer see whether the log ends in a cut line; a log
+  // that may only be appended to is written all the same.
+  int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  return fd;
 }
 
-bool host_log_append(int fd, const char *line, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, line, length);
+namespace {
+
+// Nodes of this door hold the lock only for one write; one that does not come
+// within this time is not waited for (the line is written without it).
+const int LOCK_TRIES = 100;
+const useconds_t LOCK_PAUSE_US = 1000;
+
+bool lock_log(int fd) {
+  for (int i = 0; i < LOCK_TRIES; i++) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    usleep(LOCK_PAUSE_US);
+  }
+  return false;
+}
+
+// Writes all of bytes, going on after an interruption; the count that went in.
+size_t write_all(int fd, const char *bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t written = write(fd, bytes + done, length - done);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return false;
+      break;
     }
-    line += written;
-    length -= static_cast<size_t>(written);
+    if (written == 0) break;
+    done += static_cast<size_t>(written);
   }
-  return true;
+  return done;
+}
+
+}  // namespace
+
+bool host_log_append(int fd, const char *line, size_t length) {
+  if (length == 0) return true;
+  if (length > HOST_LOG_LINE_MAX) return false;
+  // Under the lock no other node appends between the look at the end of the log
+  // and the write, nor between the write and putting the file back.
+  bool locked = lock_log(fd);
+  struct stat info;
+  off_t start = fstat(fd, &info) == 0 ? info.st_size : -1;
+  char buffer[HOST_LOG_LINE_MAX + 1];
+  size_t at = 0;
+  char last = '\n';
+  if (start > 0 && pread(fd, &last, 1, start - 1) == 1 && last != '\n') buffer[at++] = '\n';
+  memcpy(buffer + at, line, length);
+  size_t total = at + length;
+  size_t written = write_all(fd, buffer, total);
+  bool whole = written == total;
+  if (!whole && written > 0 && locked && start >= 0 && fstat(fd, &info) == 0 &&
+      info.st_size == start + static_cast<off_t>(written)) {
+    // Only this write came after start: taking it out leaves the log as it was.
+    // Should that fail too, the next line begins on a line of its own.
+    if (ftruncate(fd, start) != 0) {
+      // nothing more to do here
+    }
+  }
+  if (locked) flock(fd, LOCK_UN);
+  return whole;
 }

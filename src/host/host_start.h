@@ -13,6 +13,7 @@ enum HostCharset { HOST_CHARSET_UTF8, HOST_CHARSET_CP437 };
 struct HostSettings {
   HostCharset charset;
   const char *log_path;  // the BBS log that host_log appends to
+  uint32_t log_node;     // the node named in each log line; 0: the process id instead
 };
 
 // Talks to the caller on in_fd/out_fd: raw mode when in_fd is a terminal (restored on

@@ -44,7 +44,7 @@ std::string join_lines(const std::vector<std::string> &lines, const std::string 
 // The texts of the log's lines, without their time stamps.
 std::vector<std::string> log_texts(const std::string &log) {
   std::vector<std::string> texts;
-  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$");
+  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find('\n', start);
@@ -712,35 +712,36 @@ TEST_F(StdioDoor, EachDropFileFormat) {
     std::vector<std::string> options;
     const char *user, *system, *sysop;
     int prompt_after;  // at 30 terminal rows unless the file or options say
+    int node;          // in each log line; 0: the file names none, the process id instead
   };
   const Case cases[] = {
       {"DOOR32.SYS local", "DOOR32.SYS", join_lines({"0", "-1", "0", "Mystic BBS", "1", "Rick Greer",
                                                     "Ricky", "20", "60", "1", "1"}, "\n"),
-       {}, "Ricky", "Mystic BBS", "", 23},
+       {}, "Ricky", "Mystic BBS", "", 23, 1},
       {"DOOR32.SYS telnet on handle 0 while standard input is a terminal", "door32.sys",
        door32(2, 0, "Rick Greer", "Ricky", 60), {"--real-name"}, "Rick Greer",
-       "Synchronet BBS for Linux Version 3.20a", "", 23},
+       "Synchronet BBS for Linux Version 3.20a", "", 23, 3},
       {"DOOR32.SYS telnet with handle -1", "DOOR32.SYS", door32(2, -1, "Rick Greer", "Ricky", 60), {},
-       "Ricky", "Synchronet BBS for Linux Version 3.20a", "", 23},
+       "Ricky", "Synchronet BBS for Linux Version 3.20a", "", 23, 3},
       {"DOOR.SYS, 31 lines, CR LF", "DOOR.SYS", join_lines(first_lines(gap_door_sys("26", "7560"), 31), "\r\n"),
-       {}, "Rick Greer", "Local BBS", "", 19},
+       {}, "Rick Greer", "Local BBS", "", 19, 1},
       {"DOOR.SYS, 52 lines, LF", "door.sys", join_lines(gap_door_sys("25", "7560"), "\n"), {},
-       "Rick Greer", "Local BBS", "Michael", 18},
+       "Rick Greer", "Local BBS", "Michael", 18, 1},
       {"DORINFO1.DEF, 13 lines", "DORINFO1.DEF",
        join_lines({"DIX BATES GATES BBS", "DICK", "DENNISON", "COM0", "2400 BAUD,N,8,1", "0", "JOSE",
                    "CANSECO", "MIDDLETOWN NY", "1", "10", "60", "-1"}, "\r\n"),
-       {}, "JOSE CANSECO", "DIX BATES GATES BBS", "DICK DENNISON", 23},
+       {}, "JOSE CANSECO", "DIX BATES GATES BBS", "DICK DENNISON", 23, 0},
       {"dorinfoa.def, 12 lines", "dorinfoa.def",
        join_lines({"The Board", "Pat", "Marr", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "Town",
                    "1", "10", "30"}, "\n"),
-       {}, "Ann Lee", "The Board", "Pat Marr", 23},
+       {}, "Ann Lee", "The Board", "Pat Marr", 23, 0},
       {"CHAIN.TXT", "CHAIN.TXT",
        join_lines({"27", "EDITOR", "BOB MARX", "", "25", "M", "100", "10/14/91", "80", "25", "255",
                    "0", "0", "1", "1", "86220", "/sbbs/node1/", "/sbbs/data/", "node.log", "38400",
                    "0", "B.U.G. Bytes BBS", "Pat Marr", "0", "0", "1079", "19", "2", "2", "8N1"}, "\r\n"),
-       {}, "BOB MARX", "B.U.G. Bytes BBS", "Pat Marr", 18},
+       {}, "BOB MARX", "B.U.G. Bytes BBS", "Pat Marr", 18, 0},
       {"the command line wins", "DOOR.SYS", join_lines(gap_door_sys("26", "7560"), "\r\n"),
-       {"--user", "Override", "--bbs", "Mine", "--lines", "24"}, "Override", "Mine", "Michael", 17},
+       {"--user", "Override", "--bbs", "Mine", "--lines", "24"}, "Override", "Mine", "Michael", 17, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -771,6 +772,10 @@ TEST_F(StdioDoor, EachDropFileFormat) {
     std::vector<std::string> lines = log_texts(read_file(log));
     ASSERT_EQ(lines.size(), 3u) << read_file(log);
     EXPECT_EQ(lines[1], std::string("ROWLEX > User: ") + c.user);
+    // The host's part of each line tells this caller's lines from other nodes'.
+    std::string origin = c.node ? "[node " + std::to_string(c.node) + "] ROWLEX "
+                                : "[pid " + std::to_string(p.pid) + "] ROWLEX ";
+    EXPECT_EQ(count_of(read_file(log), origin), 3u) << origin << "\n" << read_file(log);
   }
 }
 

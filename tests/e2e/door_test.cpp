@@ -14,7 +14,7 @@
 namespace {
 
 const char *const BANNER = "ROWLEX 1.1";
-const char *const LOG_LINE = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$";
+const char *const LOG_LINE = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$";
 
 std::vector<std::string> log_texts(const std::string &log) {
   std::vector<std::string> texts;
@@ -110,6 +110,11 @@ TEST_F(Door, BrowseAndLeave) {
   EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
   EXPECT_EQ(lines[1], "ROWLEX > User: Test Caller");
   EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF");
+  // Without a drop file there is no node: the process id tells this caller apart.
+  std::string origin = "[pid " + std::to_string(run.pid) + "] ROWLEX ";
+  std::string raw = read_file(log);
+  for (size_t at = 0, n = 0; n < 3; n++, at = raw.find('\n', at) + 1)
+    EXPECT_EQ(raw.compare(at + 20, origin.size(), origin), 0) << raw;
   EXPECT_TRUE(read_file(table) == original) << "browsing changed the table file";
 }
 

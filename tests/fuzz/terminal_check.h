@@ -76,8 +76,8 @@ inline std::string terminal_fault(const std::string &out, bool utf8) {
   return std::string();
 }
 
-// Checks the BBS log: whole lines "YYYY-MM-DD HH:MM:SS ROWLEX ..." without control
-// bytes. Returns "" or what is wrong.
+// Checks the BBS log: whole lines "YYYY-MM-DD HH:MM:SS [node N] ROWLEX ..." (or
+// "[pid N]") without control bytes. Returns "" or what is wrong.
 inline std::string log_fault(const std::string &log) {
   size_t at = 0;
   while (at < log.size()) {
@@ -93,7 +93,12 @@ inline std::string log_fault(const std::string &log) {
       else if (k == 13 || k == 16) stamp = c == ':';
       else stamp = digit;
     }
-    if (!stamp || line.compare(19, 8, " ROWLEX ") != 0) return "a log line of another form: " + printable(line);
+    // The node or process in brackets between the stamp and the text.
+    size_t close = stamp ? line.find("] ", 20) : std::string::npos;
+    bool origin = stamp && line.compare(19, 2, " [") == 0 && close != std::string::npos &&
+                  (line.compare(21, 5, "node ") == 0 || line.compare(21, 4, "pid ") == 0);
+    if (!origin || line.compare(close + 1, 8, " ROWLEX ") != 0)
+      return "a log line of another form: " + printable(line);
     for (char c : line) {
       unsigned char u = static_cast<unsigned char>(c);
       if (u < 0x20 || u == 0x7F) return "a control byte in the log: " + printable(line);

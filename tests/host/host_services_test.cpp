@@ -25,7 +25,7 @@ struct Script {
   FILE *file = tmpfile();
 
   explicit Script(const std::string &keys, HostCharset charset = HOST_CHARSET_UTF8) {
-    HostSettings settings = {charset, "/dev/null"};
+    HostSettings settings = {charset, "/dev/null", 0};
     script_host_start(keys.data(), keys.size(), fileno(file), &settings);
     host_set_hangup_handler(unexpected_hang_up, nullptr);
   }
@@ -245,7 +245,7 @@ TEST(HostHangUp, AHandlerThatWaitsForAKeyStillEnds) {
 
 void usage_and_exit(const std::string &path) {
   FILE *out = fopen(path.c_str(), "w");
-  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
   script_host_start("", 0, fileno(out), &settings);
   host_set_attr(0x04);
   host_printf("Usage: ROWLEX\n");

@@ -120,7 +120,7 @@ struct PtyChild {
 };
 
 void start_host() {
-  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null"};
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
   tty_host_start(0, 1, &settings);
   host_set_hangup_handler(tell_reason, nullptr);
 }
