@@ -1,5 +1,6 @@
 // The door's entry: start-up, the Info screen and shutdown.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "screen/output.h"
 #include "screen/prompts.h"
 #include "screen/value_display.h"
+#include "table/dbf_name.h"
 
 namespace {
 
@@ -29,20 +31,9 @@ bool find_log_from_words(int word_count, char **words) {
   return find_log;
 }
 
-// The file part of a path: a drive prefix up to the first ':' goes, then every
-// directory up to the last '\\' or '/'. ".DBF" is added when the path has no dot.
-void make_display_name(const char *path, char *out, size_t size) {
-  const char *rest = strchr(path, ':');
-  rest = rest ? rest + 1 : path;
-  const char *cut = nullptr;
-  for (const char *p = rest; *p; p++)
-    if (*p == '\\' || *p == '/') cut = p;
-  if (cut) {
-    rest = cut + 1;
-  } else if (const char *colon = strchr(rest, ':')) {
-    rest = colon + 1;
-  }
-  snprintf(out, size, "%s%s", rest, strchr(path, '.') ? "" : ".DBF");
+// The file part of the name opened, as the start-up screen and the Close line show it.
+void make_display_name(const char *opened, char *out, size_t size) {
+  snprintf(out, size, "%s", dbf_name_file_part(opened));
 }
 
 // Closes the session's table. A header that could not be brought up to date is told
@@ -67,15 +58,85 @@ void hang_up(void *context, const char *reason) {
   close_table(s);
 }
 
-void open_failed(int code, const char *file_name) {
+// Why the table named file could not be opened, as the sysop reads it on standard
+// error and in the log: "<file>: cannot open: <the system's reason>", "<file>: not a
+// dBASE III file".
+void open_failure_text(char *out, size_t size, int code, const DbfTable &table, const char *file,
+                       const char *other) {
+  if (other[0]) {
+    snprintf(out, size, "%s: cannot open: ambiguous, %s differ from it in case only", file, other);
+  } else if (code == DBF_NOT_DBASE) {
+    snprintf(out, size, "%s: not a dBASE III file", file);
+  } else if (code == DBF_NO_MEMORY) {
+    snprintf(out, size, "%s: cannot open: not enough memory", file);
+  } else if (table.open_errno != 0) {
+    snprintf(out, size, "%s: cannot open: %s", file, strerror(table.open_errno));
+  } else {
+    snprintf(out, size, "%s: cannot open: not a regular file", file);
+  }
+}
+
+// The table could not be opened: the caller sees why and presses a key; the sysop
+// reads one line on standard error and one in the log. The run ends with status 1,
+// also when the caller hangs up at the key.
+void open_failed(int code, const DbfTable &table, const char *shown_name, const char *other) {
+  char reason[4 * SESSION_PATH_SIZE];
+  open_failure_text(reason, sizeof reason, code, table, shown_name, other);
+  host_error("%s", reason);
+  host_log(0, "%s ! %s", ROWLEX_NAME, reason);
+  host_set_hangup_status(1);
   host_printf("\x0c" "Error: ");
   if (code == DBF_NO_MEMORY)
     host_printf("Not enough memory\n");
   else if (code == DBF_NOT_DBASE)
-    host_printf("File %s is not a dBASE III file\n", file_name);
+    host_printf("File %s is not a dBASE III file\n", shown_name);
   else
-    host_printf("Can not open file %s\n", file_name);
+    host_printf("Can not open file %s\n", shown_name);
   press_a_key();
+}
+
+// The name to open: the path with ".DBF" where its file part has no dot, or the one
+// file of that name in another case. false when there is none to open: table.name
+// then holds the name as made (where it fits) and, when several files differ from it
+// in case only, candidates names two of them ("A and B").
+bool choose_table_name(const char *path, DbfTable &table, char *candidates, size_t size) {
+  candidates[0] = 0;
+  char name[SESSION_PATH_SIZE + 8], other[SESSION_PATH_SIZE + 8];
+  DbfNameResult found = dbf_name_resolve(path, name, sizeof name, other, sizeof other);
+  if (found == DBF_NAME_AMBIGUOUS) {
+    snprintf(candidates, size, "%s and %s", name, other);
+    dbf_name_with_extension(path, name, sizeof name);
+  }
+  // A name that does not fit the table's is refused, never cut to another file.
+  if (found == DBF_NAME_TOO_LONG || strlen(name) >= sizeof table.name) {
+    snprintf(table.name, sizeof table.name, "%.*s", int(sizeof table.name - 1), path);
+    table.open_errno = ENAMETOOLONG;
+    candidates[0] = 0;
+    return false;
+  }
+  memcpy(table.name, name, strlen(name) + 1);
+  return found != DBF_NAME_AMBIGUOUS;
+}
+
+// Opens the table: for reading only when the caller may change nothing; with rights,
+// a file that can only be read (its mode, a read-only mount) is opened for reading
+// and the rights are dropped, which the sysop is told. Returns dbf_open's code.
+int open_session_table(Session &s) {
+  bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
+  s.table.read_only = !any_right;
+  int code = dbf_open(&s.table);
+  if (code == DBF_CANNOT_OPEN && any_right &&
+      (s.table.open_errno == EACCES || s.table.open_errno == EROFS || s.table.open_errno == EPERM)) {
+    s.table.read_only = true;
+    code = dbf_open(&s.table);
+    if (code == DBF_OK) {
+      s.rights = Rights{false, false, false};
+      s.rights_dropped = true;
+    } else {
+      s.table.read_only = false;
+    }
+  }
+  return code;
 }
 
 // The record view of the first record rule, or Add straight away for an empty
@@ -100,7 +161,7 @@ void show_banner() {
   set_colour(14, 1);
   host_printf("   %s %s  ", ROWLEX_NAME, ROWLEX_SHORT_VERSION);
   set_colour(7, 1);
-  host_printf("A dBase3/4 compatible *.dbf-Viewer for ProBoard v2.1x          ");
+  host_printf("A dBASE III (.DBF) table door for BBS software running on Linux");  // 63 wide
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(7, 1);
@@ -135,7 +196,9 @@ int show_caller_lines() {
   set_colour(2, 0);
   host_printf("\n Sysop :");
   set_colour(7, 0);
-  host_printf(" %s\n", system.sysop_name);
+  // The drop file and the command line may name no sysop: then the line says so,
+  // and never takes the caller for the sysop.
+  host_printf(" %s\n", system.sysop_name[0] ? system.sysop_name : "(not named by this BBS)");
   set_colour(2, 0);
   return user.screen_lines;
 }
@@ -145,7 +208,7 @@ void show_info_screen(Session &s) {
   clear_screen();
   show_banner();
   s.screen_extra = int16_t(show_caller_lines() - 24);
-  make_display_name(s.path, s.display_name, sizeof s.display_name);
+  make_display_name(s.table.name, s.display_name, sizeof s.display_name);
 
   set_colour(2, 0);
   host_printf("\n Filename         :");
@@ -232,37 +295,40 @@ int module_main(int word_count, char **words) {
 
   const char *path = words[1];
   snprintf(s.path, sizeof s.path, "%s", path);
-  char file_name[sizeof s.path + 8];
-  snprintf(file_name, sizeof file_name, "%s%s", path, strchr(path, '.') ? "" : ".DBF");
-
-  // A path that does not fit the table's name is refused, never cut to another file.
+  s.rights = rights_from_words(word_count, words);
+  char other[2 * SESSION_PATH_SIZE + 24] = "";
   int code = DBF_CANNOT_OPEN;
-  size_t name_length = strlen(file_name);
-  if (name_length < sizeof s.table.name) {
-    memcpy(s.table.name, file_name, name_length + 1);
+  if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = dbf_open(&s.table);
+    code = open_session_table(s);
   }
   if (code != DBF_OK) {
-    open_failed(code, file_name);
+    // A name too long for the table is shown whole, as it was made from the path.
+    char made[SESSION_PATH_SIZE + 8];
+    bool cut = s.table.open_errno == ENAMETOOLONG && dbf_name_with_extension(path, made, sizeof made);
+    open_failed(code, s.table, cut ? made : s.table.name, other);
     return 1;
   }
   s.table_open = true;
   // An empty table shows a blank record to a caller who may not add.
   if (session_record_count(s) == 0) dbf_blank_record(&s.table);
-  make_display_name(s.path, s.display_name, sizeof s.display_name);
+  make_display_name(s.table.name, s.display_name, sizeof s.display_name);
   host_set_hangup_handler(hang_up, &s);
 
-  s.rights = rights_from_words(word_count, words);
   s.find_log = find_log_from_words(word_count, words);
   host_set_caller_flags(8u);
-  host_log(0, "%s > Open %s", ROWLEX_NAME, path);
+  host_log(0, "%s > Open %s", ROWLEX_NAME, s.table.name);
   // A table cut short: the caller works with the records the file holds whole.
   if (s.table.header_count != session_record_count(s))
     host_log(0, "%s ! Header of %s counts %lu records, the file holds %lu", ROWLEX_NAME, s.display_name,
              static_cast<unsigned long>(s.table.header_count),
              static_cast<unsigned long>(session_record_count(s)));
   host_log(0, "%s > User: %s", ROWLEX_NAME, host_caller().name);
+  if (s.rights_dropped) {
+    const char *note = "can only be read: opened for browsing, the rights to change it dropped";
+    host_error("%s: %s", s.table.name, note);
+    host_log(0, "%s ! %s: %s", ROWLEX_NAME, s.table.name, note);
+  }
 
   show_info_screen(s);
   enter_table(s, true);

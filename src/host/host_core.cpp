@@ -53,6 +53,7 @@ struct Core {
   HostLimits limits;
   uint64_t last_byte_ms;  // when the caller last sent a byte
   uint32_t log_node;      // named in each log line (0: the process id instead)
+  int hangup_status;      // the exit status after a hang-up
 };
 
 // Read the clock at every OUTPUT_CLOCK_EVERY-th output call, every
@@ -61,7 +62,7 @@ const uint32_t OUTPUT_CLOCK_EVERY = 16;
 const uint32_t POLL_CLOCK_EVERY = 8;
 
 Core core = {nullptr, {}, {}, {}, -1, nullptr, nullptr, false, false, false, false, false,
-             0,       0,  0,  0,  0,  false,   {},    0,       0};
+             0,       0,  0,  0,  0,  false,   {},    0,       0,  0};
 
 void drain(void *, const uint8_t *bytes, size_t count) {
   core.pending = false;
@@ -201,6 +202,7 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.log_node = settings ? settings->log_node : 0;
   core.hangup_handler = nullptr;
   core.hangup_context = nullptr;
+  core.hangup_status = 0;
   core.gone = false;
   core.input_ended = false;
   core.hanging_up = false;
@@ -338,11 +340,13 @@ void host_core_set_hangup_handler(HostHangupHandler handler, void *context) {
 void host_core_hang_up(const char *reason) {
   // A hang-up while the handler puts things in order (it waits for no key, but
   // its output may find the caller gone) simply ends the run.
-  if (core.hanging_up) host_core_exit(0);
+  if (core.hanging_up) host_core_exit(core.hangup_status);
   core.hanging_up = true;
   if (core.hangup_handler) core.hangup_handler(core.hangup_context, reason);
-  host_core_exit(0);
+  host_core_exit(core.hangup_status);
 }
+
+void host_core_set_hangup_status(int status) { core.hangup_status = status; }
 
 void host_core_exit(int status) {
   if (core.exiting) _exit(status);

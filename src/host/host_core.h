@@ -60,7 +60,8 @@ void host_core_flush();
 HostKey host_core_wait_key();
 // A key that waits, without waiting; false when none does.
 bool host_core_poll_key(HostKey *key);
-// The caller is gone: the hang-up handler once, then the end with status 0.
+// The caller is gone: the hang-up handler once, then the end with the hang-up
+// status (0 unless set).
 [[noreturn]] void host_core_hang_up(const char *reason);
 [[noreturn]] void host_core_exit(int status);
 void host_core_set_hangup_handler(HostHangupHandler handler, void *context);
@@ -70,6 +71,8 @@ void host_core_set_hangup_handler(HostHangupHandler handler, void *context);
 // the key queue). Returns false at once, ending nothing, while the session is ending
 // already (in the hang-up handler or the exit); true when it goes on.
 bool host_core_end_if_gone();
+// The status host_core_hang_up ends the run with (0 until set).
+void host_core_set_hangup_status(int status);
 // Flushes, then lets about milliseconds pass (not with the scripted caller).
 void host_core_pause(int milliseconds);
 // Formats and appends one log line.

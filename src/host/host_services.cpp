@@ -97,6 +97,8 @@ void host_set_hangup_handler(HostHangupHandler handler, void *context) {
   host_core_set_hangup_handler(handler, context);
 }
 
+void host_set_hangup_status(int status) { host_core_set_hangup_status(status); }
+
 void host_error(const char *format, ...) {
   char text[640];
   va_list args;

@@ -59,3 +59,6 @@ bool host_end_if_gone();
 // ends the run with status 0. A null handler takes it away.
 using HostHangupHandler = void (*)(void *context, const char *reason);
 void host_set_hangup_handler(HostHangupHandler handler, void *context);
+// The exit status a hang-up or a limit ends the run with from now on, instead of 0:
+// a door that could not start tells the BBS so however the caller then leaves.
+void host_set_hangup_status(int status);

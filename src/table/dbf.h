@@ -76,6 +76,8 @@ struct DbfReadCache {
 
 struct DbfTable {
   char name[DBF_NAME_SIZE];
+  bool read_only;  // set before opening: the file is opened for reading only
+  int open_errno;  // after DBF_CANNOT_OPEN: the system's reason, or 0 (not a regular file)
   int fd;            // the file, open for reading and writing while the table is open
   uint32_t current;  // number of the record last read, written or appended
   int16_t state;     // DbfState
@@ -98,8 +100,11 @@ struct DbfTable {
 };
 
 // Opens table->name (filled in by the caller; a name without a NUL in its 80 bytes is
-// refused, never cut). Only the name is looked at before opening: close an open table
-// first. On DBF_OK the table is DBF_OPEN with current 0; otherwise it is DBF_CLOSED and
+// refused, never cut), for reading and writing, or for reading only when read_only is
+// set (then every write fails with DBF_WRITE_FAILED and the file is never changed).
+// Only the name and read_only are looked at before opening: close an open table
+// first. On DBF_CANNOT_OPEN, open_errno holds the reason (ENAMETOOLONG for a name
+// that does not fit), 0 for a file that is not a regular file. On DBF_OK the table is DBF_OPEN with current 0; otherwise it is DBF_CLOSED and
 // holds nothing. DBF_CANNOT_OPEN when the file cannot be opened for reading and writing
 // or is not a regular file; DBF_NOT_DBASE when the header is not dBASE III or would put
 // fields outside the record (header_length below 65, record_length 0, fields longer

@@ -200,13 +200,20 @@ static void release(DbfTable *table) {
   table->state = DBF_CLOSED;
 }
 
-static int open_file(const char *name, int *fd_out) {
+static int open_file(const char *name, bool read_only, int *fd_out, int *error) {
+  *error = 0;
   // A name that fills the whole buffer has lost its end; it is never cut to open
   // some other file.
-  if (strnlen(name, DBF_NAME_SIZE) >= size_t(DBF_NAME_SIZE)) return DBF_CANNOT_OPEN;
+  if (strnlen(name, DBF_NAME_SIZE) >= size_t(DBF_NAME_SIZE)) {
+    *error = ENAMETOOLONG;
+    return DBF_CANNOT_OPEN;
+  }
   // Non-blocking only so that a FIFO or device given by mistake cannot hang the open.
-  int fd = open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return DBF_CANNOT_OPEN;
+  int fd = open(name, (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno;
+    return DBF_CANNOT_OPEN;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
@@ -228,7 +235,7 @@ static int open_table(DbfTable *table, uint32_t first_place) {
   table->appended = false;
   table->header_count = 0;
 
-  int result = open_file(table->name, &table->fd);
+  int result = open_file(table->name, table->read_only, &table->fd, &table->open_errno);
   if (result != DBF_OK) return result;
 
   uint64_t size = 0;

@@ -32,7 +32,7 @@ TEST(Startup, InfoScreenShowsBannerCallerAndTableFacts) {
   EXPECT_EQ(s.cell(1, 0).text, "\u2502");
   EXPECT_EQ(s.cell(1, 0).fg, 1);
   EXPECT_EQ(s.span(1, 1, 78),
-            "   ROWLEX 1.1  A dBase3/4 compatible *.dbf-Viewer for ProBoard v2.1x          ");
+            "   ROWLEX 1.1  A dBASE III (.DBF) table door for BBS software running on Linux");
   EXPECT_EQ(s.cell(1, 4).fg, 14);
   EXPECT_EQ(s.cell(1, 4).bg, 1);
   EXPECT_EQ(s.cell(1, 16).fg, 7);
@@ -92,7 +92,8 @@ TEST(Startup, PathWithoutDotGetsDbfAndLogsShowPathAndFilePart) {
   SessionResult r = run_session({dir.file("PHONES"), "add"}, " X ");
   Screen s = render_screen(r.output);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.log.find("ROWLEX > Open " + dir.file("PHONES") + "\n"), std::string::npos) << r.log;
+  // The Open line names the file opened, as the Close line does.
+  EXPECT_NE(r.log.find("ROWLEX > Open " + dir.file("PHONES.DBF") + "\n"), std::string::npos) << r.log;
   EXPECT_NE(r.log.find("ROWLEX > User: Test Caller\n"), std::string::npos);
   EXPECT_NE(r.log.find("ROWLEX < Close PHONES.DBF\n"), std::string::npos);
   EXPECT_EQ(r.log.find("hang-up"), std::string::npos);
@@ -110,25 +111,35 @@ TEST(Startup, PathWithoutDotGetsDbfAndLogsShowPathAndFilePart) {
   EXPECT_EQ(s.row(row + 1), " press a key..");
 }
 
-TEST(Startup, RefusalsShowTheMessageAndWriteNoLog) {
+TEST(Startup, RefusalsShowTheMessageAndTellTheSysop) {
   TempDir dir;
   std::string not_dbase = dir.file("BAD.DBF");
   write_file(not_dbase, std::string(64, 'x'));
+  std::string long_name = "/tmp/" + std::string(90, 'a') + ".DBF";
   struct Case {
     std::vector<std::string> words;
     std::string message;
+    std::string logged;  // the text of the one log line after the stamp; "" for none
   } cases[] = {
-      {{}, "Usage: ROWLEX <path>filename [add] [edit] [del] [f]"},
-      {{dir.file("MISSING")}, "Error: Can not open file " + dir.file("MISSING") + ".DBF"},
-      {{not_dbase}, "Error: File " + not_dbase + " is not a dBASE III file"},
-      {{"/tmp/" + std::string(90, 'a') + ".DBF"},
-       "Error: Can not open file /tmp/" + std::string(90, 'a').substr(0, 45)},
+      {{}, "Usage: ROWLEX <path>filename [add] [edit] [del] [f]", ""},
+      {{dir.file("MISSING")}, "Error: Can not open file " + dir.file("MISSING") + ".DBF",
+       "ROWLEX ! " + dir.file("MISSING.DBF") + ": cannot open: No such file or directory"},
+      {{not_dbase}, "Error: File " + not_dbase + " is not a dBASE III file",
+       "ROWLEX ! " + not_dbase + ": not a dBASE III file"},
+      {{long_name}, "Error: Can not open file /tmp/" + std::string(90, 'a').substr(0, 45),
+       "ROWLEX ! " + long_name + ": cannot open: File name too long"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
     SessionResult r = run_session(c.words, " ");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.log, "");
+    if (c.logged.empty()) {
+      EXPECT_EQ(r.log, "");
+    } else {
+      ASSERT_GT(r.log.size(), 20u);
+      size_t text = r.log.find("] ") + 2;
+      EXPECT_EQ(r.log.substr(text), c.logged + "\n") << r.log;
+    }
     Screen s = render_screen(r.output);
     EXPECT_EQ(s.row(0).substr(0, std::min(c.message.size(), s.row(0).size())),
               c.message.substr(0, std::min(c.message.size(), size_t(80))));

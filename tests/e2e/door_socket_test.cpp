@@ -423,7 +423,7 @@ TEST_F(SocketDoor, CallerBrowsesOverTelnet) {
   EXPECT_GE(s.find_row("User  : Tester"), 0) << s.text();  // the alias of line 7
   // DOOR32.SYS names no BBS, only the BBS software (line 4), and no sysop.
   EXPECT_GE(s.find_row("System: Synchronet BBS for Linux Version 3.20a"), 0) << s.text();
-  EXPECT_LT(s.find_row("Sysop : Tester"), 0) << s.text();
+  EXPECT_GE(s.find_row("Sysop : (not named by this BBS)"), 0) << s.text();
 
   caller.type(" ");
   ASSERT_TRUE(caller.wait_for_text("Record  1/40")) << caller.screen().text();
@@ -758,7 +758,10 @@ TEST_F(StdioDoor, EachDropFileFormat) {
     Screen s = p.screen();
     EXPECT_GE(s.find_row(std::string("User  : ") + c.user), 0) << s.text();
     EXPECT_GE(s.find_row(std::string("System: ") + c.system), 0) << s.text();
-    EXPECT_GE(s.find_row(c.sysop[0] ? std::string("Sysop : ") + c.sysop : "Sysop :"), 0) << s.text();
+    // Where neither the file nor the command line names a sysop, the line says so.
+    EXPECT_GE(s.find_row(std::string("Sysop : ") + (c.sysop[0] ? c.sysop : "(not named by this BBS)")),
+              0)
+        << s.text();
     ASSERT_TRUE(p.send(" "));
     ASSERT_TRUE(p.wait_for_text("Press ANY key to scroll", WAIT_MS)) << p.screen().text();
     s = p.screen();

@@ -230,7 +230,15 @@ TEST_F(Door, CommandLineFailures) {
       p.send(" ");
     }
     EXPECT_EQ(p.wait_exit(), c.status);
-    EXPECT_EQ(read_file(log), "") << "no log line before the table is open";
+    // Only a table that cannot be opened is logged, in one line.
+    if (c.needs_key) {
+      EXPECT_NE(read_file(log).find("] ROWLEX ! " + dir.file("NOSUCH.DBF") +
+                                    ": cannot open: No such file or directory\n"),
+                std::string::npos)
+          << read_file(log);
+    } else {
+      EXPECT_EQ(read_file(log), "") << "no log line for a command line refused";
+    }
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/dbf_builder.h"
@@ -55,15 +57,16 @@ std::string cannot_open_message(const std::string &path) {
   return "Error: Can not open file " + path;
 }
 
-// Runs a session that must be refused at the open, and checks what the caller saw.
+// Runs a session that must be refused at the open, and checks what the caller saw
+// and the one line the sysop finds in the log, naming the file.
 void expect_refused(const std::vector<std::string> &words, const std::string &message,
                     const SessionResult &r) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.log, "");
+  EXPECT_EQ(std::count(r.log.begin(), r.log.end(), '\n'), 1) << r.log;
+  EXPECT_NE(r.log.find("] ROWLEX ! " + words[0] + ": "), std::string::npos) << r.log;
   Screen s = render_screen(r.output);
   EXPECT_EQ(s.row(0), message) << s.text();
-  (void)words;
 }
 
 TEST(MalformedTables, HeaderFaultsAreRefusedAsNotDbaseAndLeaveTheFile) {
@@ -183,7 +186,7 @@ TEST(MalformedTables, FileWithoutReadOrWritePermissionIsRefusedAsNotOpened) {
   const struct {
     const char *name;
     mode_t mode;
-  } cases[] = {{"READONLY.DBF", 0444}, {"WRITEONLY.DBF", 0222}, {"NOACCESS.DBF", 0000}};
+  } cases[] = {{"WRITEONLY.DBF", 0222}, {"NOACCESS.DBF", 0000}};  // a read-only one opens
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.file(c.name);
@@ -191,6 +194,7 @@ TEST(MalformedTables, FileWithoutReadOrWritePermissionIsRefusedAsNotOpened) {
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     SessionResult r = run_session_as(uid, gid, {path, "del"}, " NAE");
     expect_refused({path}, cannot_open_message(path), r);
+    EXPECT_NE(r.log.find(path + ": cannot open: Permission denied\n"), std::string::npos) << r.log;
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     EXPECT_EQ(read_file(path), bytes);
   }
