@@ -2,6 +2,7 @@
 // Wires the host to the module: options, the drop file, the caller's
 // connection (the terminal or the socket the BBS hands over), the limits,
 // module_main.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "control/control.h"
 #include "host/dropfile.h"
+#include "host/host_log.h"
 #include "host/host_start.h"
 #include "host/options.h"
 #include "host/telnet.h"
@@ -105,6 +107,18 @@ int main(int argc, char **argv) {
         return 2;
       }
     }
+  }
+
+  // A log that cannot be appended to costs the sysop the door's lines, not the
+  // caller the door: said once here, then each line is tried again.
+  int log_fd = host_log_open(options.log_path);
+  if (log_fd < 0) {
+    char log_error[HOST_OPTIONS_PATH_SIZE + 128];
+    snprintf(log_error, sizeof log_error, "%s: cannot open for appending: %s; the door goes on without it",
+             options.log_path, strerror(errno));
+    print_error_line(log_error);
+  } else {
+    close(log_fd);
   }
 
   HostUser user{};

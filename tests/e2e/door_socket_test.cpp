@@ -863,4 +863,113 @@ TEST_F(DoorFixture, BrokenDropFileStopsTheDoorBeforeTheTable) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Start-up failures: what the caller sees, the one line on standard error, the
+// one line in the log (with the node of the drop file), and exit status 1 even
+// though standard input is at its end at the key pause.
+
+TEST_F(DoorFixture, StartUpFailuresReachTheCallerTheSysopAndTheLog) {
+  write_dropfile("DOOR32.SYS", join_lines({"0", "0", "0", "Test BBS", "1", "Rick Greer", "Ricky",
+                                           "20", "60", "1", "4"}, "\n"));
+  ASSERT_TRUE(write_file(dir.file("BAD.DBF"), std::string(64, 'x')));
+  ASSERT_EQ(mkdir(dir.file("FOLDER.DBF").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("lower").c_str(), 0755), 0);
+  ASSERT_TRUE(write_file(dir.file("lower/phones.dbf"), original));
+  ASSERT_TRUE(write_file(dir.file("lower/Phones.DBF"), original));
+  struct Case {
+    const char *name;
+    std::string path;     // the word on the command line
+    std::string shown;    // the caller's screen
+    std::string reason;   // standard error after "rowlex: ", and the log after "ROWLEX ! "
+  };
+  const Case cases[] = {
+      {"missing", dir.file("NOSUCH"), "Error: Can not open file " + dir.file("NOSUCH.DBF"),
+       dir.file("NOSUCH.DBF") + ": cannot open: No such file or directory"},
+      {"not dBASE III", dir.file("BAD.DBF"), "Error: File " + dir.file("BAD.DBF") + " is not a dBASE III file",
+       dir.file("BAD.DBF") + ": not a dBASE III file"},
+      {"a directory", dir.file("FOLDER.DBF"), "Error: Can not open file " + dir.file("FOLDER.DBF"),
+       dir.file("FOLDER.DBF") + ": cannot open: Is a directory"},
+      {"two names in another case", dir.file("lower/PHONES"),
+       "Error: Can not open file " + dir.file("lower/PHONES.DBF"),
+       dir.file("lower/PHONES.DBF") + ": cannot open: ambiguous, " + dir.file("lower/Phones.DBF") +
+           " and " + dir.file("lower/phones.dbf") + " differ from it in case only"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(log, ""));
+    DoorProcess door;
+    ASSERT_TRUE(door.start(words({}, {"add"}, c.path), dir.path));
+    EXPECT_EQ(door.wait(), 1);
+    Screen screen = render_screen(door.out_text);
+    EXPECT_EQ(screen.row(0), c.shown) << screen.text();
+    EXPECT_EQ(door.err_text, "rowlex: " + c.reason + "\n");
+    std::vector<std::string> lines = log_texts(read_file(log));
+    ASSERT_EQ(lines.size(), 1u) << read_file(log);
+    EXPECT_EQ(lines[0], "ROWLEX ! " + c.reason);
+    EXPECT_NE(read_file(log).find(" [node 4] ROWLEX ! "), std::string::npos) << read_file(log);
+  }
+  EXPECT_TRUE(read_file(dir.file("lower/phones.dbf")) == original);
+}
+
+// Mistakes on the command line stop the door before anything is shown or logged.
+TEST_F(DoorFixture, CommandLineMistakesStopTheDoorWithStatusTwo) {
+  write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
+  std::string other_log = dir.file("x.log");
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an option after the path", {"--log", log, table, "--log", other_log, "add", "edit"},
+       "rowlex: option '--log' after the table path (options come first)"},
+      {"a short option", {"--log", log, "-u", table}, "rowlex: unknown option '-u'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(log.c_str());
+    DoorProcess door;
+    ASSERT_TRUE(door.start(c.args, dir.path));
+    EXPECT_EQ(door.wait(), 2);
+    EXPECT_EQ(door.err_text, c.error + "\n");
+    EXPECT_EQ(door.out_text, "");
+    struct stat info;
+    EXPECT_NE(stat(log.c_str(), &info), 0) << "the log was written";
+    EXPECT_NE(stat(other_log.c_str(), &info), 0);
+  }
+  EXPECT_TRUE(read_file(table) == original);
+}
+
+// A log that cannot be opened is said on standard error; the caller still gets the door.
+TEST_F(DoorFixture, ALogThatCannotBeOpenedIsToldAndTheDoorGoesOn) {
+  write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
+  log = dir.file("no/such/dir/bbs.log");
+  DoorProcess door;
+  ASSERT_TRUE(door.start(words({}), dir.path));
+  EXPECT_EQ(door.wait(), 0);  // the caller hangs up at the start-up screen
+  EXPECT_EQ(door.err_text, "rowlex: " + log +
+                               ": cannot open for appending: No such file or directory; the door "
+                               "goes on without it\n");
+  EXPECT_NE(render_screen(door.out_text).find_row("Number of Records: 40"), -1)
+      << render_screen(door.out_text).text();
+}
+
+// The table given in upper case, the copy on disk in lower case: the one file of
+// that name is opened, and the screen and the log show its real name.
+TEST_F(DoorFixture, ATableNamedInAnotherCaseIsOpenedUnderItsRealName) {
+  write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
+  ASSERT_EQ(mkdir(dir.file("lower").c_str(), 0755), 0);
+  ASSERT_TRUE(write_file(dir.file("lower/phones.dbf"), original));
+  DoorProcess door;
+  ASSERT_TRUE(door.start(words({}, {}, dir.file("lower/PHONES")), dir.path));
+  EXPECT_EQ(door.wait(), 0);
+  EXPECT_EQ(door.err_text, "");
+  Screen screen = render_screen(door.out_text);
+  EXPECT_GE(screen.find_row(" Filename         : phones.dbf"), 0) << screen.text();
+  std::vector<std::string> lines = log_texts(read_file(log));
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[0], "ROWLEX > Open " + dir.file("lower/phones.dbf"));
+  EXPECT_EQ(lines[2], "ROWLEX < Close phones.dbf (hang-up)");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The real program in a pseudo-terminal, with its real command line, a copy of the
 // sample table and a real log file: what a sysop and a caller see.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -239,6 +241,71 @@ TEST_F(Door, CommandLineFailures) {
     } else {
       EXPECT_EQ(read_file(log), "") << "no log line for a command line refused";
     }
+  }
+}
+
+// A table that can only be read: by its mode for a test run as a user, by a
+// read-only bind mount (in a mount namespace of the door's own) for a root run,
+// which no mode stops. Without rights it is browsed as any table; with rights it
+// opens for browsing all the same, the rights dropped, the sysop told, and the
+// menu bar shows what the caller may really do.
+TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
+  // The table in a folder of its own, the log beside it.
+  std::string folder = dir.file("shared");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string table = folder + "/PHONES.DBF";
+  ASSERT_TRUE(write_file(table, original));
+  std::vector<std::string> wrapper;
+  if (geteuid() == 0) {
+    const char *script = "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+    std::string probe = "unshare -m sh -c '" + std::string(script) + "' sh " + folder +
+                        " true >/dev/null 2>&1";
+    if (system(probe.c_str()) != 0) GTEST_SKIP() << "no right to mount the table's folder read-only";
+    wrapper = {"-m", "sh", "-c", script, "sh", folder, ROWLEX_BINARY};
+  } else {
+    ASSERT_EQ(chmod(table.c_str(), 0444), 0);
+  }
+  const std::string note = table + ": can only be read: opened for browsing, the rights to change it dropped";
+  for (bool with_rights : {false, true}) {
+    SCOPED_TRACE(with_rights ? "with the add and edit rights" : "without rights");
+    ASSERT_TRUE(write_file(log, ""));
+    PtyRun p;
+    PtyOptions o;
+    if (!wrapper.empty()) o.program = "/usr/bin/unshare";
+    o.args = wrapper;
+    for (const char *word : {"--user", "Test Caller", "--log", log.c_str(), "--charset", "utf8"})
+      o.args.push_back(word);
+    o.args.push_back(table);
+    if (with_rights) {
+      o.args.push_back("add");
+      o.args.push_back("edit");
+    }
+    o.env = {"LANG=C.UTF-8"};
+    o.cwd = dir.path;
+    ASSERT_TRUE(p.start(o));
+    ASSERT_TRUE(p.wait_for_text(BANNER)) << p.screen().text();
+    // Standard error shares the terminal here: the note comes before the screen.
+    EXPECT_EQ(p.output().find("rowlex: " + note) != std::string::npos, with_rights) << p.output();
+    ASSERT_TRUE(p.send(" "));
+    ASSERT_TRUE(p.wait_for_text("Record  1/40")) << p.screen().text();
+    Screen s = p.screen();
+    int menu = s.find_row("Previous");
+    ASSERT_GE(menu, 0) << s.text();
+    EXPECT_NE(s.row(menu).find("Structure"), std::string::npos) << s.row(menu);
+    EXPECT_EQ(s.row(menu).find("Add"), std::string::npos) << s.row(menu);
+    EXPECT_EQ(s.row(menu).find("Edit"), std::string::npos) << s.row(menu);
+    ASSERT_TRUE(p.send("AE"));  // keys of rights the caller does not have: nothing happens
+    ASSERT_TRUE(p.send("X"));
+    ASSERT_TRUE(p.wait_for_text("press a key..")) << p.screen().text();
+    EXPECT_EQ(p.screen().find_row("Add"), -1) << p.screen().text();
+    ASSERT_TRUE(p.send(" "));
+    EXPECT_EQ(p.wait_exit(), 0);
+    std::vector<std::string> lines = log_texts(read_file(log));
+    std::vector<std::string> expected = {"ROWLEX > Open " + table, "ROWLEX > User: Test Caller"};
+    if (with_rights) expected.push_back("ROWLEX ! " + note);
+    expected.push_back("ROWLEX < Close PHONES.DBF");
+    EXPECT_EQ(lines, expected) << read_file(log);
+    EXPECT_TRUE(read_file(table) == original);
   }
 }
 
