@@ -359,6 +359,11 @@ HostOptionsResult parse_words(int argc, char *const *argv, HostOptions *options,
 
 }  // namespace
 
+const char *host_option_name(size_t index) {
+  size_t count = sizeof LONG_OPTIONS / sizeof LONG_OPTIONS[0] - 1;
+  return index < count ? LONG_OPTIONS[index].name : nullptr;
+}
+
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size) {
   if (error_size > 0) error[0] = 0;

@@ -80,6 +80,10 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
 // the caller is never taken for the sysop.
 void host_options_apply_dropfile(HostOptions *options, const DropFile *drop);
 
+// The name of the index-th long option (from 0, without "--"), in the order of the
+// parser's table; null past the last. The documentation is checked against it.
+const char *host_option_name(size_t index);
+
 // The usage line and one line per option, for --help.
 extern const char HOST_OPTIONS_HELP_TEXT[];
 extern const char HOST_VERSION_TEXT[];
