@@ -120,8 +120,10 @@ bool choose_table_name(const char *path, DbfTable &table, char *candidates, size
 
 // Opens the table: for reading only when the caller may change nothing; with rights,
 // a file that can only be read (its mode, a read-only mount) is opened for reading
-// and the rights are dropped, which the sysop is told. Returns dbf_open's code.
-int open_session_table(Session &s) {
+// and the rights are dropped (*dropped), which the sysop is to be told. Returns
+// dbf_open's code.
+int open_session_table(Session &s, bool *dropped) {
+  *dropped = false;
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
   s.table.read_only = !any_right;
   int code = dbf_open(&s.table);
@@ -131,7 +133,7 @@ int open_session_table(Session &s) {
     code = dbf_open(&s.table);
     if (code == DBF_OK) {
       s.rights = Rights{false, false, false};
-      s.rights_dropped = true;
+      *dropped = true;
     } else {
       s.table.read_only = false;
     }
@@ -298,9 +300,10 @@ int module_main(int word_count, char **words) {
   s.rights = rights_from_words(word_count, words);
   char other[2 * SESSION_PATH_SIZE + 24] = "";
   int code = DBF_CANNOT_OPEN;
+  bool rights_dropped = false;
   if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = open_session_table(s);
+    code = open_session_table(s, &rights_dropped);
   }
   if (code != DBF_OK) {
     // A name too long for the table is shown whole, as it was made from the path.
@@ -324,7 +327,7 @@ int module_main(int word_count, char **words) {
              static_cast<unsigned long>(s.table.header_count),
              static_cast<unsigned long>(session_record_count(s)));
   host_log(0, "%s > User: %s", ROWLEX_NAME, host_caller().name);
-  if (s.rights_dropped) {
+  if (rights_dropped) {
     const char *note = "can only be read: opened for browsing, the rights to change it dropped";
     host_error("%s: %s", s.table.name, note);
     host_log(0, "%s ! %s: %s", ROWLEX_NAME, s.table.name, note);

@@ -30,7 +30,6 @@ struct Session {
   char path[SESSION_PATH_SIZE];  // the table path as typed
   char display_name[SESSION_PATH_SIZE + 8];
   Rights rights;
-  bool rights_dropped;  // the table can only be read: the rights of the words are gone
   bool find_log;         // the F word: Find writes its log line
   int16_t screen_extra;  // the caller's screen length minus 24
   bool expert;           // the short menu bar
