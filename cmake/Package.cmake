@@ -9,7 +9,13 @@
 include(GNUInstallDirs)
 
 install(TARGETS rowlex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/rowlex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages go in compressed, as Debian's policy has them (man reads either).
+find_program(ROWLEX_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/rowlex.1.gz
+  COMMAND ${ROWLEX_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/rowlex.1 > ${CMAKE_BINARY_DIR}/rowlex.1.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/docs/rowlex.1 VERBATIM)
+add_custom_target(rowlex-manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/rowlex.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/rowlex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/SYSOP.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/PHONES.DBF examples/DOOR32.SYS DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Debian's place for the licence of a package is its doc folder, as "copyright".

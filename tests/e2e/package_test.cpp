@@ -74,7 +74,10 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   EXPECT_TRUE(read_file(doc + "copyright") == read_file(std::string(ROWLEX_SOURCE_DIR) + "/LICENSE"))
       << "the package's copyright file is not the MIT licence of the repository";
   EXPECT_NE(read_file(doc + "copyright").find("MIT License"), std::string::npos);
-  EXPECT_FALSE(read_file(root + "/usr/share/man/man1/rowlex.1").empty());
+  // The manual page, compressed as Debian has them, is the one of the source tree.
+  std::string page;
+  EXPECT_EQ(run_command("gzip -dc " + root + "/usr/share/man/man1/rowlex.1.gz", &page), 0) << page;
+  EXPECT_TRUE(page == read_file(std::string(ROWLEX_SOURCE_DIR) + "/docs/rowlex.1"));
   // No test program or library comes along.
   std::string listing;
   ASSERT_EQ(run_command("dpkg-deb -c " + deb, &listing), 0) << listing;
