@@ -244,24 +244,35 @@ TEST_F(Door, CommandLineFailures) {
   }
 }
 
-// A table that can only be read: by its mode for a test run as a user, by a
-// read-only bind mount (in a mount namespace of the door's own) for a root run,
-// which no mode stops. Without rights it is browsed as any table; with rights it
-// opens for browsing all the same, the rights dropped, the sysop told, and the
-// menu bar shows what the caller may really do.
+// A table that can only be read: by its mode for a test run as a user; for a root
+// run, which no mode stops, by a read-only bind mount in a mount namespace of the
+// door's own, or, where mounting is not allowed, by its mode and the door run as
+// the user nobody. Without rights it is browsed as any table; with rights it opens
+// for browsing all the same, the rights dropped, the sysop told, and the menu bar
+// shows what the caller may really do.
 TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
   // The table in a folder of its own, the log beside it.
   std::string folder = dir.file("shared");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string table = folder + "/PHONES.DBF";
   ASSERT_TRUE(write_file(table, original));
+  std::string program = ROWLEX_BINARY;
   std::vector<std::string> wrapper;
   if (geteuid() == 0) {
     const char *script = "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
     std::string probe = "unshare -m sh -c '" + std::string(script) + "' sh " + folder +
                         " true >/dev/null 2>&1";
-    if (system(probe.c_str()) != 0) GTEST_SKIP() << "no right to mount the table's folder read-only";
-    wrapper = {"-m", "sh", "-c", script, "sh", folder, ROWLEX_BINARY};
+    if (system(probe.c_str()) == 0) {
+      program = "/usr/bin/unshare";
+      wrapper = {"-m", "sh", "-c", script, "sh", folder, ROWLEX_BINARY};
+    } else if (system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0) {
+      program = "/usr/bin/setpriv";
+      wrapper = {"--reuid=65534", "--regid=65534", "--clear-groups", ROWLEX_BINARY};
+      ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);  // nobody reaches the files
+      ASSERT_EQ(chmod(table.c_str(), 0444), 0);
+    } else {
+      GTEST_SKIP() << "neither a read-only mount nor another user is at hand";
+    }
   } else {
     ASSERT_EQ(chmod(table.c_str(), 0444), 0);
   }
@@ -269,9 +280,10 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
   for (bool with_rights : {false, true}) {
     SCOPED_TRACE(with_rights ? "with the add and edit rights" : "without rights");
     ASSERT_TRUE(write_file(log, ""));
+    ASSERT_EQ(chmod(log.c_str(), 0666), 0);  // for the door run as nobody
     PtyRun p;
     PtyOptions o;
-    if (!wrapper.empty()) o.program = "/usr/bin/unshare";
+    o.program = program;
     o.args = wrapper;
     for (const char *word : {"--user", "Test Caller", "--log", log.c_str(), "--charset", "utf8"})
       o.args.push_back(word);
