@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> log_texts(const std::string &log) {
   std::vector<std::string> texts;
-  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$");
+  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find('\n', start);

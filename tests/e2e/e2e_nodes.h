@@ -20,7 +20,7 @@ namespace e2e_nodes {
 // The texts of the log's lines, without their time stamps.
 inline std::vector<std::string> log_texts(const std::string &log) {
   std::vector<std::string> texts;
-  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$");
+  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find('\n', start);
