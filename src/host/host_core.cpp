@@ -244,6 +244,13 @@ void host_start_limits(uint64_t time_limit_ms, uint32_t idle_seconds) {
 
 HostOutput *host_core_output() { return &core.output; }
 
+HostKeys *host_core_keys() { return &core.keys; }
+
+int host_core_receive(int timeout_ms) {
+  check_signals();
+  return receive_keys(timeout_ms);
+}
+
 void host_core_flush() { host_output_flush(&core.output); }
 
 void host_core_after_output() {

@@ -77,6 +77,12 @@ void host_core_set_hangup_status(int status);
 void host_core_pause(int milliseconds);
 // Formats and appends one log line.
 void host_core_log(const char *text);
+// The key decoder, for the start-up queries of the terminal and for the data's
+// code page.
+HostKeys *host_core_keys();
+// Reads what the connection has, waiting at most timeout_ms, into the key
+// decoder; returns the count of bytes read (0 also at the end of input).
+int host_core_receive(int timeout_ms);
 // A cheap monotonic clock in milliseconds.
 uint64_t host_core_now_ms();
 // SIGHUP, SIGTERM and SIGINT end the session in order at the next key wait or

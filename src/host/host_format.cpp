@@ -82,15 +82,40 @@ void output_padding(HostOutput *out, size_t count) {
   }
 }
 
-// Data of count bytes, padded with spaces to width.
-void output_data(HostOutput *out, const char *data, size_t count, long width, bool left) {
-  size_t pad = width > 0 && static_cast<size_t>(width) > count ? static_cast<size_t>(width) - count : 0;
+// Data of count bytes that fill columns columns, padded with spaces to width.
+void output_data(HostOutput *out, const char *data, size_t count, size_t columns, long width,
+                 bool left) {
+  size_t pad = width > 0 && static_cast<size_t>(width) > columns ? static_cast<size_t>(width) - columns : 0;
   if (!left) output_padding(out, pad);
   host_output_data(out, data, count);
   if (left) output_padding(out, pad);
 }
 
 // Appends text to the conversion being rebuilt; false when it does not fit.
+// How much of a %s argument is shown: its bytes and the columns they fill. In
+// a code page of one byte to a character both are the bytes up to the NUL or the
+// precision; in UTF-8 the precision counts characters, each taken whole (a
+// character cut by the NUL is one unit and shows as the stand-in).
+void data_extent(const HostOutput *out, const char *text, long precision, size_t *count,
+                 size_t *columns) {
+  if (!out->codepage || out->codepage->kind != HOST_CODEPAGE_UTF8) {
+    *count = precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : strlen(text);
+    *columns = *count;
+    return;
+  }
+  size_t limit = precision >= 0 ? static_cast<size_t>(precision) : SIZE_MAX;
+  size_t bytes = precision >= 0 && limit < SIZE_MAX / 4 ? strnlen(text, limit * 4) : strlen(text);
+  const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
+  size_t at = 0, units = 0;
+  while (at < bytes && units < limit) {
+    uint32_t cp;
+    at += host_codepage_decode(out->codepage, p + at, bytes - at, &cp);
+    units++;
+  }
+  *count = at;
+  *columns = units;
+}
+
 bool add_text(char *spec, size_t *n, size_t size, const char *text, size_t count) {
   if (*n + count + 1 > size) return false;
   memcpy(spec + *n, text, count);
@@ -238,14 +263,15 @@ void host_format_output(HostOutput *out, const char *format, va_list args) {
         break;
       case 'c': {
         char ch = static_cast<char>(va_arg(args, int));
-        output_data(out, &ch, 1, width, left);
+        output_data(out, &ch, 1, 1, width, left);
         break;
       }
       case 's': {
         const char *text = va_arg(args, const char *);
         if (!text) text = "(null)";
-        size_t count = precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : strlen(text);
-        output_data(out, text, count, width, left);
+        size_t count = 0, columns = 0;
+        data_extent(out, text, precision, &count, &columns);
+        output_data(out, text, count, columns, width, left);
         break;
       }
       default:

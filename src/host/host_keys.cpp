@@ -128,6 +128,7 @@ void host_keys_init(HostKeys *keys, HostCharset charset) {
   keys->after_cr = false;
   keys->cr_time = 0;
   keys->discarding = false;
+  keys->all_characters = false;
 }
 
 size_t host_keys_room(const HostKeys *keys) { return HOST_KEYS_QUEUE - keys->count; }
@@ -185,14 +186,14 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
         keys->after_cr = true;
         keys->cr_time = start;
       }
-      *key = {'\r', false};
+      *key = {'\r', false, '\r'};
       return HOST_KEYS_KEY;
     }
     bool escape = byte == ESC;
     bool utf8 = byte >= 0x80 && keys->charset == HOST_CHARSET_UTF8;
     if (!escape && !utf8) {
       take(keys, 1);
-      *key = {byte, false};
+      *key = {byte, false, byte < 0x80 ? byte : cp437_to_unicode(byte)};
       return HOST_KEYS_KEY;
     }
 
@@ -208,17 +209,17 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
         take(keys, scan.length);
         if (escape) {
           if (scan.key == DROP) continue;
-          *key = {scan.key, true};
+          *key = {scan.key, true, 0};
           return HOST_KEYS_KEY;
         } else {
-          uint8_t cp437;
-          if (!cp437_from_unicode(scan.cp, &cp437)) continue;
-          *key = {cp437, false};
+          uint8_t cp437 = 0;
+          if (!cp437_from_unicode(scan.cp, &cp437) && !keys->all_characters) continue;
+          *key = {cp437, false, scan.cp};
           return HOST_KEYS_KEY;
         }
       case MATCH_LONE_ESC:
         take(keys, 1);
-        *key = {ESC, false};
+        *key = {ESC, false, ESC};
         return HOST_KEYS_KEY;
       case MATCH_BROKEN:
         take(keys, scan.length);
@@ -231,7 +232,7 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
         if (!settled) return HOST_KEYS_PARTIAL;
         if (escape && known == 1) {
           take(keys, 1);
-          *key = {ESC, false};
+          *key = {ESC, false, ESC};
           return HOST_KEYS_KEY;
         }
         take(keys, known);
@@ -239,4 +240,34 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
     }
   }
   return HOST_KEYS_NONE;
+}
+
+bool host_keys_take_report(HostKeys *keys, uint16_t *row, uint16_t *column) {
+  for (size_t start = 0; start + 3 < keys->count; start++) {
+    if (keys->bytes[start] != ESC || keys->bytes[start + 1] != '[') continue;
+    uint32_t numbers[2] = {0, 0};
+    int which = 0;
+    size_t i = start + 2;
+    bool fits = true;
+    for (; i < keys->count; i++) {
+      uint8_t byte = keys->bytes[i];
+      if (byte >= '0' && byte <= '9') {
+        numbers[which] = numbers[which] * 10 + (byte - '0');
+        if (numbers[which] > 0xFFFF) fits = false;
+      } else if (byte == ';' && which == 0) {
+        which = 1;
+      } else {
+        break;
+      }
+    }
+    if (i >= keys->count || keys->bytes[i] != 'R' || which != 1 || !fits) continue;
+    *row = static_cast<uint16_t>(numbers[0] ? numbers[0] : 1);
+    *column = static_cast<uint16_t>(numbers[1] ? numbers[1] : 1);
+    size_t end = i + 1;
+    memmove(keys->bytes + start, keys->bytes + end, keys->count - end);
+    memmove(keys->times + start, keys->times + end, (keys->count - end) * sizeof keys->times[0]);
+    keys->count -= end - start;
+    return true;
+  }
+  return false;
 }

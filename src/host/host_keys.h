@@ -11,8 +11,12 @@
 //   own. A sequence left incomplete that long is dropped.
 // - CR, LF, CR LF and CR NUL are each one Enter, '\r'. A NUL alone is no key.
 // - In utf8 mode a UTF-8 character arrives as its CP437 byte and is dropped when
-//   CP437 lacks it; broken, overlong and surrogate sequences are dropped. In cp437
-//   mode the bytes 0x80-0xFF are keys as they come.
+//   CP437 lacks it (unless all_characters is set); broken, overlong and surrogate
+//   sequences are dropped. In cp437 mode the bytes 0x80-0xFF are keys as they
+//   come. Every typed character also carries its Unicode code point.
+// - The terminal's cursor position report (ESC [ row ; col R) is no key: the
+//   start-up queries take it out of the queue with host_keys_take_report, and
+//   one that comes later is dropped like any other sequence.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +33,11 @@ enum HostKeysResult {
 };
 
 struct HostKey {
+  // The CP437 byte of the key; 0 only for a character CP437 lacks, handed over
+  // when all_characters is set.
   uint8_t ch;
   bool from_sequence;  // an escape sequence's key ('-' or '+'), not a typed character
+  uint32_t cp;         // the character's code point (ch itself below 0x80; 0 for a sequence's key)
 };
 
 struct HostKeys {
@@ -44,6 +51,9 @@ struct HostKeys {
   // A sequence ran too long to be a key: its remaining parameter bytes and its
   // final byte are dropped as they come, never handed over as typed keys.
   bool discarding;
+  // utf8 mode: characters CP437 lacks come as keys with ch 0 and their code
+  // point (for typed text in a code page that has them), not dropped.
+  bool all_characters;
 };
 
 void host_keys_init(HostKeys *keys, HostCharset charset);
@@ -57,3 +67,7 @@ size_t host_keys_push(HostKeys *keys, const uint8_t *bytes, size_t count, uint64
 HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended, HostKey *key);
 // How long, from now_ms, until a PARTIAL result settles by time (at least 1 ms).
 int host_keys_settle_ms(const HostKeys *keys, uint64_t now_ms);
+// Takes the first whole cursor position report out of the queued bytes, leaving
+// the bytes before and after it in order; false when none is there. Row and
+// column count from 1 (a missing number is 1, as the terminal means it).
+bool host_keys_take_report(HostKeys *keys, uint16_t *row, uint16_t *column);

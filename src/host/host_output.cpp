@@ -46,6 +46,27 @@ void append_char(HostOutput *out, uint8_t byte) {
   out->after_cr = false;
 }
 
+// A character of the data, decoded from its code page, as the terminal gets it.
+void append_code_point(HostOutput *out, uint32_t cp) {
+  if (cp < 0x80) {
+    // ASCII and the control bytes: the stand-ins are CP437's own.
+    append_char(out, static_cast<uint8_t>(cp));
+    return;
+  }
+  make_room(out, 4);
+  bool none = cp == HOST_CODEPAGE_NONE || cp < 0xA0;
+  if (out->charset == HOST_CHARSET_CP437) {
+    uint8_t byte = HOST_OUTPUT_CP437_STAND_IN;
+    if (!none && !cp437_from_unicode(cp, &byte)) byte = HOST_OUTPUT_CP437_STAND_IN;
+    out->data[out->length++] = byte;
+  } else {
+    char utf8[4];
+    size_t n = cp437_utf8_encode(none ? HOST_OUTPUT_UTF8_STAND_IN : cp, utf8);
+    append(out, utf8, n);
+  }
+  out->after_cr = false;
+}
+
 bool is_spinner_char(uint8_t byte) {
   return byte == '|' || byte == '/' || byte == '-' || byte == '\\';
 }
@@ -113,6 +134,24 @@ void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drai
   out->spinner_backspace = 0;
   out->drain = drain;
   out->drain_context = drain_context;
+  out->codepage = nullptr;
+}
+
+void host_output_set_codepage(HostOutput *out, const HostCodepage *codepage) {
+  out->codepage = codepage && codepage->kind != HOST_CODEPAGE_CP437 ? codepage : nullptr;
+}
+
+void host_output_raw(HostOutput *out, const char *bytes, size_t count) {
+  while (count > 0) {
+    make_room(out, 1);
+    size_t room = HOST_OUTPUT_CAPACITY - out->length;
+    size_t n = count < room ? count : room;
+    append(out, bytes, n);
+    bytes += n;
+    count -= n;
+  }
+  out->after_cr = false;
+  out->spinner = HOST_SPINNER_NONE;
 }
 
 void host_output_program(HostOutput *out, const char *text, size_t count) {
@@ -120,7 +159,30 @@ void host_output_program(HostOutput *out, const char *text, size_t count) {
 }
 
 void host_output_data(HostOutput *out, const char *text, size_t count) {
-  for (size_t i = 0; i < count; i++) append_char(out, static_cast<uint8_t>(text[i]));
+  const HostCodepage *codepage = out->codepage;
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
+  if (!codepage) {
+    for (size_t i = 0; i < count; i++) append_char(out, bytes[i]);
+  } else if (codepage->kind == HOST_CODEPAGE_SINGLE && out->charset == HOST_CHARSET_CP437) {
+    for (size_t i = 0; i < count; i++) {
+      uint8_t byte = bytes[i];
+      if (byte < 0x80) {
+        append_char(out, byte);
+      } else {
+        make_room(out, 1);
+        uint8_t shown = codepage->cp437[byte];
+        out->data[out->length++] = shown ? shown : static_cast<uint8_t>(HOST_OUTPUT_CP437_STAND_IN);
+        out->after_cr = false;
+      }
+    }
+  } else {
+    size_t i = 0;
+    while (i < count) {
+      uint32_t cp;
+      i += host_codepage_decode(codepage, bytes + i, count - i, &cp);
+      append_code_point(out, cp);
+    }
+  }
   if (count > 0) out->spinner = HOST_SPINNER_NONE;
 }
 

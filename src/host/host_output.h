@@ -6,13 +6,18 @@
 // the cursor, the host codes 0x01, 0x03, 0x06 and every other control byte are
 // dropped. Data (%s and %c arguments, echoed typing) never reaches the terminal
 // as a control byte: 0x01-0x1F and 0x7F show as a visible stand-in, 0x00 blank.
-// Bytes 0x80-0xFF are CP437: raw in cp437 mode, the same character in UTF-8 in
-// utf8 mode.
+// Bytes 0x80-0xFF of the program's text are CP437: raw in cp437 mode, the same
+// character in UTF-8 in utf8 mode. Data is in the data code page (CP437 until one
+// is set): in utf8 mode each character is sent exactly; in cp437 mode as its
+// CP437 byte, or the stand-in where CP437 has none. A unit of the data that is no
+// character (a byte the code page leaves undefined, broken or cut UTF-8) shows as
+// the stand-in in both modes, as do the C1 control characters U+0080-U+009F.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "host/codepage.h"
 #include "host/host_start.h"
 
 enum { HOST_OUTPUT_CAPACITY = 32768 };
@@ -20,6 +25,8 @@ enum { HOST_OUTPUT_CAPACITY = 32768 };
 // In cp437 mode a control byte of the data shows as CP437 0xFE (a small square):
 // the terminal would act on the byte itself.
 enum { HOST_OUTPUT_CP437_STAND_IN = 0xFE };
+// The same small square in utf8 mode, for data that is no character.
+constexpr uint32_t HOST_OUTPUT_UTF8_STAND_IN = 0x25A0;
 
 // Receives the buffered bytes when the buffer is full or flushed.
 using HostOutputDrain = void (*)(void *context, const uint8_t *bytes, size_t count);
@@ -46,12 +53,19 @@ struct HostOutput {
   size_t spinner_backspace;  // where the step's "\b" stands in data
   HostOutputDrain drain;
   void *drain_context;
+  // The code page of the data; null for CP437.
+  const HostCodepage *codepage;
 };
 
 void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain,
                       void *drain_context);
 void host_output_program(HostOutput *out, const char *text, size_t count);
 void host_output_data(HostOutput *out, const char *text, size_t count);
+// The code page of the data from now on (null: CP437); it must outlive its use.
+void host_output_set_codepage(HostOutput *out, const HostCodepage *codepage);
+// Bytes that go to the terminal exactly as given (the terminal queries of the
+// start), outside the encoder's rules.
+void host_output_raw(HostOutput *out, const char *bytes, size_t count);
 // Background (bits 4-6) and foreground (bits 0-3) in PC colours; bit 7 is ignored.
 // Sends ANSI SGR for what changed only; foregrounds 8-15 are bright through bold.
 void host_output_attr(HostOutput *out, uint8_t attr);

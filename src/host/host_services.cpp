@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/codepage.h"
 #include "host/host_core.h"
 #include "host/host_format.h"
 #include "host/host_log.h"
@@ -22,6 +23,42 @@ void host_set_caller_flags(uint32_t flags) { caller.flags |= flags; }
 void host_set_caller(const HostUser *user) { caller = *user; }
 void host_set_system(const HostConfig *config) { system_data = *config; }
 void host_set_caller_lines(uint16_t lines) { caller.screen_lines = lines; }
+
+namespace {
+
+// The data's code page, set once the table is open; the encoder points at it
+// until the host starts again, and means CP437 when it points at none.
+HostCodepage data_codepage = {};
+HostCodepage cp437_codepage = {};
+
+const HostCodepage *current_codepage() {
+  const HostCodepage *codepage = host_core_output()->codepage;
+  if (codepage) return codepage;
+  if (cp437_codepage.name[0] == 0) host_codepage_init_cp437(&cp437_codepage);
+  return &cp437_codepage;
+}
+
+// A key the program can take as one character: not one CP437 lacks, which only
+// typed text takes.
+HostKey wait_single_key() {
+  for (;;) {
+    HostKey key = host_core_wait_key();
+    if (key.ch != 0) return key;
+  }
+}
+
+}  // namespace
+
+bool host_set_data_codepage(const char *name) {
+  HostCodepage codepage;
+  if (!host_codepage_init(&codepage, name)) return false;
+  data_codepage = codepage;
+  host_output_set_codepage(host_core_output(), &data_codepage);
+  host_core_keys()->all_characters = data_codepage.kind != HOST_CODEPAGE_CP437;
+  return true;
+}
+
+const char *host_data_codepage_name() { return current_codepage()->name; }
 
 void host_printf(const char *format, ...) {
   va_list args;
@@ -45,38 +82,52 @@ void host_set_attr(uint8_t attr) {
   host_core_after_output();
 }
 
-char host_get_key() { return static_cast<char>(host_core_wait_key().ch); }
+char host_get_key() { return static_cast<char>(wait_single_key().ch); }
 
 void host_wait_key() { host_core_wait_key(); }
 
 char host_peek_key() {
   HostKey key;
-  return host_core_poll_key(&key) ? static_cast<char>(key.ch) : 0;
+  while (host_core_poll_key(&key)) {
+    if (key.ch != 0) return static_cast<char>(key.ch);
+  }
+  return 0;
 }
 
-// A line typed at the cursor. Enter ends it; BS and DEL take back the last
-// character; other control keys, and the keys of escape sequences (the Up
-// arrow's '-' among them), are no text. A character beyond capacity - 1 is
-// refused, as is one that CP437 lacks (the decoder never hands that one over).
+// A line typed at the cursor, stored in the data's code page. Enter ends it; BS
+// and DEL take back the last character (all its bytes); other control keys, and
+// the keys of escape sequences (the Up arrow's '-' among them), are no text. A
+// character the code page cannot hold is refused, as is one whose bytes would
+// go beyond capacity - 1: the line never ends in a cut character.
 void host_input(char *buffer, int capacity) {
   if (!buffer || capacity <= 0) return;
   HostOutput *out = host_core_output();
-  int length = 0;
+  const HostCodepage *codepage = current_codepage();
+  size_t room = static_cast<size_t>(capacity) - 1;
+  size_t length = 0;
   for (;;) {
     HostKey key = host_core_wait_key();
     if (key.ch == '\r') break;
     if (key.from_sequence) continue;
     if (key.ch == 0x08 || key.ch == 0x7F) {
       if (length > 0) {
-        length--;
+        length -= host_codepage_last_length(codepage, buffer, length);
         host_output_program(out, "\b \b", 3);
       }
       continue;
     }
-    if (key.ch < 0x20 || length >= capacity - 1) continue;
-    buffer[length++] = static_cast<char>(key.ch);
-    char ch = static_cast<char>(key.ch);
-    host_output_data(out, &ch, 1);
+    char bytes[4];
+    size_t n = 0;
+    if (key.ch != 0 && codepage->kind == HOST_CODEPAGE_CP437) {
+      // The decoder's own byte: the CP437 character as typed.
+      if (key.ch >= 0x20) bytes[n++] = static_cast<char>(key.ch);
+    } else {
+      n = host_codepage_encode(codepage, key.cp, bytes);
+    }
+    if (n == 0 || length + n > room) continue;
+    memcpy(buffer + length, bytes, n);
+    length += n;
+    host_output_data(out, bytes, n);
   }
   buffer[length] = 0;
 }

@@ -319,3 +319,80 @@ TEST(HostKeys, OverlongSequenceIsDroppedWithItsFinalByte) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string queued(const HostKeys &keys) {
+  return std::string(reinterpret_cast<const char *>(keys.bytes), keys.count);
+}
+
+TEST(HostKeys, CursorReportsAreTakenOutAndTheKeysAroundThemKept) {
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool found;
+    int row, column;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"alone", "\x1b[12;40R", true, 12, 40, ""},
+      {"keys before and after", "ab\x1b[1;3Rc\r", true, 1, 3, "abc\r"},
+      {"empty numbers mean 1", "\x1b[;R", true, 1, 1, ""},
+      {"the first of two", "\x1b[5;2R\x1b[999;80R", true, 5, 2, "\x1b[999;80R"},
+      {"half a report waits", "x\x1b[12;4", false, 0, 0, "x\x1b[12;4"},
+      {"a key's sequence is no report", "\x1b[A\x1b[5~", false, 0, 0, "\x1b[A\x1b[5~"},
+      {"one number is no report", "\x1b[12R", false, 0, 0, "\x1b[12R"},
+      {"a number too big", "\x1b[99999999;1R", false, 0, 0, "\x1b[99999999;1R"},
+      {"after garbage", "\x1b[1;2;3R\x1b[7;8R", true, 7, 8, "\x1b[1;2;3R"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HostKeys keys;
+    host_keys_init(&keys, HOST_CHARSET_UTF8);
+    host_keys_push(&keys, reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(), 100);
+    uint16_t row = 0, column = 0;
+    EXPECT_EQ(host_keys_take_report(&keys, &row, &column), c.found);
+    if (c.found) {
+      EXPECT_EQ(row, c.row);
+      EXPECT_EQ(column, c.column);
+    }
+    EXPECT_EQ(queued(keys), c.left);
+  }
+}
+
+TEST(HostKeys, ALateCursorReportIsNoKey) {
+  EXPECT_EQ(decode_settled("a\x1b[24;80Rb"), "ab");
+  EXPECT_EQ(decode_settled("\x1b[1;2R", HOST_CHARSET_CP437), "");
+}
+
+TEST(HostKeys, EveryCharacterCarriesItsCodePoint) {
+  struct Case {
+    const char *name;
+    HostCharset charset;
+    bool all_characters;
+    std::string bytes;
+    std::vector<std::pair<int, uint32_t>> keys;  // ch and cp
+  };
+  const Case cases[] = {
+      {"ASCII", HOST_CHARSET_UTF8, false, "a\r", {{'a', 'a'}, {'\r', '\r'}}},
+      {"UTF-8 with a CP437 byte", HOST_CHARSET_UTF8, false, "\xC3\xBC", {{0x81, 0xFC}}},
+      {"UTF-8 that CP437 lacks is dropped", HOST_CHARSET_UTF8, false, "\xE2\x82\xAC" "x", {{'x', 'x'}}},
+      {"... or handed over when asked", HOST_CHARSET_UTF8, true, "\xE2\x82\xAC" "x", {{0, 0x20AC}, {'x', 'x'}}},
+      {"a CP437 terminal's byte", HOST_CHARSET_CP437, true, "\x81\xA5", {{0x81, 0xFC}, {0xA5, 0xD1}}},
+      {"a CP437 terminal's control byte", HOST_CHARSET_CP437, true, "\x01", {{1, 1}}},
+      {"sequences have none", HOST_CHARSET_UTF8, true, "\x1b[A", {{'-', 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HostKeys keys;
+    host_keys_init(&keys, c.charset);
+    keys.all_characters = c.all_characters;
+    host_keys_push(&keys, reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size(), 100);
+    std::vector<std::pair<int, uint32_t>> got;
+    HostKey key;
+    while (host_keys_next(&keys, 1000, true, &key) == HOST_KEYS_KEY) got.push_back({key.ch, key.cp});
+    EXPECT_EQ(got, c.keys);
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/codepage.h"
 #include "host/host_start.h"
 #include "screen/host_services.h"
 #include "support/dbf_builder.h"
@@ -107,6 +108,73 @@ TEST(HostInput, NothingBeyondTheCapacityIsEchoed) {
   EXPECT_EQ(sent, "x\b \b");  // one erase for one character
   EXPECT_EQ(input_line("a\xe2\x82\xac\r", 5, HOST_CHARSET_UTF8, &sent), "a");
   EXPECT_EQ(sent, "a");
+}
+
+// Typed text goes into the table's code page; what it cannot hold is refused,
+// and a UTF-8 table's capacity counts bytes without ever cutting a character.
+TEST(HostInput, LinesInTheDataCodePage) {
+  struct Case {
+    const char *name;
+    const char *codepage;
+    HostCharset charset;
+    std::string keys;
+    int capacity;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CP1252 from UTF-8", "CP1252", HOST_CHARSET_UTF8, "M\xc3\xbcller \xe2\x82\xac\r", 78, "M\xFCller \x80"},
+      {"CP1252 from a CP437 terminal", "CP1252", HOST_CHARSET_CP437, "M\x81ller\r", 78, "M\xFCller"},
+      {"CP1252 lacks Cyrillic", "CP1252", HOST_CHARSET_UTF8, "a\xd0\x96" "b\r", 78, "ab"},
+      {"CP866 has it", "CP866", HOST_CHARSET_UTF8, "a\xd0\x96" "b\r", 78, "a\x86" "b"},
+      {"CP437's box glyph is no CP1252 text", "CP1252", HOST_CHARSET_CP437, "a\xB3\r", 78, "a"},
+      {"UTF-8 bytes", "UTF-8", HOST_CHARSET_UTF8, "\xc3\x91" "and\xc3\xba\r", 78, "\xc3\x91" "and\xc3\xba"},
+      {"UTF-8 from a CP437 terminal", "UTF-8", HOST_CHARSET_CP437, "\xA5\r", 78, "\xc3\x91"},
+      {"UTF-8 never cut", "UTF-8", HOST_CHARSET_UTF8, "ab\xe2\x82\xac" "c\r", 5, "abc"},
+      {"UTF-8 fills to the byte", "UTF-8", HOST_CHARSET_UTF8, "a\xe2\x82\xac\r", 5, "a\xe2\x82\xac"},
+      {"UTF-8 backspace takes the whole character", "UTF-8", HOST_CHARSET_UTF8,
+       "a\xe2\x82\xac\x7f\xc3\xbc\r", 78, "a\xc3\xbc"},
+      {"control keys stay out", "UTF-8", HOST_CHARSET_UTF8, "a\x01\x1b" "b\r", 78, "ab"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script(c.keys + std::string("\0!", 2), c.charset);
+    ASSERT_TRUE(host_set_data_codepage(c.codepage));
+    std::string buffer(static_cast<size_t>(c.capacity), '\x55');
+    host_input(buffer.data(), c.capacity);
+    EXPECT_EQ(host_get_key(), '!');
+    EXPECT_EQ(buffer.substr(0, buffer.find('\0')), c.text);
+  }
+}
+
+// What is typed is echoed as the terminal shows the table's characters.
+TEST(HostInput, EchoOfATableCodePage) {
+  for (HostCharset charset : {HOST_CHARSET_UTF8, HOST_CHARSET_CP437}) {
+    std::string keys = charset == HOST_CHARSET_UTF8 ? "\xc3\x91" "and\xc3\xba\r" : "\xA5" "and\xA3\r";
+    Script script(keys + std::string("\0!", 2), charset);
+    ASSERT_TRUE(host_set_data_codepage("CP1252"));
+    EXPECT_STREQ(host_data_codepage_name(), "CP1252");
+    char buffer[20];
+    host_input(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "\xD1" "and\xFA");
+    host_get_key();
+    EXPECT_EQ(script.sent(), keys.substr(0, keys.size() - 1));
+  }
+  // A new start is CP437 again.
+  Script script(std::string("\xc3\xbc\r", 3));
+  EXPECT_STREQ(host_data_codepage_name(), "CP437");
+  EXPECT_FALSE(host_set_data_codepage("NO-SUCH-SET"));
+  EXPECT_STREQ(host_data_codepage_name(), "CP437");
+  char buffer[20];
+  host_input(buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "\x81");
+}
+
+// A single key CP437 lacks is no key for the program; the next one is.
+TEST(HostInput, KeysCp437LacksAreNoSingleKeys) {
+  Script script(std::string("\xe2\x82\xacy\xd0\x96z", 8));
+  ASSERT_TRUE(host_set_data_codepage("UTF-8"));
+  EXPECT_EQ(host_get_key(), 'y');
+  EXPECT_EQ(host_peek_key(), 'z');
 }
 
 TEST(HostInput, TheKeyAfterTheLineIsLeft) {
