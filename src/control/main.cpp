@@ -16,9 +16,12 @@
 #include "control/control.h"
 #include "host/dropfile.h"
 #include "host/host_log.h"
+#include "host/host_probe.h"
 #include "host/host_start.h"
 #include "host/options.h"
 #include "host/telnet.h"
+#include "screen/host_services.h"
+#include "table/dbf_codepage.h"
 
 namespace {
 
@@ -58,10 +61,44 @@ void print_error_line(const char *text) {
   fprintf(stderr, "rowlex: %s\n", line);
 }
 
+bool codepage_known(const char *name) {
+  DbfCodepage codepage;
+  return dbf_codepage_from_name(name, strlen(name), &codepage);
+}
+
+// Asks the caller's terminal what the command line, the drop file and the
+// connection left open: the character set without --charset, the screen
+// length when nothing gave one. A terminal that does not answer gets CP437 on
+// a socket (what BBS clients show) and the locale's rule on standard I/O, and
+// 24 lines. What was found is noted for the log's line after Open.
+void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
+  HostProbe probe = {};
+  probe.ask_charset = options.charset_auto;
+  probe.ask_lines = lines_open;
+  if (!probe.ask_charset && !probe.ask_lines) return;
+  host_probe_terminal(&probe, HOST_PROBE_WAIT_MS);
+  HostCharset charset = options.charset;
+  if (probe.ask_charset) {
+    charset = probe.charset_answered ? probe.charset : on_socket ? HOST_CHARSET_CP437 : options.charset;
+    host_set_charset(charset);
+  }
+  uint16_t lines = host_caller().screen_lines;
+  if (probe.ask_lines) {
+    lines = probe.lines > 0 ? probe.lines : 24;
+    host_set_caller_lines(lines);
+  }
+  // A length nobody answered is 24 as ever: nothing to tell unless the
+  // character set was asked too.
+  if (!probe.ask_charset && probe.lines == 0) return;
+  char line[160];
+  host_probe_describe(&probe, charset, lines, line, sizeof line);
+  host_set_terminal_note(line);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  HostEnvironment env = {getenv("USER"), terminal_rows(), locale_is_utf8()};
+  HostEnvironment env = {getenv("USER"), terminal_rows(), locale_is_utf8(), codepage_known};
   static HostOptions options;
   char error[256];
   switch (host_options_parse(argc, argv, &env, &options, error, sizeof error)) {
@@ -129,6 +166,7 @@ int main(int argc, char **argv) {
   HostConfig system{};
   snprintf(system.system_name, sizeof system.system_name, "%s", options.bbs);
   snprintf(system.sysop_name, sizeof system.sysop_name, "%s", options.sysop);
+  snprintf(system.codepage, sizeof system.codepage, "%s", options.codepage);
   host_set_system(&system);
 
   HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u};
@@ -140,13 +178,17 @@ int main(int argc, char **argv) {
     // window tells it, then 24.
     bool from_window = options.lines_source != HOST_LINES_OPTION &&
                        options.lines_source != HOST_LINES_DROPFILE;
+    bool lines_open = false;
     if (from_window) {
       int rows = socket_host_window_rows(WINDOW_WAIT_MS, true);
       if (rows > HOST_OPTIONS_MAX_LINES) rows = HOST_OPTIONS_MAX_LINES;
       host_set_caller_lines(static_cast<uint16_t>(rows > 0 ? rows : 24));
+      lines_open = rows <= 0;
     }
+    ask_terminal(options, true, lines_open);
   } else {
     tty_host_start(0, 1, &settings);
+    ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);
   }
   host_start_limits(options.time_limit_ms, options.idle_seconds);
 

@@ -141,6 +141,23 @@ int open_session_table(Session &s, bool *dropped) {
   return code;
 }
 
+// The table's text is read and typed in its own code page: the sysop's
+// --codepage, a .cpg file beside the table, the header's language byte, else
+// CP437. A .cpg file that names none this door knows is told to the sysop.
+void use_table_codepage(Session &s, const char *file_name) {
+  const HostConfig system = host_system();
+  s.codepage = dbf_codepage_for_table(&s.table, file_name, system.codepage[0] ? system.codepage : nullptr);
+  if (s.codepage.cpg_unknown)
+    host_error("%s: the .cpg file names no code page known here ('%s'): read as %s", file_name,
+               s.codepage.cpg_text, s.codepage.codepage.name);
+  if (!host_set_data_codepage(s.codepage.codepage.name)) {
+    host_error("%s: code page %s cannot be converted here: read as CP437", file_name,
+               s.codepage.codepage.name);
+    s.codepage.codepage = DBF_CODEPAGE_CP437;
+    s.codepage.source = DBF_CODEPAGE_FROM_DEFAULT;
+  }
+}
+
 // The record view of the first record rule, or Add straight away for an empty
 // table when the caller may add.
 CommandEnd enter_table(Session &s, bool at_startup) {
@@ -289,6 +306,8 @@ int module_main(int word_count, char **words) {
   Session s{};
   s.table.fd = -1;
   s.start_time = int32_t(time(nullptr));
+  s.codepage.codepage = DBF_CODEPAGE_CP437;
+  s.codepage.source = DBF_CODEPAGE_FROM_DEFAULT;
 
   if (word_count < 2) {
     host_printf("Usage: ROWLEX <path>filename [add] [edit] [del] [f]\n");
@@ -313,6 +332,7 @@ int module_main(int word_count, char **words) {
     return 1;
   }
   s.table_open = true;
+  use_table_codepage(s, s.table.name);
   // An empty table shows a blank record to a caller who may not add.
   if (session_record_count(s) == 0) dbf_blank_record(&s.table);
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);
@@ -321,6 +341,9 @@ int module_main(int word_count, char **words) {
   s.find_log = find_log_from_words(word_count, words);
   host_set_caller_flags(8u);
   host_log(0, "%s > Open %s", ROWLEX_NAME, s.table.name);
+  // What the host asked the caller's terminal and found, where the door asked.
+  const char *terminal = host_terminal_note();
+  if (terminal[0]) host_log(0, "%s > %s", ROWLEX_NAME, terminal);
   // A table cut short: the caller works with the records the file holds whole.
   if (s.table.header_count != session_record_count(s))
     host_log(0, "%s ! Header of %s counts %lu records, the file holds %lu", ROWLEX_NAME, s.display_name,

@@ -162,7 +162,8 @@ bool put_slot(Entry &e, int n) {
   char laid_out[ENTRY_VALUE_SIZE];
   memset(laid_out, ' ', f.length);
   const EntrySlot &s = slot(e, n);
-  memcpy(laid_out, s.text, s.size < f.length ? s.size : f.length);
+  // Never the first bytes of a character without its last (UTF-8 tables).
+  memcpy(laid_out, s.text, dbf_codepage_fit(e.session.codepage.codepage, s.text, s.size, f.length));
   bool changed = memcmp(table->record + f.place, laid_out, f.length) != 0;
   dbf_put_field(table, int16_t(n), laid_out);
   return changed;

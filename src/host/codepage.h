@@ -50,9 +50,6 @@ size_t host_codepage_encode(const HostCodepage *codepage, uint32_t cp, char *out
 // code pages), so that it can be taken back whole; 0 for an empty text.
 size_t host_codepage_last_length(const HostCodepage *codepage, const char *text, size_t count);
 
-// The running host's data code page: what %s and %c arguments and typed text are
-// in from now on. False, and nothing changed, for a name iconv does not know as
-// a code page of one byte to a character or UTF-8.
-bool host_set_data_codepage(const char *name);
-// Its name, "CP437" until one is set.
+// The name of the running host's data code page (host_set_data_codepage),
+// "CP437" until one is set.
 const char *host_data_codepage_name();

@@ -248,7 +248,8 @@ HostKeys *host_core_keys() { return &core.keys; }
 
 int host_core_receive(int timeout_ms) {
   check_signals();
-  return receive_keys(timeout_ms);
+  int n = receive_keys(timeout_ms);
+  return core.input_ended ? -1 : n;
 }
 
 void host_core_flush() { host_output_flush(&core.output); }
@@ -381,6 +382,6 @@ void host_core_log(const char *text) {
   if (!localtime_r(&now, &local)) return;
   char line[HOST_LOG_LINE_MAX];
   size_t length = host_log_line(line, sizeof line, &local, core.log_node, static_cast<long>(getpid()),
-                                text);
+                                text, core.output.codepage);
   host_log_append(core.log_fd, line, length);
 }

@@ -81,7 +81,7 @@ void host_core_log(const char *text);
 // code page.
 HostKeys *host_core_keys();
 // Reads what the connection has, waiting at most timeout_ms, into the key
-// decoder; returns the count of bytes read (0 also at the end of input).
+// decoder; returns the count of bytes read, -1 at the end of input.
 int host_core_receive(int timeout_ms);
 // A cheap monotonic clock in milliseconds.
 uint64_t host_core_now_ms();

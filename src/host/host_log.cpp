@@ -2,6 +2,7 @@
 #include "host/host_log.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 #include "host/cp437.h"
 
 size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t node, long pid,
-                     const char *text) {
+                     const char *text, const HostCodepage *codepage) {
   if (capacity == 0) return 0;
   size_t n = strftime(out, capacity, "%Y-%m-%d %H:%M:%S ", when);
   if (n == 0) {
@@ -26,16 +27,29 @@ size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t
     return 0;
   }
   n += static_cast<size_t>(origin);
-  for (const char *p = text; *p; p++) {
-    uint8_t byte = static_cast<uint8_t>(*p);
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(text);
+  size_t length = strlen(text);
+  for (size_t at = 0; at < length;) {
+    uint8_t byte = bytes[at];
     char utf8[4];
     size_t count = 1;
     if (byte < 0x20 || byte == 0x7F) {
       utf8[0] = '?';
+      at++;
     } else if (byte < 0x80) {
       utf8[0] = static_cast<char>(byte);
-    } else {
+      at++;
+    } else if (!codepage || codepage->kind == HOST_CODEPAGE_CP437) {
       count = cp437_utf8_encode(cp437_to_unicode(byte), utf8);
+      at++;
+    } else {
+      uint32_t cp;
+      at += host_codepage_decode(codepage, bytes + at, length - at, &cp);
+      if (cp == HOST_CODEPAGE_NONE || cp < 0xA0) {
+        utf8[0] = '?';
+      } else {
+        count = cp437_utf8_encode(cp, utf8);
+      }
     }
     if (n + count + 2 > capacity) break;  // room for "\n" and the NUL
     for (size_t i = 0; i < count; i++) out[n++] = utf8[i];

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "host/codepage.h"
+
 // The host's part of a line, date, time and node or process, is at most this long.
 enum { HOST_LOG_PREFIX_MAX = 48, HOST_LOG_TEXT_MAX = 1024 };
 enum { HOST_LOG_LINE_MAX = HOST_LOG_PREFIX_MAX + 3 * HOST_LOG_TEXT_MAX + 2 };
@@ -14,10 +16,11 @@ enum { HOST_LOG_LINE_MAX = HOST_LOG_PREFIX_MAX + 3 * HOST_LOG_TEXT_MAX + 2 };
 // Builds the line for text at when into out (capacity bytes, NUL-terminated) and
 // returns its length without the NUL. node above 0 is written as "[node N]", else
 // pid as "[pid N]". Control characters of the text become '?', so that one event
-// stays one line; CP437 bytes 0x80-0xFF are written as UTF-8. Text that does not
-// fit is cut at a character.
+// stays one line; the bytes 0x80-0xFF are written as UTF-8, read in the data's
+// code page (CP437 when it is null), and '?' stands for a unit that is no
+// character. Text that does not fit is cut at a character.
 size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t node, long pid,
-                     const char *text);
+                     const char *text, const HostCodepage *codepage = nullptr);
 
 // Opens (creating it 0644) the log for appending; -1 when it cannot be opened.
 int host_log_open(const char *path);

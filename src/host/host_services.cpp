@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/codepage.h"
+#include "host/cp437.h"
 #include "host/host_core.h"
 #include "host/host_format.h"
 #include "host/host_log.h"
@@ -17,8 +18,24 @@ HostUser caller;
 HostConfig system_data;
 }  // namespace
 
-HostUser host_caller() { return caller; }
-HostConfig host_system() { return system_data; }
+namespace {
+const HostCodepage *current_codepage();
+void in_data_codepage(char *text, size_t size);
+}  // namespace
+
+// The names come as the BBS gave them, in CP437, and are handed out as data is:
+// in the data's code page.
+HostUser host_caller() {
+  HostUser user = caller;
+  in_data_codepage(user.name, sizeof user.name);
+  return user;
+}
+HostConfig host_system() {
+  HostConfig system = system_data;
+  in_data_codepage(system.system_name, sizeof system.system_name);
+  in_data_codepage(system.sysop_name, sizeof system.sysop_name);
+  return system;
+}
 void host_set_caller_flags(uint32_t flags) { caller.flags |= flags; }
 void host_set_caller(const HostUser *user) { caller = *user; }
 void host_set_system(const HostConfig *config) { system_data = *config; }
@@ -38,12 +55,53 @@ const HostCodepage *current_codepage() {
   return &cp437_codepage;
 }
 
-// A key the program can take as one character: not one CP437 lacks, which only
-// typed text takes.
-HostKey wait_single_key() {
+// A CP437 text rewritten in the data's code page, cut at a whole character; a
+// character the code page lacks becomes '?'.
+void in_data_codepage(char *text, size_t size) {
+  const HostCodepage *codepage = current_codepage();
+  if (codepage->kind == HOST_CODEPAGE_CP437 || size == 0) return;
+  char out[sizeof(HostUser::name) * 4];
+  size_t n = 0;
+  for (const char *p = text; *p && static_cast<size_t>(p - text) < size; p++) {
+    uint8_t byte = static_cast<uint8_t>(*p);
+    char bytes[4] = {static_cast<char>(byte)};
+    size_t count = 1;
+    if (byte >= 0x80) {
+      count = host_codepage_encode(codepage, cp437_to_unicode(byte), bytes);
+      if (count == 0) {
+        bytes[0] = '?';
+        count = 1;
+      }
+    }
+    if (n + count >= size || n + count >= sizeof out) break;
+    memcpy(out + n, bytes, count);
+    n += count;
+  }
+  memcpy(text, out, n);
+  text[n] = 0;
+}
+
+// A key as one character of the data: its byte in the data's code page when it
+// has one there, else its CP437 byte. A key with neither (a character only UTF-8
+// tables hold) is no single key; only typed text takes it.
+bool single_key_byte(const HostKey &key, char *byte) {
+  const HostCodepage *codepage = current_codepage();
+  if (key.cp >= 0x80 && codepage->kind == HOST_CODEPAGE_SINGLE) {
+    char bytes[4];
+    if (host_codepage_encode(codepage, key.cp, bytes) == 1) {
+      *byte = bytes[0];
+      return true;
+    }
+  }
+  if (key.ch == 0) return false;
+  *byte = static_cast<char>(key.ch);
+  return true;
+}
+
+char wait_single_key() {
   for (;;) {
-    HostKey key = host_core_wait_key();
-    if (key.ch != 0) return key;
+    char byte;
+    if (single_key_byte(host_core_wait_key(), &byte)) return byte;
   }
 }
 
@@ -82,14 +140,15 @@ void host_set_attr(uint8_t attr) {
   host_core_after_output();
 }
 
-char host_get_key() { return static_cast<char>(wait_single_key().ch); }
+char host_get_key() { return wait_single_key(); }
 
 void host_wait_key() { host_core_wait_key(); }
 
 char host_peek_key() {
   HostKey key;
   while (host_core_poll_key(&key)) {
-    if (key.ch != 0) return static_cast<char>(key.ch);
+    char byte;
+    if (single_key_byte(key, &byte)) return byte;
   }
   return 0;
 }
@@ -131,6 +190,17 @@ void host_input(char *buffer, int capacity) {
   }
   buffer[length] = 0;
 }
+
+namespace {
+
+// What the start-up questions found out about the caller's terminal.
+char terminal_note[160] = "";
+
+}  // namespace
+
+void host_set_terminal_note(const char *text) { snprintf(terminal_note, sizeof terminal_note, "%s", text); }
+
+const char *host_terminal_note() { return terminal_note; }
 
 void host_log(int level, const char *format, ...) {
   (void)level;  // one log, one level

@@ -33,8 +33,9 @@ const char HOST_OPTIONS_HELP_TEXT[] =
     "  --idle SECONDS   leave a caller who types nothing this long, after a\n"
     "                   warning and 60 seconds more; 0 for never (default: 300)\n"
     "  --log FILE       the log to append to (default: rowlex.log)\n"
-    "  --charset SET    utf8 or cp437: how CP437 text reaches the terminal\n"
-    "                   (default: utf8 in a UTF-8 locale, else cp437)\n"
+    "  --charset SET    utf8, cp437 or auto (default: auto, the terminal is asked)\n"
+    "  --codepage NAME  the table's, such as 1252, 850, latin1, utf-8 (default:\n"
+    "                   a .cpg file beside the table, its language byte, or 437)\n"
     "  --help, --version  show this text, or the version\n";
 
 namespace {
@@ -46,6 +47,7 @@ enum Option {
   OPT_SYSOP,
   OPT_LOG,
   OPT_CHARSET,
+  OPT_CODEPAGE,
   OPT_DROPFILE,
   OPT_REAL_NAME,
   OPT_TIME,
@@ -61,6 +63,7 @@ const struct option LONG_OPTIONS[] = {
     {"sysop", required_argument, nullptr, OPT_SYSOP},
     {"log", required_argument, nullptr, OPT_LOG},
     {"charset", required_argument, nullptr, OPT_CHARSET},
+    {"codepage", required_argument, nullptr, OPT_CODEPAGE},
     {"dropfile", required_argument, nullptr, OPT_DROPFILE},
     {"real-name", no_argument, nullptr, OPT_REAL_NAME},
     {"time", required_argument, nullptr, OPT_TIME},
@@ -198,8 +201,8 @@ char *lower_name_copy(const char *word) {
 }
 
 // Takes the value of one option that getopt_long has found.
-HostOptionsResult take_option(int option, const char *value, HostOptions *options, char *error,
-                              size_t error_size) {
+HostOptionsResult take_option(int option, const char *value, const HostEnvironment *env,
+                              HostOptions *options, char *error, size_t error_size) {
   switch (option) {
     case OPT_USER:
       if (!copy_text(options->user, sizeof options->user, value))
@@ -226,8 +229,18 @@ HostOptionsResult take_option(int option, const char *value, HostOptions *option
         return fail_value(error, error_size, "log", value, "a file name");
       break;
     case OPT_CHARSET:
+      if (strcasecmp(value, "auto") == 0) {
+        options->charset_auto = true;
+        break;
+      }
       if (!parse_charset(value, &options->charset))
-        return fail_value(error, error_size, "charset", value, "utf8 or cp437");
+        return fail_value(error, error_size, "charset", value, "utf8, cp437 or auto");
+      options->charset_auto = false;
+      break;
+    case OPT_CODEPAGE:
+      if ((env && env->codepage_known && !env->codepage_known(value)) ||
+          !copy_text(options->codepage, sizeof options->codepage, value))
+        return fail_value(error, error_size, "codepage", value, "a code page such as 1252, 850, latin1 or utf-8");
       break;
     case OPT_DROPFILE:
       if (!copy_text(options->dropfile, sizeof options->dropfile, value))
@@ -277,8 +290,8 @@ void words_free(Words *words) {
   free(words->argv);
 }
 
-HostOptionsResult parse_words(int argc, char *const *argv, HostOptions *options, char *error,
-                              size_t error_size, int *first_word) {
+HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment *env,
+                              HostOptions *options, char *error, size_t error_size, int *first_word) {
   Words words = {};
   if (!words_init(&words, argc, argv)) {
     words_free(&words);
@@ -346,7 +359,7 @@ HostOptionsResult parse_words(int argc, char *const *argv, HostOptions *options,
       if (result == HOST_OPTIONS_RUN) result = found == OPT_HELP ? HOST_OPTIONS_HELP : HOST_OPTIONS_VERSION;
       continue;
     }
-    HostOptionsResult taken = take_option(found, optarg, options, error, error_size);
+    HostOptionsResult taken = take_option(found, optarg, env, options, error, error_size);
     if (taken == HOST_OPTIONS_ERROR) {
       result = taken;
       break;
@@ -370,10 +383,11 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
   memset(options, 0, sizeof *options);
   options->lines_source = HOST_LINES_DEFAULT;
   options->charset = env && env->utf8_locale ? HOST_CHARSET_UTF8 : HOST_CHARSET_CP437;
+  options->charset_auto = true;
   options->idle_seconds = HOST_OPTIONS_DEFAULT_IDLE;
   copy_text(options->log_path, sizeof options->log_path, "rowlex.log");
 
-  HostOptionsResult result = parse_words(argc, argv, options, error, error_size,
+  HostOptionsResult result = parse_words(argc, argv, env, options, error, error_size,
                                          &options->first_word);
   if (result == HOST_OPTIONS_ERROR) return result;
   // The words after the path are the rights words, none of which starts with a

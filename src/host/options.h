@@ -23,6 +23,9 @@ struct HostEnvironment {
   const char *user;   // $USER, or null
   int terminal_rows;  // 0 when unknown
   bool utf8_locale;
+  // Whether a --codepage value names a code page the table layer knows; null
+  // takes any.
+  bool (*codepage_known)(const char *name) = nullptr;
 };
 
 // Where the screen length came from: in socket mode a length that no option and
@@ -41,7 +44,15 @@ struct HostOptions {
   char bbs[HOST_OPTIONS_NAME_SIZE];
   char sysop[HOST_OPTIONS_NAME_SIZE];
   char log_path[HOST_OPTIONS_PATH_SIZE];
+  // What the terminal is sent: charset when --charset names one; with none
+  // given, or "--charset auto", charset_auto is set and the door asks the
+  // terminal, charset (the locale's rule) standing for a terminal that does not
+  // answer on standard I/O.
   HostCharset charset;
+  bool charset_auto;
+  // --codepage as given ("" without it): the table's code page. Whether it
+  // names one is the table layer's to say.
+  char codepage[32];
   char dropfile[HOST_OPTIONS_PATH_SIZE];  // "" without --dropfile
   bool real_name;                         // --real-name
   // The caller's time left in milliseconds, 0 for no limit.

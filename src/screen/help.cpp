@@ -38,12 +38,31 @@ void show_help(Rights rights) {
   press_a_key();
 }
 
-void show_structure_header(const char *display_name) {
+namespace {
+
+const char *codepage_source(DbfCodepageSource source) {
+  switch (source) {
+    case DBF_CODEPAGE_FROM_OPTION: return "named by the sysop";
+    case DBF_CODEPAGE_FROM_CPG: return "from the table's .cpg file";
+    case DBF_CODEPAGE_FROM_LANGUAGE: return "from the table's language byte";
+    case DBF_CODEPAGE_FROM_DEFAULT: break;
+  }
+  return "none named";
+}
+
+}  // namespace
+
+void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage) {
   clear_screen();
   set_colour(2, 0);
   host_printf("FileStructure of:");
   set_colour(7, 1);
-  host_printf(" %-12s\r\n\n", display_name);
+  host_printf(" %-12s\r\n", display_name);
+  // On the line that stood empty, so that the listing keeps its place.
+  set_colour(2, 0);
+  host_printf("Code page:");
+  set_colour(7, 0);
+  host_printf(" %.20s (%s)\r\n", codepage.codepage.name, codepage_source(codepage.source));
   set_colour(2, 0);
   host_printf("Types: C=character N=numeric D=date L=logical M=memo(not supported)");
   set_colour(7, 1);
@@ -57,7 +76,7 @@ int show_structure(const Session &s) {
   Pager pager = {};
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
   int last_key = NO_KEY;
-  show_structure_header(s.display_name);
+  show_structure_header(s.display_name, s.codepage);
   for (unsigned n = 1; n <= table->field_count; n++) {
     const DbfField &field = table->fields[n - 1];
     pager_count(&pager);
@@ -70,7 +89,7 @@ int show_structure(const Session &s) {
         stopped_line();
         return last_key;
       }
-      show_structure_header(s.display_name);
+      show_structure_header(s.display_name, s.codepage);
     }
   }
   host_printf("\n");

@@ -18,10 +18,13 @@ struct HostUser {
 struct HostConfig {
   char system_name[80];
   char sysop_name[80];
+  // The code page the sysop named for this door's tables (--codepage), "" for none.
+  char codepage[32];
 };
 
-// The caller's and the system's data as the host has them now; the caller's screen
-// length can change while the door runs (a telnet client's window).
+// The caller's and the system's data as the host has them now, their names in the
+// data's code page; the caller's screen length can change while the door runs (a
+// telnet client's window).
 HostUser host_caller();
 HostConfig host_system();
 // Sets flag bits in the caller's user record.
@@ -32,14 +35,24 @@ void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void host_putc(char ch);
 // Text sent after this shows in background * 16 + foreground (PC colours).
 void host_set_attr(uint8_t attr);
-// Waits for one key; Enter arrives as '\r'.
+// Waits for one key; Enter arrives as '\r', a letter as its byte in the data's
+// code page (CP437's byte where that has none in one byte).
 char host_get_key();
 void host_wait_key();
 // A waiting key, or 0 at once when none waits. Cheap enough to call per record.
 char host_peek_key();
 // Reads one typed line into buffer (NUL-terminated, at most capacity - 1 bytes,
-// CP437), echoing it in the current colour.
+// in the data's code page, never ending in a cut character), echoing it in the
+// current colour.
 void host_input(char *buffer, int capacity);
+// The code page the table's text is in, by the name glibc's iconv knows it under
+// ("CP1252", "ISO-8859-1", "UTF-8"): from now on %s and %c arguments are shown
+// from it and typed text is stored in it (a character it cannot hold is refused).
+// False, and CP437 kept, for one the host cannot convert.
+bool host_set_data_codepage(const char *name);
+// What the host found out about the caller's terminal at the start, for the log
+// ("Terminal: UTF-8 (answered) in 0 ms"); "" when it found nothing to tell.
+const char *host_terminal_note();
 // Appends one line to the BBS log.
 void host_log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // One line for the sysop on standard error, after "rowlex: "; control bytes the

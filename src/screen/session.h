@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "table/dbf.h"
+#include "table/dbf_codepage.h"
 
 // The caller's rights, read once from the option words. DEL stands alone: it gives
 // every right, and with it the ADD and EDIT words count for nothing.
@@ -37,6 +38,7 @@ struct Session {
   char last_key;  // the loop's: the key that ended the last command
   int32_t start_time;
   bool lock_notice_shown;  // the caller was told that a save waits for another's lock
+  DbfCodepageChoice codepage;  // the table's code page and where it was named
 };
 
 inline uint32_t session_record_count(const Session &s) { return s.table.header.record_count; }

@@ -14,7 +14,8 @@ namespace {
 
 const DbfCodepage UTF8 = {"UTF-8", true};
 
-// The numbered code pages, by the number DOS and Windows give them.
+// The numbered code pages, by the number DOS and Windows give them. CP864 is
+// left out: glibc's table of it puts an Arabic sign where ASCII has '%'.
 struct Numbered {
   uint16_t number;
   const char *name;
@@ -22,7 +23,7 @@ struct Numbered {
 const Numbered NUMBERED[] = {
     {437, "CP437"},   {737, "CP737"},   {775, "CP775"},   {850, "CP850"},   {852, "CP852"},
     {855, "CP855"},   {857, "CP857"},   {860, "CP860"},   {861, "CP861"},   {862, "CP862"},
-    {863, "CP863"},   {864, "CP864"},   {865, "CP865"},   {866, "CP866"},   {869, "CP869"},
+    {863, "CP863"},   {865, "CP865"},   {866, "CP866"},   {869, "CP869"},
     {874, "CP874"},   {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"},
     {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"},
     // Windows' numbers for the ISO and KOI8 sets.
@@ -166,6 +167,11 @@ DbfCodepageChoice dbf_codepage_choose(const char *option, const char *cpg_text, 
       choice.cpg_text[shown++] = ch < 0x20 || ch >= 0x7F ? '?' : static_cast<char>(ch);
     }
     choice.cpg_text[shown] = 0;
+    // The file meant to say and did not: the language byte, which it was
+    // written to stand in for, is not trusted either.
+    choice.codepage = DBF_CODEPAGE_CP437;
+    choice.source = DBF_CODEPAGE_FROM_DEFAULT;
+    return choice;
   }
   if (dbf_codepage_from_language(language, &choice.codepage)) {
     choice.source = DBF_CODEPAGE_FROM_LANGUAGE;

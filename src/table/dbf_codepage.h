@@ -33,8 +33,8 @@ struct DbfCodepageChoice {
   DbfCodepage codepage;
   DbfCodepageSource source;
   // A .cpg file was there but named no code page this program knows (the choice
-  // then went on to the language byte); what it said, cut to fit and made
-  // printable, for the sysop's warning.
+  // is then CP437); what it said, cut to fit and made printable, for the sysop's
+  // warning.
   bool cpg_unknown;
   char cpg_text[40];
 };
@@ -50,8 +50,8 @@ bool dbf_codepage_from_name(const char *text, size_t length, DbfCodepage *codepa
 bool dbf_codepage_from_language(uint8_t language, DbfCodepage *codepage);
 
 // The choice in its order: the option (a name dbf_codepage_from_name knows, or
-// null), then the .cpg text (null when there is no such file), then the language
-// byte, then CP437. Pure.
+// null), then the .cpg text (null when there is no such file; one that names no
+// code page known here gives CP437), then the language byte, then CP437. Pure.
 DbfCodepageChoice dbf_codepage_choose(const char *option, const char *cpg_text, size_t cpg_length,
                                       uint8_t language);
 

@@ -58,7 +58,7 @@ struct DoorFailures : ::testing::Test {
   PtyRun run;
 
   std::vector<std::string> door_args(const std::vector<std::string> &words) {
-    std::vector<std::string> args = {"--user", "Test Caller", "--lines", "24", "--log", log, table};
+    std::vector<std::string> args = {"--user", "Test Caller", "--lines", "24", "--charset", "utf8", "--log", log, table};
     args.insert(args.end(), words.begin(), words.end());
     return args;
   }

@@ -157,7 +157,7 @@ TEST_F(Nodes, AHeaderCountingRecordsTheFileDoesNotHold) {
   ASSERT_TRUE(write_file(table, bytes));
   Node a;
   PtyOptions o;
-  o.args = {"--user", "Test Caller", "--lines", "24", "--log", log, table, "add", "f"};
+  o.args = {"--user", "Test Caller", "--lines", "24", "--charset", "utf8", "--log", log, table, "add", "f"};
   o.cwd = dir.path;
   ASSERT_TRUE(a.run.start(o));
   ASSERT_TRUE(a.run.wait_for_text("Number of Records: 3")) << a.run.screen().text();

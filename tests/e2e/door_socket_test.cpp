@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/cp437.h"
 #include "support/dbf_builder.h"
 #include "support/process.h"
 #include "support/pty_run.h"
@@ -189,6 +190,11 @@ struct TelnetCaller {
   bool eof = false;
   bool door_will_echo = false;  // the door offered to echo, as a telnet server does
   std::string data;             // everything received, protocol taken out
+  // The client answers the door's cursor position requests (most BBS clients
+  // and terminals do; this one by default does not), and shows each byte as its
+  // CP437 character instead of decoding UTF-8.
+  bool answers = false;
+  bool cp437_client = false;
 
   TelnetCaller() = default;
   TelnetCaller(const TelnetCaller &) = delete;
@@ -227,10 +233,26 @@ struct TelnetCaller {
   static void on_event(telnet_t *, telnet_event_t *event, void *user) {
     TelnetCaller *self = static_cast<TelnetCaller *>(user);
     switch (event->type) {
-      case TELNET_EV_DATA:
+      case TELNET_EV_DATA: {
         self->data.append(event->data.buffer, event->data.size);
-        self->term->feed(event->data.buffer, event->data.size);
+        if (self->cp437_client) {
+          std::string shown;
+          for (size_t i = 0; i < event->data.size; i++) {
+            unsigned char byte = static_cast<unsigned char>(event->data.buffer[i]);
+            char utf8[4];
+            if (byte < 0x80)
+              shown += char(byte);
+            else
+              shown.append(utf8, cp437_utf8_encode(cp437_to_unicode(byte), utf8));
+          }
+          self->term->feed(shown);
+        } else {
+          self->term->feed(event->data.buffer, event->data.size);
+        }
+        std::string replies = self->term->take_replies();
+        if (self->answers && !replies.empty()) self->type(replies);
         break;
+      }
       case TELNET_EV_SEND: {
         const char *bytes = event->data.buffer;
         size_t left = event->data.size;
@@ -355,6 +377,7 @@ struct DoorFixture : ::testing::Test {
   std::string log = dir.file("bbs.log");
   std::string dropfile;
   std::string original;
+  std::string charset = "utf8";  // the door's --charset; "" for none
 
   void SetUp() override {
     original = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBF");
@@ -372,7 +395,11 @@ struct DoorFixture : ::testing::Test {
   std::vector<std::string> words(const std::vector<std::string> &options,
                                  const std::vector<std::string> &rights = {},
                                  const std::string &table_path = "") {
-    std::vector<std::string> w = {"--dropfile", dropfile, "--log", log, "--charset", "utf8"};
+    std::vector<std::string> w = {"--dropfile", dropfile, "--log", log};
+    if (!charset.empty()) {
+      w.push_back("--charset");
+      w.push_back(charset);
+    }
     w.insert(w.end(), options.begin(), options.end());
     w.push_back(table_path.empty() ? table : table_path);
     w.insert(w.end(), rights.begin(), rights.end());
@@ -512,6 +539,77 @@ TEST_F(SocketDoor, ScreenLengthFromTheTelnetWindow) {
     kill(this_door.pid, SIGTERM);
     EXPECT_EQ(this_door.wait(), 0);
   }
+}
+
+// Without --charset the door asks the caller's client: a UTF-8 terminal and a
+// CP437 BBS client each get what they show, and a client that does not answer
+// gets CP437, what BBS clients show. The table's accented names and the box come
+// out right on each.
+TEST_F(SocketDoor, TheCallersClientIsAskedForItsCharacterSet) {
+  struct Case {
+    const char *name;
+    bool answers;
+    bool cp437_client;
+    const char *logged;
+  };
+  const Case cases[] = {
+      {"UTF-8 terminal", true, false, "ROWLEX > Terminal: UTF-8 (answered) in "},
+      {"CP437 client", true, true, "ROWLEX > Terminal: CP437 (answered) in "},
+      {"client that does not answer", false, true, "ROWLEX > Terminal: CP437 (no answer) in "},
+  };
+  charset = "";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(log, ""));
+    Call this_call;
+    TelnetCaller this_caller;
+    DoorProcess this_door;
+    ASSERT_TRUE(this_call.connect_caller());
+    write_dropfile("DOOR32.SYS", door32(2, this_call.door, "Rick Greer", "Tester", 60));
+    this_caller.answers = c.answers;
+    this_caller.cp437_client = c.cp437_client;
+    this_caller.start(this_call.caller, 24, true);
+    this_call.caller = -1;
+    ASSERT_TRUE(this_door.start(words({}), dir.path, -1, this_call.door));
+    ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+    Screen s = this_caller.screen();
+    EXPECT_TRUE(s.contains("\u2514\u2500\u2500\u2500")) << s.text();  // └───
+    EXPECT_EQ(s.cell(s.find_row(BANNER), 0).text, "\u2502") << s.text();  // │
+    EXPECT_EQ(this_caller.data.find("\xe2\x94") == std::string::npos, c.cp437_client);
+    this_caller.type(" N");
+    ASSERT_TRUE(this_caller.wait_for_text("Record  2/40")) << this_caller.screen().text();
+    EXPECT_TRUE(this_caller.wait_for_text("M\u00fcller")) << this_caller.screen().text();
+    this_caller.type("X");
+    ASSERT_TRUE(this_caller.wait_for_text("press a key..")) << this_caller.screen().text();
+    this_caller.type(" ");
+    EXPECT_EQ(this_door.wait(), 0);
+    std::vector<std::string> lines = log_texts(read_file(log));
+    ASSERT_GE(lines.size(), 2u) << read_file(log);
+    EXPECT_EQ(lines[1].rfind(c.logged, 0), 0u) << lines[1];
+  }
+}
+
+// A client that reports no window but answers the cursor request: its length
+// comes from the cursor sent to row 999.
+TEST_F(SocketDoor, ScreenLengthFromTheCursorWhenNoWindowComes) {
+  std::string grid = make_grid_table(dir, "GRID.DBF", 30, 2);
+  ASSERT_TRUE(call.connect_caller());
+  write_dropfile("DOOR32.SYS", door32(2, call.door, "Rick Greer", "Tester", 60));
+  caller.answers = true;
+  caller.start(call.caller, 30, false);
+  call.caller = -1;
+  ASSERT_TRUE(door.start(words({}, {}, grid), dir.path, -1, call.door));
+  ASSERT_TRUE(caller.wait_for_text("press a key")) << caller.screen().text();
+  caller.type(" ");
+  ASSERT_TRUE(caller.wait_for_text("Press ANY key to scroll")) << caller.screen().text();
+  Screen s = caller.screen();
+  int prompt = s.find_row("Press ANY key to scroll");
+  EXPECT_EQ(s.row(prompt - 2).substr(0, 3), "23 ") << s.text();
+  kill(door.pid, SIGTERM);
+  EXPECT_EQ(door.wait(), 0);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("ROWLEX > Terminal: UTF-8 (--charset), 30 lines (answered) in ", 0), 0u) << lines[1];
 }
 
 // socat's EXEC gives the program the connection as its standard input:

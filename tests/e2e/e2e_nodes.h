@@ -94,7 +94,7 @@ struct Node {
   void start(const std::string &table, const std::string &log, const std::string &cwd,
              const std::vector<std::string> &words, const std::string &user = "Test Caller") {
     PtyOptions o;
-    o.args = {"--user", user, "--lines", "24", "--log", log, table};
+    o.args = {"--user", user, "--lines", "24", "--charset", "utf8", "--log", log, table};
     o.args.insert(o.args.end(), words.begin(), words.end());
     o.cwd = cwd;
     ASSERT_TRUE(run.start(o));

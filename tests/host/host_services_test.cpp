@@ -169,12 +169,63 @@ TEST(HostInput, EchoOfATableCodePage) {
   EXPECT_STREQ(buffer, "\x81");
 }
 
-// A single key CP437 lacks is no key for the program; the next one is.
-TEST(HostInput, KeysCp437LacksAreNoSingleKeys) {
-  Script script(std::string("\xe2\x82\xacy\xd0\x96z", 8));
+// A single key comes as its byte in the data's code page, else as its CP437
+// byte; one with neither is no key for the program, and the next one is.
+TEST(HostInput, SingleKeysInTheDataCodePage) {
+  {
+    Script script(std::string("\xe2\x82\xacy\xd0\x96z", 8));
+    ASSERT_TRUE(host_set_data_codepage("UTF-8"));
+    EXPECT_EQ(host_get_key(), 'y');
+    EXPECT_EQ(host_peek_key(), 'z');
+  }
+  {
+    Script script(std::string("\xc3\xa9\xe2\x82\xac\xd0\x96x\xe2\x94\x82", 12));
+    ASSERT_TRUE(host_set_data_codepage("CP1252"));
+    EXPECT_EQ(host_get_key(), '\xE9');  // é in CP1252
+    EXPECT_EQ(host_get_key(), '\x80');  // €
+    EXPECT_EQ(host_get_key(), 'x');     // Ж is in neither
+    EXPECT_EQ(host_get_key(), '\xB3');  // │: CP437's, CP1252 has none
+  }
+  {
+    Script script(std::string("\xc3\xa9", 2));
+    ASSERT_TRUE(host_set_data_codepage("UTF-8"));
+    EXPECT_EQ(host_peek_key(), '\x82');  // é as CP437: UTF-8 has it in no one byte
+  }
+}
+
+// The caller's and the BBS's names, given in CP437, come out in the data's code
+// page, so that they show as before whatever the table.
+TEST(HostInput, NamesInTheDataCodePage) {
+  HostUser user{};
+  snprintf(user.name, sizeof user.name, "M\x81ller \xB3");
+  host_set_caller(&user);
+  HostConfig system{};
+  snprintf(system.system_name, sizeof system.system_name, "\x84tsch");
+  snprintf(system.sysop_name, sizeof system.sysop_name, "Ren\x82");
+  host_set_system(&system);
+  {
+    Script script("");
+    EXPECT_STREQ(host_caller().name, "M\x81ller \xB3");
+    ASSERT_TRUE(host_set_data_codepage("CP1252"));
+    EXPECT_STREQ(host_caller().name, "M\xFCller ?");
+    EXPECT_STREQ(host_system().system_name, "\xE4tsch");
+    ASSERT_TRUE(host_set_data_codepage("UTF-8"));
+    EXPECT_STREQ(host_caller().name, "M\xC3\xBCller \xE2\x94\x82");
+    EXPECT_STREQ(host_system().sysop_name, "Ren\xC3\xA9");
+  }
+  // A name that grows past its buffer in UTF-8 is cut at a whole character.
+  memset(user.name, '\x81', sizeof user.name - 1);
+  user.name[sizeof user.name - 1] = 0;
+  host_set_caller(&user);
+  Script script("");
   ASSERT_TRUE(host_set_data_codepage("UTF-8"));
-  EXPECT_EQ(host_get_key(), 'y');
-  EXPECT_EQ(host_peek_key(), 'z');
+  std::string name = host_caller().name;
+  EXPECT_EQ(name.size(), 78u);
+  EXPECT_EQ(name.substr(76), "\xC3\xBC");
+  HostUser none{};
+  host_set_caller(&none);
+  HostConfig nothing{};
+  host_set_system(&nothing);
 }
 
 TEST(HostInput, TheKeyAfterTheLineIsLeft) {

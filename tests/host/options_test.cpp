@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,42 @@ TEST(HostOptions, EachOption) {
   EXPECT_STREQ(parse({"--user", "--odd--", "T"}).options.user, "--odd--");
 }
 
+// Without --charset, or with "--charset auto", the terminal is asked; the
+// locale's rule stays for a terminal that does not answer.
+TEST(HostOptions, CharsetAutoAndCodepage) {
+  struct Case {
+    std::vector<std::string> words;
+    bool utf8_locale;
+    bool automatic;
+    HostCharset charset;
+  };
+  const Case cases[] = {
+      {{"T"}, true, true, HOST_CHARSET_UTF8},
+      {{"T"}, false, true, HOST_CHARSET_CP437},
+      {{"--charset", "auto", "T"}, true, true, HOST_CHARSET_UTF8},
+      {{"--charset=AUTO", "T"}, false, true, HOST_CHARSET_CP437},
+      {{"--charset", "cp437", "T"}, true, false, HOST_CHARSET_CP437},
+      {{"--charset", "utf8", "T"}, false, false, HOST_CHARSET_UTF8},
+      {{"--charset", "cp437", "--charset", "auto", "T"}, true, true, HOST_CHARSET_CP437},
+      {{"--charset", "auto", "--charset", "utf8", "T"}, false, false, HOST_CHARSET_UTF8},
+  };
+  for (const Case &c : cases) {
+    Parsed p = parse(c.words, {nullptr, 0, c.utf8_locale});
+    ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
+    EXPECT_EQ(p.options.charset_auto, c.automatic) << testing::PrintToString(c.words);
+    EXPECT_EQ(p.options.charset, c.charset) << testing::PrintToString(c.words);
+  }
+  EXPECT_STREQ(parse({"T"}).options.codepage, "");
+  EXPECT_STREQ(parse({"--codepage", "ANSI 1252", "T"}).options.codepage, "ANSI 1252");
+  EXPECT_STREQ(parse({"--CODEPAGE=utf-8", "T"}).options.codepage, "utf-8");
+  // The table layer says which names are code pages.
+  HostEnvironment env = {nullptr, 0, false, [](const char *name) { return strcmp(name, "1252") == 0; }};
+  EXPECT_EQ(parse({"--codepage", "1252", "T"}, env).result, HOST_OPTIONS_RUN);
+  Parsed bad = parse({"--codepage", "Klingon", "T"}, env);
+  EXPECT_EQ(bad.result, HOST_OPTIONS_ERROR);
+  EXPECT_EQ(bad.error, "rowlex: bad value 'Klingon' for --codepage (a code page such as 1252, 850, latin1 or utf-8)");
+}
+
 TEST(HostOptions, NamesRegardlessOfCase) {
   Parsed p = parse({"--USER", "Zed", "--Lines=30", "--ChArSeT", "CP437", "t"});
   ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
@@ -118,7 +155,8 @@ TEST(HostOptions, ErrorsNameTheOption) {
       {{"--lines", "1000", "T"}, "rowlex: bad value '1000' for --lines (0 to 999)"},
       {{"--lines", "-1", "T"}, "rowlex: bad value '-1' for --lines (0 to 999)"},
       {{"--lines", "", "T"}, "rowlex: bad value '' for --lines (0 to 999)"},
-      {{"--charset", "latin1", "T"}, "rowlex: bad value 'latin1' for --charset (utf8 or cp437)"},
+      {{"--charset", "latin1", "T"}, "rowlex: bad value 'latin1' for --charset (utf8, cp437 or auto)"},
+      {{"--codepage", "", "T"}, "rowlex: bad value '' for --codepage (a code page such as 1252, 850, latin1 or utf-8)"},
       {{"--user=", "T"}, "rowlex: bad value '' for --user (1 to 79 characters)"},
       {{"--user", std::string(80, 'u'), "T"},
        "rowlex: bad value '" + std::string(40, 'u') + "' for --user (1 to 79 characters)"},
@@ -317,7 +355,7 @@ TEST(HostOptions, HelpFitsOneScreen) {
   }
   EXPECT_LE(lines, 23);
   for (const char *option : {"--user", "--lines", "--bbs", "--sysop", "--log", "--charset", "--help",
-                             "--version", "--dropfile", "--real-name", "--time", "--idle"}) {
+                             "--version", "--dropfile", "--real-name", "--time", "--idle", "--codepage"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(parse({"--help", "--bogus-after"}).result, HOST_OPTIONS_ERROR);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/cp437.h"
 #include "support/process.h"
 
 static void set_entry(std::vector<std::string> &env, const std::string &entry) {
@@ -44,6 +45,8 @@ static std::vector<std::string> build_environment(const std::vector<std::string>
 
 bool PtyRun::start(const PtyOptions &options) {
   keep = options.keep_output;
+  answers = options.answers;
+  cp437_client = options.cp437_client;
   term = std::make_unique<VtermScreen>(options.rows, options.cols);
 
   // Everything the child needs is built before the fork.
@@ -61,8 +64,8 @@ bool PtyRun::start(const PtyOptions &options) {
   const char *program = options.program.c_str();
 
   winsize size{};
-  size.ws_row = (unsigned short)options.rows;
-  size.ws_col = (unsigned short)options.cols;
+  size.ws_row = options.tells_size ? (unsigned short)options.rows : 0;
+  size.ws_col = options.tells_size ? (unsigned short)options.cols : 0;
   fflush(nullptr);
   int fd = -1;
   pid_t child = forkpty(&fd, nullptr, nullptr, &size);
@@ -108,8 +111,24 @@ bool PtyRun::read_available(int timeout_ms) {
   }
   received_count += size_t(n);
   if (keep) received.append(buffer, size_t(n));
-  term->feed(buffer, size_t(n));
+  if (cp437_client) {
+    // Each byte is one character: what a CP437 client draws for it.
+    std::string shown;
+    for (ssize_t i = 0; i < n; i++) {
+      unsigned char byte = static_cast<unsigned char>(buffer[i]);
+      if (byte < 0x80) {
+        shown += char(byte);
+      } else {
+        char utf8[4];
+        shown.append(utf8, cp437_utf8_encode(cp437_to_unicode(byte), utf8));
+      }
+    }
+    term->feed(shown);
+  } else {
+    term->feed(buffer, size_t(n));
+  }
   std::string replies = term->take_replies();
+  if (!answers) replies.clear();
   if (!replies.empty() && write(master, replies.data(), replies.size()) < 0) {
     // The program is going away; its answers no longer matter.
   }

@@ -21,6 +21,15 @@ struct PtyOptions {
   int rows = 24;
   int cols = 80;
   bool keep_output = true;  // keep every byte received in output()
+  // The terminal answers the program's questions (cursor position reports and
+  // the like); false: a client that never answers.
+  bool answers = true;
+  // A client that shows single bytes as CP437 characters, one column each, as
+  // BBS clients do, rather than decoding UTF-8.
+  bool cp437_client = false;
+  // The pseudo-terminal tells its size (rows x cols); false: it says 0 x 0, as
+  // a line whose size nobody set, while the client still has rows lines.
+  bool tells_size = true;
 };
 
 struct PtyRun {
@@ -68,5 +77,7 @@ struct PtyRun {
   std::string received;
   size_t received_count = 0;
   bool keep = true;
+  bool answers = true;
+  bool cp437_client = false;
   int pid_fd = -1;
 };

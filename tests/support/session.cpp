@@ -37,6 +37,7 @@ static void copy_text(char *to, size_t size, const std::string &from) {
   HostConfig system{};
   copy_text(system.system_name, sizeof system.system_name, opts.bbs);
   copy_text(system.sysop_name, sizeof system.sysop_name, opts.sysop);
+  copy_text(system.codepage, sizeof system.codepage, opts.codepage);
   host_set_system(&system);
 
   HostSettings settings{};

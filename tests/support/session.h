@@ -15,6 +15,7 @@ struct SessionOptions {
   std::string sysop = "The Sysop";
   uint32_t flags = 0;              // flags of the caller's user record
   HostCharset charset = HOST_CHARSET_UTF8;
+  std::string codepage;            // the door line's --codepage, "" for none
   std::string log_path;            // "" = a temporary file, removed afterwards
   int timeout_ms = 20000;          // the child is killed after this and the test fails
 };

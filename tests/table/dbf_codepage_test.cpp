@@ -77,7 +77,7 @@ TEST(DbfCodepage, OptionThenCpgThenLanguageThenCp437) {
       {"cpg before the byte", nullptr, "UTF-8\n", 0x03, "UTF-8", DBF_CODEPAGE_FROM_CPG, false},
       {"the byte", nullptr, nullptr, 0x64, "CP852", DBF_CODEPAGE_FROM_LANGUAGE, false},
       {"nothing", nullptr, nullptr, 0x00, "CP437", DBF_CODEPAGE_FROM_DEFAULT, false},
-      {"unknown cpg, then the byte", nullptr, "Klingon", 0x02, "CP850", DBF_CODEPAGE_FROM_LANGUAGE, true},
+      {"unknown cpg: CP437, not the byte", nullptr, "Klingon", 0x02, "CP437", DBF_CODEPAGE_FROM_DEFAULT, true},
       {"unknown cpg, then CP437", nullptr, "Klingon", 0x00, "CP437", DBF_CODEPAGE_FROM_DEFAULT, true},
       {"empty cpg", nullptr, "", 0x00, "CP437", DBF_CODEPAGE_FROM_DEFAULT, true},
   };
