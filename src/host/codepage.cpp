@@ -7,10 +7,10 @@
 #include <strings.h>
 
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace {
 
-bool in_range(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
 
 // The one character a single byte gives in the code page cd converts from, or
 // HOST_CODEPAGE_NONE. A byte that gives no character, or more than one, is none.
@@ -37,49 +37,12 @@ bool is_little_endian() {
   return first == 1;
 }
 
+// One character of a UTF-8 text: the bytes it takes, *cp NONE for bytes that make no
+// character (a partial one at the end counts as one).
 size_t decode_utf8(const uint8_t *text, size_t count, uint32_t *cp) {
-  uint8_t lead = text[0];
-  if (lead < 0x80) {
-    *cp = lead;
-    return 1;
-  }
-  size_t need;
-  uint32_t value;
-  if (in_range(lead, 0xC2, 0xDF)) {
-    need = 2;
-    value = lead & 0x1F;
-  } else if (in_range(lead, 0xE0, 0xEF)) {
-    need = 3;
-    value = lead & 0x0F;
-  } else if (in_range(lead, 0xF0, 0xF4)) {
-    need = 4;
-    value = lead & 0x07;
-  } else {
-    *cp = HOST_CODEPAGE_NONE;  // a stray continuation byte, or never valid
-    return 1;
-  }
-  for (size_t i = 1; i < need; i++) {
-    if (i >= count) {
-      *cp = HOST_CODEPAGE_NONE;  // cut by the end of the text: one partial character
-      return count;
-    }
-    uint8_t low = 0x80, high = 0xBF;
-    if (i == 1) {
-      // The second byte rules out overlong forms, surrogates and code points
-      // beyond U+10FFFF.
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (!in_range(text[i], low, high)) {
-      *cp = HOST_CODEPAGE_NONE;
-      return i;
-    }
-    value = (value << 6) | (text[i] & 0x3F);
-  }
-  *cp = value;
-  return need;
+  size_t used = 0;
+  if (utf8_read(text, count, cp, &used) != UTF8_CHAR) *cp = HOST_CODEPAGE_NONE;
+  return used;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/utf8.h"
 
 namespace {
 
@@ -81,36 +82,17 @@ Scan scan_escape(const uint8_t *bytes, size_t length) {
 
 // bytes[0] is 0x80-0xFF.
 Scan scan_utf8(const uint8_t *bytes, size_t length) {
-  uint8_t lead = bytes[0];
-  size_t need;
-  uint32_t cp;
-  if (in_range(lead, 0xC2, 0xDF)) {
-    need = 2;
-    cp = lead & 0x1F;
-  } else if (in_range(lead, 0xE0, 0xEF)) {
-    need = 3;
-    cp = lead & 0x0F;
-  } else if (in_range(lead, 0xF0, 0xF4)) {
-    need = 4;
-    cp = lead & 0x07;
-  } else {
-    return {MATCH_BROKEN, 1, 0, 0};  // a stray continuation byte, or never valid
+  uint32_t cp = 0;
+  size_t used = 0;
+  switch (utf8_read(bytes, length, &cp, &used)) {
+    case UTF8_CHAR:
+      return {MATCH_KEY, used, 0, cp};
+    case UTF8_PARTIAL:
+      return {MATCH_PARTIAL, 0, 0, 0};
+    case UTF8_BROKEN:
+      break;
   }
-  for (size_t i = 1; i < need; i++) {
-    if (i >= length) return {MATCH_PARTIAL, 0, 0, 0};
-    uint8_t low = 0x80, high = 0xBF;
-    if (i == 1) {
-      // The second byte rules out overlong forms, surrogates and code points
-      // beyond U+10FFFF.
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    if (!in_range(bytes[i], low, high)) return {MATCH_BROKEN, i, 0, 0};
-    cp = (cp << 6) | (bytes[i] & 0x3F);
-  }
-  return {MATCH_KEY, need, 0, cp};
+  return {MATCH_BROKEN, used, 0, 0};
 }
 
 void take(HostKeys *keys, size_t count) {

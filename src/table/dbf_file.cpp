@@ -428,6 +428,18 @@ static int begin_change(DbfTable *table, uint32_t n, const uint8_t **saved) {
   return DBF_WRITE_FAILED;  // cut short since it was counted
 }
 
+// The record buffer written as record n, begun by begin_change (locked, the old bytes
+// in saved); lets go of the lock. On DBF_OK the record is n and the table changed.
+static int finish_record_write(DbfTable *table, uint32_t n, const uint8_t *saved) {
+  int result = overwrite(table, table->record, saved, table->header.record_length,
+                         dbf_record_offset(&table->header, n));
+  unlock_table(table);
+  if (result != DBF_OK) return result;
+  table->state = DBF_CHANGED;
+  table->current = n;
+  return DBF_OK;
+}
+
 int dbf_write_record(DbfTable *table, uint32_t n) {
   if (table->state != DBF_CLOSED && n == 0) {
     table->current = 0;
@@ -436,13 +448,7 @@ int dbf_write_record(DbfTable *table, uint32_t n) {
   const uint8_t *saved = nullptr;
   int result = begin_change(table, n, &saved);
   if (result != DBF_OK) return result;
-  result = overwrite(table, table->record, saved, table->header.record_length,
-                     dbf_record_offset(&table->header, n));
-  unlock_table(table);
-  if (result != DBF_OK) return result;
-  table->state = DBF_CHANGED;
-  table->current = n;
-  return DBF_OK;
+  return finish_record_write(table, n, saved);
 }
 
 // The record buffer made the file's record (saved) with the changed fields of the
@@ -472,13 +478,7 @@ int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t 
   int result = begin_change(table, n, &saved);
   if (result != DBF_OK) return result;
   merge_fields(table, saved, changed, count);
-  result = overwrite(table, table->record, saved, table->header.record_length,
-                     dbf_record_offset(&table->header, n));
-  unlock_table(table);
-  if (result != DBF_OK) return result;
-  table->state = DBF_CHANGED;
-  table->current = n;
-  return DBF_OK;
+  return finish_record_write(table, n, saved);
 }
 
 int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark) {

@@ -11,24 +11,10 @@
 
 #include "support/dbf_builder.h"
 #include "support/process.h"
+#include "support/door_log.h"
 #include "support/pty_run.h"
 
 namespace {
-
-std::vector<std::string> log_texts(const std::string &log) {
-  std::vector<std::string> texts;
-  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string l = log.substr(start, end - start);
-    std::smatch m;
-    texts.push_back(std::regex_match(l, m, line) ? std::string(m[1]) : "(badly formed) " + l);
-    start = end + 1;
-  }
-  return texts;
-}
 
 // NAME C 10: 40 records make a file of 506 bytes, six short of one 512-byte block, so
 // that an append under "ulimit -f 1" writes part of its record and then fails.

@@ -27,6 +27,7 @@
 #include "host/cp437.h"
 #include "support/dbf_builder.h"
 #include "support/process.h"
+#include "support/door_log.h"
 #include "support/pty_run.h"
 #include "support/screen.h"
 #include "support/tables.h"
@@ -40,22 +41,6 @@ std::string join_lines(const std::vector<std::string> &lines, const std::string 
   std::string text;
   for (const std::string &line : lines) text += line + eol;
   return text;
-}
-
-// The texts of the log's lines, without their time stamps.
-std::vector<std::string> log_texts(const std::string &log) {
-  std::vector<std::string> texts;
-  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string l = log.substr(start, end - start);
-    std::smatch m;
-    texts.push_back(std::regex_match(l, m, line) ? std::string(m[1]) : "(badly formed) " + l);
-    start = end + 1;
-  }
-  return texts;
 }
 
 size_t count_of(const std::string &text, const std::string &needle) {

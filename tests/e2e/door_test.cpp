@@ -11,30 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "support/dbf_builder.h"
+#include "support/door_log.h"
 #include "support/pty_run.h"
 
 namespace {
 
 const char *const BANNER = "ROWLEX 1.1";
-const char *const LOG_LINE = "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$";
-
-std::vector<std::string> log_texts(const std::string &log) {
-  std::vector<std::string> texts;
-  std::regex line(LOG_LINE);
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string l = log.substr(start, end - start);
-    std::smatch m;
-    if (std::regex_match(l, m, line))
-      texts.push_back(m[1]);
-    else
-      texts.push_back("(badly formed) " + l);
-    start = end + 1;
-  }
-  return texts;
-}
 
 struct Door : ::testing::Test {
   TempDir dir;

@@ -13,64 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "support/dbf_builder.h"
+#include "support/door_log.h"
+#include "support/lock_holder.h"
 #include "support/pty_run.h"
 
 namespace e2e_nodes {
-
-// The texts of the log's lines, without their time stamps.
-inline std::vector<std::string> log_texts(const std::string &log) {
-  std::vector<std::string> texts;
-  std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::string l = log.substr(start, end - start);
-    std::smatch m;
-    texts.push_back(std::regex_match(l, m, line) ? std::string(m[1]) : "(badly formed) " + l);
-    start = end + 1;
-  }
-  return texts;
-}
-
-// Another program holding a classic lock on the whole file until told to let go.
-struct LockHolder {
-  pid_t pid = -1;
-  int release[2] = {-1, -1};
-
-  bool start(const std::string &path) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return false;
-    pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-      close(ready[0]);
-      close(release[1]);
-      int fd = open(path.c_str(), O_RDWR);
-      struct flock lock = {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-      char c = 'x';
-      if (write(ready[1], &c, 1) != 1) _exit(2);
-      if (read(release[0], &c, 1) < 0) _exit(3);  // until told, or the test ends
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    char c = 0;
-    bool locked = read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    return locked;
-  }
-  void let_go() {
-    if (release[1] >= 0) close(release[1]);
-    release[1] = -1;
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~LockHolder() { let_go(); }
-};
 
 // NAME C 10, PHONE C 8, CITY C 8: record length 27, header length 129.
 inline TableSpec contacts_spec() {

@@ -9,33 +9,12 @@
 #include <string>
 
 #include "host/host_start.h"
+#include "script_caller.h"
 #include "screen/host_services.h"
 
 namespace {
 
-void unexpected_hang_up(void *, const char *reason) {
-  fprintf(stderr, "unexpected hang-up%s\n", reason);
-  _exit(3);
-}
-
-struct Script {
-  FILE *file = tmpfile();
-  explicit Script(const std::string &keys) {
-    HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
-    script_host_start(keys.data(), keys.size(), fileno(file), &settings);
-    host_set_hangup_handler(unexpected_hang_up, nullptr);
-  }
-  ~Script() { fclose(file); }
-  std::string sent() {
-    fflush(file);
-    std::string bytes;
-    char buffer[4096];
-    rewind(file);
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    return bytes;
-  }
-};
+using namespace host_test;
 
 TEST(HostProbe, WhatAnAnswerMeans) {
   HostCharset charset = HOST_CHARSET_CP437;
