@@ -27,8 +27,14 @@ void list_header(const DbfTable *table) {
 
 void list_line(DbfTable *table, uint32_t r) {
   host_printf("\n%-6" PRIu32, r);
-  // A record that cannot be read shows blank, never with another record's bytes.
-  if (dbf_read_record(table, r) != DBF_OK) dbf_blank_record(table);
+  // A record that cannot be read (the file was cut short since it was counted) is said
+  // to be so, never shown with another record's bytes.
+  if (dbf_read_record(table, r) != DBF_OK) {
+    set_colour(12, 0);
+    host_printf(" cannot be read: the file no longer holds it whole");
+    set_colour(2, 0);
+    return;
+  }
   // Always three columns: a field the table does not have is an empty text.
   for (int i = 1; i <= LIST_COLUMNS; ++i) {
     char value[FIELD_TEXT_SIZE];

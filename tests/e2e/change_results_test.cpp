@@ -154,4 +154,19 @@ TEST_F(ChangeResults, ARecordTheFileNoLongerHoldsIsSaidToBeSo) {
   EXPECT_EQ(read_file(table), before);
 }
 
+// The same in a listing: the records the file still holds are listed, the others are
+// said to be unreadable.
+TEST_F(ChangeResults, AListedRecordTheFileNoLongerHoldsIsSaidToBeSo) {
+  Faults f = {};
+  f.cut = CONTACTS_HEADER + CONTACTS_RECORD;
+  SessionResult r = session_with(f, {table}, " L1\r");
+  Screen list = screen_after(r.output, "-EOF-");
+  int first = list.find_row("1      Ann");
+  ASSERT_GE(first, 0) << list.text();
+  EXPECT_EQ(list.row(first + 1), "2      cannot be read: the file no longer holds it whole");
+  EXPECT_EQ(list.cell(first + 1, 7).fg, 12);
+  EXPECT_EQ(list.row(first + 2), "3      cannot be read: the file no longer holds it whole");
+  EXPECT_EQ(read_file(table), before);
+}
+
 }  // namespace
