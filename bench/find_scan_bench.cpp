@@ -106,7 +106,6 @@ void BM_match_records(benchmark::State &state) {
       found += find_scan_record(&scan, bytes.data() + r * length, matches.data());
     benchmark::DoNotOptimize(found);
   }
-  find_scan_release(&scan);
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
 }
 BENCHMARK(BM_match_records)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -158,7 +157,6 @@ void BM_scan_loop(benchmark::State &state) {
     }
     benchmark::DoNotOptimize(found);
   }
-  find_scan_release(&scan);
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
 }
 BENCHMARK(BM_scan_loop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,6 @@
 // screen with its Save / Edit / Cancel choice, the field-number prompt and the save.
 #include <cctype>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "edit/edit.h"
 #include "edit/entry.h"
@@ -12,37 +10,28 @@
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
+#include "table/dbf_values.h"
 #include "rowlex_version.h"
 
 namespace {
 
 enum EditMode { MODE_ADD, MODE_EDIT };
 
-// One value per field. The bytes are kept with their count, so that a field copied
-// from the record for Edit goes back byte for byte, NULs included, when the caller
-// did not change it.
-struct EntrySlot {
-  size_t size;
-  char text[ENTRY_VALUE_SIZE];
-};
-
-// One Add or Edit: the session it works on and the value store, one slot per field,
-// which lives as long as the command.
+// One Add or Edit: the session it works on and the value store, one value per field
+// (the bytes kept with their count, so that a field copied from the record for Edit
+// goes back byte for byte, NULs included, when the caller did not change it). The
+// store lives as long as the command.
 struct Entry {
   Session &session;
   EditMode mode;
-  std::unique_ptr<EntrySlot[]> slots;
+  DbfValues values;
 };
 
-// The value store for the table's fields, however many there are; false when there
-// is no memory for it.
-bool make_slots(Entry *entry) {
-  const size_t count = entry->session.table.field_count;
-  entry->slots.reset(new (std::nothrow) EntrySlot[count > 0 ? count : 1]());
-  return entry->slots != nullptr;
-}
+static_assert(ENTRY_VALUE_SIZE <= DBF_VALUE_SIZE, "a value holds every entry");
 
-EntrySlot &slot(Entry &e, int n) { return e.slots[n - 1]; }
+using EntrySlot = DbfValue;
+
+EntrySlot &slot(Entry &e, int n) { return e.values.items[n - 1]; }
 
 void set_slot(Entry &e, int n, const char *text) {
   EntrySlot &s = slot(e, n);
@@ -176,10 +165,9 @@ int save_changed_fields(Entry &e) {
   Session &s = e.session;
   DbfTable *table = &s.table;
   const uint16_t count = table->field_count;
-  std::unique_ptr<bool[]> changed(new (std::nothrow) bool[count > 0 ? count : 1]());
-  if (!changed) return DBF_NO_MEMORY;
+  bool changed[DBF_MAX_FIELDS];
   for (int n = 1; n <= count; ++n) changed[n - 1] = put_slot(e, n);
-  return dbf_write_fields(table, s.current_record, changed.get(), count);
+  return dbf_write_fields(table, s.current_record, changed, count);
 }
 
 CommandEnd save_entry(Entry &e) {
@@ -237,13 +225,11 @@ CommandEnd run_entry(Entry &e, bool choose_first) {
   }
 }
 
-}  // namespace
 
-CommandEnd add_command(Session &s) {
+// Add with its value store reserved.
+CommandEnd add_values(Entry &e) {
+  Session &s = e.session;
   DbfTable *table = &s.table;
-  s.current_record = table->header.record_count;
-  Entry e{s, MODE_ADD, nullptr};
-  if (!make_slots(&e)) return no_memory(s);
   clear_screen();
   set_colour(7, 1);
   host_printf("ADD a record; Enter data into field(s)\n");
@@ -267,13 +253,10 @@ CommandEnd add_command(Session &s) {
   return run_entry(e, false);
 }
 
-CommandEnd edit_command(Session &s) {
+// Edit with its value store reserved.
+CommandEnd edit_values(Entry &e) {
+  Session &s = e.session;
   DbfTable *table = &s.table;
-  // With no current record (an empty table) there is nothing to edit.
-  if (s.current_record == 0 || s.current_record > table->header.record_count)
-    return show_current_record(s);
-  Entry e{s, MODE_EDIT, nullptr};
-  if (!make_slots(&e)) return no_memory(s);
   // The record as the file holds it now, which is what the view showed unless another
   // node changed it since. A record that cannot be read is not edited. The buffer
   // keeps it until the save, which tells the changed fields by it.
@@ -284,4 +267,28 @@ CommandEnd edit_command(Session &s) {
     slot_n.size = field(s, n).length;
   }
   return run_entry(e, true);
+}
+
+// A command's value store is reserved for it and released when it ends, however it
+// ends (no error ends it early; a hang-up ends the run itself).
+CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entry &)) {
+  Entry e{s, mode, {nullptr, 0}};
+  if (dbf_values_reserve(&e.values, s.table.field_count) != DBF_OK) return no_memory(s);
+  CommandEnd end = command(e);
+  dbf_values_release(&e.values);
+  return end;
+}
+
+}  // namespace
+
+CommandEnd add_command(Session &s) {
+  s.current_record = s.table.header.record_count;
+  return run_with_values(s, MODE_ADD, add_values);
+}
+
+CommandEnd edit_command(Session &s) {
+  // With no current record (an empty table) there is nothing to edit.
+  if (s.current_record == 0 || s.current_record > s.table.header.record_count)
+    return show_current_record(s);
+  return run_with_values(s, MODE_EDIT, edit_values);
 }

@@ -2,8 +2,6 @@
 // log line.
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "rowlex_version.h"
 #include "screen/goto_prompt.h"
@@ -229,17 +227,9 @@ CommandEnd find_command(Session &s) {
   }
 
   FindScan scan;
-  if (!find_scan_prepare(&scan, table, state.first_field, state.last_field, state.search_text))
-    return find_end(state, show_current_record(s));
-  std::unique_ptr<int16_t[]> matches(
-      new (std::nothrow) int16_t[static_cast<size_t>(scan.field_count > 0 ? scan.field_count : 1)]);
-  if (matches == nullptr) {
-    find_scan_release(&scan);
-    return find_end(state, show_current_record(s));
-  }
-  ScanEnd end = scan_table(s, &state, &scan, matches.get());
-  matches.reset();
-  find_scan_release(&scan);
+  find_scan_prepare(&scan, table, state.first_field, state.last_field, state.search_text);
+  int16_t matches[DBF_MAX_FIELDS];
+  ScanEnd end = scan_table(s, &state, &scan, matches);
 
   if (end == SCAN_TO_VIEW) return find_end(state, show_current_record(s));
   if (end == SCAN_TO_GOTO) return find_end(state, goto_prompt(s));

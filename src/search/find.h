@@ -71,7 +71,7 @@ struct FindScan {
   const char *text;
   size_t text_length;
   size_t anchor;          // the character of the text looked for first
-  FindScanField *fields;  // the searched fields, in field order
+  FindScanField fields[DBF_MAX_FIELDS];  // the searched fields, in field order
   int field_count;
   int special_count;  // date and memo fields among them
   bool memo_matches;  // the text is part of "MEMO"
@@ -79,11 +79,9 @@ struct FindScan {
   uint32_t span_length;
 };
 
-// Prepares a scan of fields first..last of the table for text (not empty). Returns
-// false when there is no memory for it.
-bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
+// Prepares a scan of fields first..last of the table for text (not empty).
+void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
                        const char *text);
-void find_scan_release(FindScan *scan);
 // Puts into matches, in field order, the field numbers whose display value holds the
 // text (a capacity of scan->field_count is enough); returns how many there are.
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches);

@@ -75,9 +75,12 @@ bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
   return field_holds(bytes, length, text, text_length, pick_anchor(text, text_length));
 }
 
-bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
+void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
                        const char *text) {
-  *scan = FindScan{};
+  scan->field_count = 0;
+  scan->special_count = 0;
+  scan->span_place = 0;
+  scan->span_length = 0;
   scan->text = text;
   scan->text_length = strlen(text);
   scan->anchor = pick_anchor(text, scan->text_length);
@@ -85,10 +88,7 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   bool date_possible = only_date_characters(text);
   if (first < 1) first = 1;
   if (last > static_cast<int>(table->field_count)) last = static_cast<int16_t>(table->field_count);
-  if (last < first) return true;
-
-  scan->fields = new (std::nothrow) FindScanField[static_cast<size_t>(last - first + 1)];
-  if (scan->fields == nullptr) return false;
+  if (last < first) return;
 
   const uint32_t record_length = table->header.record_length;
   uint32_t span_begin = UINT32_MAX, span_end = 0;
@@ -128,13 +128,6 @@ bool find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     scan->span_place = span_begin;
     scan->span_length = span_end - span_begin;
   }
-  return true;
-}
-
-void find_scan_release(FindScan *scan) {
-  delete[] scan->fields;
-  scan->fields = nullptr;
-  scan->field_count = 0;
 }
 
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {

@@ -26,6 +26,8 @@ enum DbfState : int16_t { DBF_CLOSED = 0, DBF_OPEN = 1, DBF_CHANGED = 2 };
 
 constexpr int DBF_NAME_SIZE = 80;        // path buffer, at most 79 characters
 constexpr int DBF_MAX_FIELD_TEXT = 254;  // longest field text handed out for display
+// The most field descriptors a 16-bit header length can hold: (65535 - 33) / 32.
+constexpr uint16_t DBF_MAX_FIELDS = 2046;
 // The read-ahead buffer holds any record whole (record_length is at most 65535).
 constexpr size_t DBF_CACHE_SIZE = 64 * 1024;
 // Cached bytes older than this are read again, so that a session browsing one record

@@ -9,6 +9,7 @@
 #include "edit_fixture.h"
 #include "table/dbf.h"
 #include "table/dbf_io.h"
+#include "table/dbf_values.h"
 
 namespace {
 
@@ -158,6 +159,33 @@ TEST(DeleteOpensNothing, MarksWhenNoOtherOpenCouldSucceed) {
   after.records[0][0] = '*';
   after.records[1][0] = '*';
   EXPECT_EQ(read_file(path), table_bytes(dated_today(after)) + "\x1a");
+}
+
+// No memory for Add's or Edit's values: the caller is told, nothing is written and the
+// door goes on. Only the values' allocation fails (its size is one value per field).
+size_t failing_size;
+
+void *allocate_but_values(size_t size) { return size == failing_size ? nullptr : malloc(size); }
+
+TEST(NoMemory, ForTheValuesOfAddOrEditIsToldAndChangesNothing) {
+  for (const char *keys : {"A", "E"}) {
+    SCOPED_TRACE(keys);
+    TempDir dir;
+    TableSpec spec = people_spec();
+    std::string path = write_table(dir, "PEOPLE.DBF", spec);
+    failing_size = sizeof(DbfValue) * spec.fields.size();
+    static DbfIo io;
+    io = DBF_SYSTEM_IO;
+    io.allocate = allocate_but_values;
+    dbf_set_io(&io);
+    SessionResult r = session({path, "add", "edit"}, std::string(keys) + " " + EXIT);
+    dbf_set_io(nullptr);
+    EXPECT_EQ(r.status, 0);
+    Screen notice = screen_at(r.output, "Not enough memory");
+    EXPECT_GE(notice.find_row("Error: Not enough memory"), 0) << notice.text();
+    EXPECT_EQ(read_file(path), table_bytes(spec));
+    EXPECT_NE(r.log.find("< Close"), std::string::npos);
+  }
 }
 
 }  // namespace

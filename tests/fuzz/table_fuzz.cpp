@@ -69,10 +69,9 @@ void check_fields(const DbfTable *table) {
 void check_find(const DbfTable *table, const std::vector<std::string> &shown, const char *text) {
   if (text[0] == '\0' || table->field_count == 0) return;
   FindScan scan;
-  if (!find_scan_prepare(&scan, table, 1, int16_t(table->field_count), text)) return;
+  find_scan_prepare(&scan, table, 1, int16_t(table->field_count), text);
   std::vector<int16_t> matches(table->field_count + 1u, 0);
   int found = find_scan_record(&scan, table->record, matches.data());
-  find_scan_release(&scan);
   FUZZ_CHECK(found >= 0 && found <= int(table->field_count), "a scan found more fields than there are");
   int k = 0;
   for (int n = 1; n <= table->field_count; n++) {
