@@ -126,6 +126,7 @@ void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drai
   out->charset = charset;
   out->length = 0;
   out->attr_known = false;
+  out->attr_asked = -1;
   out->bold = false;
   out->foreground = 7;
   out->background = 0;
@@ -190,6 +191,7 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
   uint8_t foreground = attr & 7;
   bool bold = (attr & 8) != 0;
   uint8_t background = (attr >> 4) & 7;
+  out->attr_asked = attr;
   if (out->attr_known && bold == out->bold && foreground == out->foreground &&
       background == out->background) {
     return;
@@ -232,6 +234,7 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
 }
 
 void host_output_reset_attr(HostOutput *out) {
+  out->attr_asked = -1;
   if (!out->attr_known) return;
   make_room(out, 4);
   append(out, "\x1b[0m", 4);

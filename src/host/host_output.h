@@ -44,6 +44,10 @@ struct HostOutput {
   // What the terminal was last told; attr_known is false before the first colour
   // and after a reset.
   bool attr_known;
+  // The attribute last asked for while the terminal shows it, -1 when none: the
+  // screens ask for one before every piece of text, so the same one again must be
+  // cheap to pass over.
+  int16_t attr_asked;
   bool bold;
   uint8_t foreground;  // PC colour 0-7
   uint8_t background;  // PC colour 0-7
@@ -69,10 +73,10 @@ void host_output_raw(HostOutput *out, const char *bytes, size_t count);
 // Background (bits 4-6) and foreground (bits 0-3) in PC colours; bit 7 is ignored.
 // Sends ANSI SGR for what changed only; foregrounds 8-15 are bright through bold.
 void host_output_attr(HostOutput *out, uint8_t attr);
-// Whether the terminal shows attr already, so that sending it would send nothing.
+// Whether attr is the attribute last asked for and shown, so that sending it again
+// would send nothing.
 inline bool host_output_shows_attr(const HostOutput *out, uint8_t attr) {
-  return out->attr_known && ((attr & 8) != 0) == out->bold && (attr & 7) == out->foreground &&
-         ((attr >> 4) & 7) == out->background;
+  return out->attr_asked == attr;
 }
 // Sends SGR 0 when a colour was set, so the terminal is left in its own colours.
 void host_output_reset_attr(HostOutput *out);
