@@ -12,13 +12,11 @@
 #include "host/cp437.h"
 #include "host/host_format.h"
 #include "host/host_output.h"
+#include "output_encoder.h"
 
 namespace {
 
-std::string utf8(uint32_t cp) {
-  char buffer[4];
-  return std::string(buffer, cp437_utf8_encode(cp, buffer));
-}
+using host_test::utf8;
 
 HostCodepage make(const char *name) {
   HostCodepage codepage{};
@@ -28,33 +26,18 @@ HostCodepage make(const char *name) {
 
 // What the terminal is sent for data in a code page.
 std::string shown(const HostCodepage &codepage, HostCharset charset, const std::string &data) {
-  static std::string sent;
-  sent.clear();
-  auto out = std::make_unique<HostOutput>();
-  host_output_init(out.get(), charset, [](void *, const uint8_t *b, size_t n) {
-    sent.append(reinterpret_cast<const char *>(b), n);
-  }, nullptr);
-  host_output_set_codepage(out.get(), &codepage);
-  host_output_data(out.get(), data.data(), data.size());
-  host_output_flush(out.get());
-  return sent;
+  return host_test::Encoder(charset).codepage(&codepage).data(data).bytes();
 }
 
 __attribute__((format(printf, 3, 4))) std::string formatted(const HostCodepage &codepage,
                                                             HostCharset charset, const char *format, ...) {
-  static std::string sent;
-  sent.clear();
-  auto out = std::make_unique<HostOutput>();
-  host_output_init(out.get(), charset, [](void *, const uint8_t *b, size_t n) {
-    sent.append(reinterpret_cast<const char *>(b), n);
-  }, nullptr);
-  host_output_set_codepage(out.get(), &codepage);
+  host_test::Encoder encoder(charset);
+  encoder.codepage(&codepage);
   va_list args;
   va_start(args, format);
-  host_format_output(out.get(), format, args);
+  encoder.format(format, args);
   va_end(args);
-  host_output_flush(out.get());
-  return sent;
+  return encoder.bytes();
 }
 
 TEST(HostCodepage, NamesIconvKnowsAndOnesItDoesNot) {

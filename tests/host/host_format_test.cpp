@@ -1,5 +1,6 @@
 // host_printf's formatter: numbers as snprintf makes them, %s and %c as data.
 #include "host/host_format.h"
+#include "output_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,14 @@
 
 namespace {
 
-std::string sent;
-
-void drain(void *, const uint8_t *bytes, size_t count) {
-  sent.append(reinterpret_cast<const char *>(bytes), count);
-}
-
 // The terminal bytes for a format, in cp437 mode unless told otherwise.
 __attribute__((format(printf, 2, 3))) std::string format_in(HostCharset charset, const char *format, ...) {
-  auto out = std::make_unique<HostOutput>();
-  host_output_init(out.get(), charset, drain, nullptr);
-  sent.clear();
+  host_test::Encoder encoder(charset);
   va_list args;
   va_start(args, format);
-  host_format_output(out.get(), format, args);
+  encoder.format(format, args);
   va_end(args);
-  host_output_flush(out.get());
-  return sent;
+  return encoder.bytes();
 }
 
 #define FORMAT(...) format_in(HOST_CHARSET_CP437, __VA_ARGS__)

@@ -9,45 +9,14 @@
 
 #include "host/cp437.h"
 #include "host/host_keys.h"
+#include "output_encoder.h"
 #include "support/screen.h"
 
 namespace {
 
-struct Encoder {
-  std::unique_ptr<HostOutput> out = std::make_unique<HostOutput>();
-  std::string sent;
-  int drains = 0;
+using host_test::Encoder;
 
-  explicit Encoder(HostCharset charset = HOST_CHARSET_UTF8) {
-    host_output_init(out.get(), charset, drain, this);
-  }
-  static void drain(void *context, const uint8_t *bytes, size_t count) {
-    auto *self = static_cast<Encoder *>(context);
-    self->sent.append(reinterpret_cast<const char *>(bytes), count);
-    self->drains++;
-  }
-  Encoder &program(const std::string &text) {
-    host_output_program(out.get(), text.data(), text.size());
-    return *this;
-  }
-  Encoder &data(const std::string &text) {
-    host_output_data(out.get(), text.data(), text.size());
-    return *this;
-  }
-  Encoder &attr(int attr) {
-    host_output_attr(out.get(), static_cast<uint8_t>(attr));
-    return *this;
-  }
-  std::string bytes() {
-    host_output_flush(out.get());
-    return sent;
-  }
-};
-
-std::string utf8(uint32_t cp) {
-  char buffer[4];
-  return std::string(buffer, cp437_utf8_encode(cp, buffer));
-}
+using host_test::utf8;
 
 // CP437 to UTF-8 by the C library's own table, as a second opinion.
 std::string iconv_cp437(uint8_t byte) {
