@@ -177,12 +177,28 @@ static uint32_t whole_records(const DbfHeader *header, uint64_t size) {
   return n > UINT32_MAX ? UINT32_MAX : uint32_t(n);
 }
 
-// The header's count, and the count the table works with: as many of those records
-// as the file holds whole.
-static void set_counts(DbfTable *table, uint32_t header_count, uint64_t size) {
+// As many of the header's records as the file holds whole. When the file holds fewer
+// than the header counts, what lies behind the last record may be end marks that
+// closes have added there, not records: a record that starts with an end mark is
+// where the data ends.
+static uint32_t held_records(const DbfTable *table, uint32_t header_count, uint64_t size) {
   uint32_t whole = whole_records(&table->header, size);
+  if (header_count <= whole) return header_count;
+  while (whole > 0) {
+    uint8_t flag = 0;
+    if (read_fully(table->fd, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 ||
+        flag != DBF_END_MARK) {
+      break;
+    }
+    whole--;
+  }
+  return whole;
+}
+
+// The header's count, and the count the table works with.
+static void set_counts(DbfTable *table, uint32_t header_count, uint64_t size) {
   table->header_count = header_count;
-  table->header.record_count = header_count < whole ? header_count : whole;
+  table->header.record_count = held_records(table, header_count, size);
 }
 
 // --- Opening and closing -----------------------------------------------------------
@@ -508,8 +524,7 @@ static int append_locked(DbfTable *table) {
   uint64_t size = 0;
   if (!read_file_count(table, &file_count) || !file_size(table, &size)) return DBF_WRITE_FAILED;
   if (size < table->header.header_length) return DBF_WRITE_FAILED;
-  uint32_t whole = whole_records(&table->header, size);
-  uint32_t count = file_count < whole ? file_count : whole;
+  uint32_t count = held_records(table, file_count, size);
   if (count == UINT32_MAX) return DBF_WRITE_FAILED;
   const uint64_t offset = dbf_record_offset(&table->header, count + 1);
 

@@ -605,6 +605,36 @@ TEST_F(DbfFileTest, HeaderCountFarBeyondTheFile) {
   EXPECT_EQ(after.substr(12), bytes.substr(12) + "\x1a");
 }
 
+// Every close after a rewrite adds an end mark at the file's end. Behind a header that
+// counts more records than the file holds, a record's length of those marks is still
+// no record, and an Add goes where the data ends.
+TEST_F(DbfFileTest, EndMarksOfManyClosesAreNoRecord) {
+  TableSpec spec = sample_spec();
+  spec.record_count = 1000000;
+  const std::string bytes = make(spec);
+  for (int close = 0; close < 2 * 18 + 1; close++) {
+    SCOPED_TRACE(close);
+    ASSERT_EQ(open(), DBF_OK);
+    ASSERT_EQ(table.header.record_count, 3u);
+    ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
+    ASSERT_EQ(dbf_write_record(&table, 3), DBF_OK);
+    ASSERT_EQ(dbf_close(&table), DBF_OK);
+  }
+  ASSERT_EQ(read_file(path).size(), bytes.size() + 2 * 18 + 1);
+  ASSERT_EQ(open(), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 3u);
+  EXPECT_EQ(dbf_read_record(&table, 4), DBF_BAD_RECORD);
+  dbf_blank_record(&table);
+  ASSERT_EQ(dbf_put_field(&table, 1, "ADDED"), 5);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 4u);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::string after = read_file(path);
+  EXPECT_EQ(after.substr(4, 4), count_bytes(4));
+  EXPECT_EQ(after.substr(161 + 3 * 18, 7), " ADDED ");
+  EXPECT_EQ(after[161 + 4 * 18], '\x1a');
+}
+
 // A file cut short by another program after it was opened: the records gone are no
 // longer read, and the count follows the file at the next refresh.
 TEST_F(DbfFileTest, FileCutWhileOpen) {
