@@ -38,18 +38,20 @@ void show_status_line(char flag) {
   set_colour(0, 0);
 }
 
-// The caller's choices until a confirmation; gives back whether the last choice was
-// Delete. flag is the record's deletion flag as the menu shows it.
-bool run_menu(char *flag) {
-  bool delete_mark = false;
+enum DeleteChoice { CHOSE_NOTHING, CHOSE_DELETE, CHOSE_UNDELETE };
+
+// The caller's choices until a confirmation; gives back the last of Delete and
+// Undelete chosen. flag is the record's deletion flag as the menu shows it.
+DeleteChoice run_menu(char *flag) {
+  DeleteChoice choice = CHOSE_NOTHING;
   for (;;) {
     show_status_line(*flag);
     char key = static_cast<char>(toupper(static_cast<unsigned char>(get_key_from("DdUuBb\r"))));
     if (key == 'D') {
-      delete_mark = true;
+      choice = CHOSE_DELETE;
       *flag = '*';
     } else if (key == 'U') {
-      delete_mark = false;
+      choice = CHOSE_UNDELETE;
       *flag = ' ';
     } else {
       set_colour(14, 0);
@@ -57,7 +59,7 @@ bool run_menu(char *flag) {
       set_colour(15, 0);
       host_printf(" Y/n");
       char answer = get_key_from("YyNn\r");
-      if (answer != 'N' && answer != 'n') return delete_mark;
+      if (answer != 'N' && answer != 'n') return choice;
     }
   }
 }
@@ -73,12 +75,16 @@ CommandEnd delete_command(Session &s) {
   if (dbf_read_record(table, s.current_record) != DBF_OK) return show_current_record(s);
 
   char flag = static_cast<char>(table->record[0]);
-  bool delete_mark = run_menu(&flag);
-  // The flag the menu ends with goes to the file: marked, unmarked, or as it was
-  // when the caller chose neither.
-  const int result = dbf_set_deleted(table, s.current_record, flag == '*');
+  const DeleteChoice choice = run_menu(&flag);
+  // Only a choice goes to the file: the menu waits unlocked, and a caller who chose
+  // neither must not write back a flag another node may have changed meanwhile.
+  if (choice == CHOSE_NOTHING) {
+    erase_cursor();
+    return show_current_record(s);
+  }
+  const int result = dbf_set_deleted(table, s.current_record, choice == CHOSE_DELETE);
   if (result == DBF_OK) {
-    if (delete_mark)
+    if (choice == CHOSE_DELETE)
       host_log(0, "%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line();

@@ -68,9 +68,8 @@ TEST(DeleteCommand, ConfirmedChoiceReachesTheFlagAlone) {
     bool logged;
   } cases[] = {
       {"DBY", ' ', '*', true},    {"DBy", ' ', '*', true},    {"DB\r", ' ', '*', true},
-      {"UBY", '*', ' ', false},   {"BY", ' ', ' ', false},    {"BY", '*', '*', false},
-      {"DUBY", ' ', ' ', false},  {"DUDBY", ' ', '*', true},  {"DBNBY", ' ', '*', true},
-      {"DBNUBY", ' ', ' ', false}, {"dbY", ' ', '*', true},   {"\rY", ' ', ' ', false},
+      {"UBY", '*', ' ', false},   {"DUBY", ' ', ' ', false},  {"DUDBY", ' ', '*', true},
+      {"DBNBY", ' ', '*', true},  {"DBNUBY", ' ', ' ', false}, {"dbY", ' ', '*', true},
       {"uDbn\ry", '*', '*', true},
   };
   for (const Case &c : cases) {
@@ -87,6 +86,25 @@ TEST(DeleteCommand, ConfirmedChoiceReachesTheFlagAlone) {
     Screen view = screen_at(r.output, " elapsed time ");
     EXPECT_GE(view.find_row("1   NAME       : Alice"), 0);
     EXPECT_EQ(view.find_row("Deletion"), -1);
+  }
+}
+
+// Back without a Delete or Undelete writes nothing: the menu waits with no lock held,
+// and another node's mark or unmark of the record meanwhile must stay.
+TEST(DeleteCommand, BackAloneLeavesTheFileAsItWas) {
+  for (const char *keys : {"BY", "\rY", "BNBY"}) {
+    for (char flag : {' ', '*'}) {
+      SCOPED_TRACE(testing::PrintToString(std::string(keys)) + " on '" + flag + "'");
+      TempDir dir;
+      TableSpec spec = marked(people_spec(), 1, flag);
+      std::string path = write_table(dir, "PEOPLE.DBF", spec);
+      const std::string before = read_file(path);
+      SessionResult r = session({path, "del"}, "D" + std::string(keys) + EXIT);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(read_file(path), before);
+      EXPECT_EQ(count_of(r.log, "DELeted"), 0);
+      EXPECT_GE(screen_at(r.output, " elapsed time ").find_row("1   NAME       : Alice"), 0);
+    }
   }
 }
 
