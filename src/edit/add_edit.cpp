@@ -180,9 +180,9 @@ CommandEnd save_entry(Entry &e) {
     // no blank record is ever counted on its own.
     dbf_blank_record(table);
     for (int n = 1; n <= table->field_count; ++n) put_slot(e, n);
-    record = session_record_count(s) + 1;
     result = dbf_append_record(table);
-    if (result == DBF_OK) s.current_record = record = table->header.record_count;
+    record = session_record_count(s) + (result == DBF_OK ? 0 : 1);
+    if (result == DBF_OK) s.current_record = record;
   } else {
     result = save_changed_fields(e);
   }

@@ -147,7 +147,9 @@ int dbf_blank_record(DbfTable *table);
 // the file holds fewer bytes than its header and descriptors); on DBF_OK the record
 // and the new count are synced to disk, header.record_count is the new count and
 // current its number; otherwise nothing is counted, in memory or in the file, and the
-// file is put back as it was, cut to its old length.
+// file is put back as it was, cut to its old length. Once the lock is held,
+// header.record_count is the count the file has then, other nodes' records included,
+// so on a failure the record would have been number header.record_count + 1.
 int dbf_append_record(DbfTable *table);
 // Reads record n (1 to header.record_count) into the record buffer and makes it
 // current. DBF_BAD_RECORD for a number out of range or a record the file does not

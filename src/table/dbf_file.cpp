@@ -525,6 +525,10 @@ static int append_locked(DbfTable *table) {
   if (!read_file_count(table, &file_count) || !file_size(table, &size)) return DBF_WRITE_FAILED;
   if (size < table->header.header_length) return DBF_WRITE_FAILED;
   uint32_t count = held_records(table, file_count, size);
+  // The count as the file has it now, records other nodes added included, so that a
+  // failure below names the number this record would have had.
+  table->header_count = file_count;
+  table->header.record_count = count;
   if (count == UINT32_MAX) return DBF_WRITE_FAILED;
   const uint64_t offset = dbf_record_offset(&table->header, count + 1);
 

@@ -125,6 +125,25 @@ TEST_F(ChangeTest, AFailedAppendWhoseCountStaysSaysSo) {
   EXPECT_EQ(table.state, DBF_OPEN);
 }
 
+// A failed append names the number the record would have had, counting what other
+// nodes appended while this one was not looking.
+TEST_F(ChangeTest, AFailedAppendCountsOtherNodesRecords) {
+  DbfTable other{};
+  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  ASSERT_EQ(open_path(&other, path), DBF_OK);
+  set_record(&other, record_bytes(spec, {"OTHER"}));
+  ASSERT_EQ(dbf_append_record(&other), DBF_OK);
+  ASSERT_EQ(dbf_close(&other), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 3u);  // not yet refreshed
+
+  FakeIoScope io;
+  set_record(&table, record_bytes(spec, {"LOST"}));
+  FakeIo::fail_write = 1;
+  EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
+  EXPECT_EQ(table.header.record_count, 4u);
+  EXPECT_EQ(table.state, DBF_OPEN);
+}
+
 // --- Field saves ---------------------------------------------------------------------
 
 TEST_F(ChangeTest, FieldSavesOfTwoNodesBothStay) {
