@@ -41,12 +41,14 @@ bool day_answer_ok(const char *answer, const char *year_answer, const char *mont
                    const char *today);
 // The days of a month (1 to 12) in a year of the Gregorian calendar.
 int days_in_month(int year, int month);
-// The year piece of a year answer: a four-digit year as typed, otherwise "19" and the
-// answer.
+// The year piece of a year answer: an answer of digits only worth up to 99 gives
+// "19" and its two digits ("099" gives "1999"), a four-digit year stays as typed,
+// otherwise "19" and the answer.
 void year_piece(const char *answer, char *piece, size_t size);
-// The month or day piece of an answer: "0" in front of an answer of fewer than two
-// characters whose value is below 10 (so "" gives "0" and "7" gives "07"), otherwise
-// the answer itself.
+// The month or day piece of an answer: an answer of digits only worth up to 99 gives
+// its two digits ("7" gives "07", "001" gives "01"), so that the date stored is the
+// date checked; "" gives "0"; otherwise "0" in front of a one-character answer below
+// 10, or the answer itself.
 void date_piece(const char *answer, char *piece, size_t size);
 // Puts the date together from the year answer and the month and day pieces; today is
 // "YYYYMMDD". With a typed year and month and day pieces above 0 the result is the

@@ -56,7 +56,19 @@ bool year_answer_ok(const char *answer) {
   return four_digit_year(answer);
 }
 
+// An answer of digits only: its number alone counts, leading zeros or not.
+bool all_digits(const char *answer) {
+  if (answer[0] == '\0') return false;
+  for (const char *p = answer; *p; ++p)
+    if (!is_digit(*p)) return false;
+  return true;
+}
+
 void year_piece(const char *answer, char *piece, size_t size) {
+  if (all_digits(answer) && leading_number(answer) <= 99) {
+    snprintf(piece, size, "19%02u", unsigned(leading_number(answer)));
+    return;
+  }
   snprintf(piece, size, "%s%s", four_digit_year(answer) ? "" : "19", answer);
 }
 
@@ -92,6 +104,10 @@ bool day_answer_ok(const char *answer, const char *year_answer, const char *mont
 void date_piece(const char *answer, char *piece, size_t size) {
   if (size == 0) return;
   piece[0] = '\0';
+  if (all_digits(answer) && leading_number(answer) <= 99) {
+    snprintf(piece, size, "%02u", unsigned(leading_number(answer)));
+    return;
+  }
   if (strlen(answer) < 2 && leading_number(answer) < 10) append_prefix(piece, size, "0", 1);
   append_prefix(piece, size, answer, strlen(answer));
 }

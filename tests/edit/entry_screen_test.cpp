@@ -257,7 +257,8 @@ TEST(DateEntry, AnswersMakeTheStoredDate) {
       {"05\r1\r2\r", "19050102"},
       {"1899\r1\r2\r", "18990102"},
       {"20051\r5\r2005\r1\r2\r", "20050102"},
-      {"96\r001\r5\r", "19960010"},
+      {"96\r001\r5\r", "19960105"},  // the date stored is the date typed
+      {"099\r05\r07\r", "19990507"},
       {"96\r1x\r5\r", ""},
   };
   for (const Case &c : cases) {

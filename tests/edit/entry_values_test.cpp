@@ -87,7 +87,10 @@ TEST(DateValue, YearPieceKeepsFourDigitsAndPutsNineteenBeforeTwo) {
   struct Case {
     const char *answer, *piece;
   } cases[] = {{"96", "1996"}, {"05", "1905"}, {"00", "1900"}, {"2005", "2005"},
-               {"1899", "1899"}, {"12a", "1912a"}, {"", "19"}};
+               {"1899", "1899"}, {"12a", "1912a"}, {"", "19"},
+               // Leading zeros: the piece is always four digits, what the caller typed
+               // worth.
+               {"099", "1999"}, {"0012", "1912"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     char piece[ENTRY_VALUE_SIZE];
@@ -151,7 +154,7 @@ TEST(DateValue, DayMustBeOneTheMonthHas) {
 TEST(DateValue, PiecesGetALeadingZero) {
   struct Case {
     const char *answer, *piece;
-  } cases[] = {{"", "0"}, {"0", "00"}, {"7", "07"}, {"00", "00"}, {"12", "12"}, {"001", "001"},
+  } cases[] = {{"", "0"}, {"0", "00"}, {"7", "07"}, {"00", "00"}, {"12", "12"}, {"001", "01"},
                {"1x", "1x"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
@@ -175,7 +178,9 @@ TEST(DateValue, AssembledFromTheAnswersAndToday) {
       {"", "12", "24", "20241224"},
       {"00", "1", "1", "19000101"},
       {"99", "12", "31", "19991231"},
-      {"96", "001", "5", "199600105"},  // the first eight characters are digits
+      {"96", "001", "5", "19960105"},  // leading zeros count for nothing
+      {"099", "05", "07", "19990507"},
+      {"0012", "012", "005", "19121205"},
       {"96", "1x", "5", " "},
       {"96", "1x", "", " "},
       {"12a", "3", "5", " "},
