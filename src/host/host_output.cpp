@@ -114,8 +114,10 @@ void program_byte(HostOutput *out, uint8_t byte) {
   // Host codes (0x01, 0x03, 0x06) and the other control bytes have no meaning
   // on this terminal.
   if (byte < 0x20 || byte == 0x7F) return;
-  bool step = out->spinner == HOST_SPINNER_BACKSPACE && is_spinner_char(byte);
+  // A flush to make room sends the step's "\b" on, and with it the chance to take it
+  // out: the state says so only when no flush came between.
   append_char(out, byte);
+  bool step = out->spinner == HOST_SPINNER_BACKSPACE && is_spinner_char(byte);
   out->spinner = step ? HOST_SPINNER_CHAR : HOST_SPINNER_NONE;
 }
 

@@ -260,6 +260,39 @@ TEST(HostOutputSpinner, StepsAcrossFlushesStillOverwriteEachOther) {
   EXPECT_EQ(s.cursor_col, 3);
 }
 
+// A step whose "\b" is the last byte the buffer takes before it is flushed for the
+// character: the two steps after it are still drawn where they belong.
+TEST(HostOutputSpinner, StepWhoseCharacterComesAfterAFlush) {
+  for (size_t fill = HOST_OUTPUT_CAPACITY - 6; fill <= HOST_OUTPUT_CAPACITY - 1; fill++) {
+    SCOPED_TRACE(fill);
+    Encoder e;
+    e.program(std::string(fill - 1, 'a') + " ");
+    int index = 0;
+    for (int i = 0; i < 3; i++) {
+      e.program("\b");
+      e.program(std::string(1, "|/-\\"[index]));
+      index = (index + 1) % 4;
+    }
+    std::string sent = e.bytes();
+    ASSERT_GE(sent.size(), fill + 1);
+    EXPECT_EQ(sent.substr(0, fill - 1), std::string(fill - 1, 'a'));
+    // What the terminal makes of the tail: the last step's character at the blank's place.
+    std::string tail = sent.substr(fill - 1);
+    std::string shown = " ";
+    size_t cursor = 0;
+    for (char c : tail) {
+      if (c == '\b') {
+        if (cursor > 0) cursor--;
+      } else {
+        if (cursor == shown.size()) shown += c; else shown[cursor] = c;
+        cursor++;
+      }
+    }
+    EXPECT_EQ(shown, "-");
+    EXPECT_EQ(cursor, 1u);
+  }
+}
+
 TEST(HostOutputSpinner, OtherTextBetweenStepsIsKept) {
   // A hit line between two steps: both steps and the line stay.
   Encoder e;
