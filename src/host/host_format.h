@@ -15,4 +15,5 @@
 
 #include "host/host_output.h"
 
-void host_format_output(HostOutput *out, const char *format, va_list args);
+void host_format_output(HostOutput *out, const char *format, va_list args)
+    __attribute__((format(printf, 2, 0)));

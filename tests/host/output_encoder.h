@@ -42,7 +42,7 @@ struct Encoder {
     host_output_attr(out.get(), static_cast<uint8_t>(attr));
     return *this;
   }
-  Encoder &format(const char *format, va_list args) {
+  __attribute__((format(printf, 2, 0))) Encoder &format(const char *format, va_list args) {
     host_format_output(out.get(), format, args);
     return *this;
   }
