@@ -49,18 +49,6 @@ bool locale_is_utf8() {
   return utf8;
 }
 
-// One line on standard error, whatever bytes a file name brought along.
-void print_error_line(const char *text) {
-  char line[640];
-  size_t n = 0;
-  for (const char *p = text; *p && n + 1 < sizeof line; p++) {
-    unsigned char ch = static_cast<unsigned char>(*p);
-    line[n++] = ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
-  }
-  line[n] = 0;
-  fprintf(stderr, "rowlex: %s\n", line);
-}
-
 bool codepage_known(const char *name) {
   DbfCodepage codepage;
   return dbf_codepage_from_name(name, strlen(name), &codepage);
@@ -121,7 +109,7 @@ int main(int argc, char **argv) {
     char drop_error[512];
     if (dropfile_read(options.dropfile, options.real_name, &drop, drop_error, sizeof drop_error) !=
         DROPFILE_OK) {
-      print_error_line(drop_error);
+      host_error("%s", drop_error);
       return 2;
     }
     host_options_apply_dropfile(&options, &drop);
@@ -135,14 +123,10 @@ int main(int argc, char **argv) {
       case DROPFILE_LINK_SOCKET:
         on_socket = true;
         break;
-      case DROPFILE_LINK_BAD_HANDLE: {
-        char handle_error[HOST_OPTIONS_PATH_SIZE + 128];
-        snprintf(handle_error, sizeof handle_error,
-                 "%s: line 2: comm type 2 (telnet) but handle %ld is not an open socket",
-                 options.dropfile, static_cast<long>(drop.comm_handle));
-        print_error_line(handle_error);
+      case DROPFILE_LINK_BAD_HANDLE:
+        host_error("%s: line 2: comm type 2 (telnet) but handle %ld is not an open socket",
+                   options.dropfile, static_cast<long>(drop.comm_handle));
         return 2;
-      }
     }
   }
 
@@ -150,10 +134,8 @@ int main(int argc, char **argv) {
   // caller the door: said once here, then each line is tried again.
   int log_fd = host_log_open(options.log_path);
   if (log_fd < 0) {
-    char log_error[HOST_OPTIONS_PATH_SIZE + 128];
-    snprintf(log_error, sizeof log_error, "%s: cannot open for appending: %s; the door goes on without it",
-             options.log_path, strerror(errno));
-    print_error_line(log_error);
+    host_error("%s: cannot open for appending: %s; the door goes on without it", options.log_path,
+               strerror(errno));
   } else {
     close(log_fd);
   }
