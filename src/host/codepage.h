@@ -19,6 +19,10 @@ enum HostCodepageKind : uint8_t {
 // the terminal's stand-in.
 constexpr uint32_t HOST_CODEPAGE_NONE = 0xFFFFFFFF;
 
+// Whether a decoded unit of 0x80 or above is a character to show: not NONE, and not
+// one of the C1 control characters 0x80-0x9F.
+inline bool host_codepage_is_text(uint32_t cp) { return cp != HOST_CODEPAGE_NONE && cp >= 0xA0; }
+
 struct HostCodepage {
   HostCodepageKind kind;
   char name[24];

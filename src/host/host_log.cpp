@@ -45,7 +45,7 @@ size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t
     } else {
       uint32_t cp;
       at += host_codepage_decode(codepage, bytes + at, length - at, &cp);
-      if (cp == HOST_CODEPAGE_NONE || cp < 0xA0) {
+      if (!host_codepage_is_text(cp)) {
         utf8[0] = '?';
       } else {
         count = cp437_utf8_encode(cp, utf8);

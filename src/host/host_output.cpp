@@ -54,7 +54,7 @@ void append_code_point(HostOutput *out, uint32_t cp) {
     return;
   }
   make_room(out, 4);
-  bool none = cp == HOST_CODEPAGE_NONE || cp < 0xA0;
+  bool none = !host_codepage_is_text(cp);
   if (out->charset == HOST_CHARSET_CP437) {
     uint8_t byte = HOST_OUTPUT_CP437_STAND_IN;
     if (!none && !cp437_from_unicode(cp, &byte)) byte = HOST_OUTPUT_CP437_STAND_IN;
