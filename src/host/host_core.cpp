@@ -126,14 +126,13 @@ void on_nudge(int) {}
 // colour only when it changes, so it must find the terminal as it left it).
 void show_notice(const char *text) {
   HostOutput *out = &core.output;
-  bool known = out->attr_known;
-  uint8_t attr = static_cast<uint8_t>(out->background << 4 | out->foreground | (out->bold ? 8 : 0));
+  const int16_t attr = out->attr;
   host_output_program(out, "\r\n", 2);
   host_output_attr(out, NOTICE_ATTR);
   host_output_program(out, text, strlen(text));
   host_output_program(out, "\r\n", 2);
-  if (known) {
-    host_output_attr(out, attr);
+  if (attr >= 0) {
+    host_output_attr(out, uint8_t(attr));
   } else {
     host_output_reset_attr(out);
   }

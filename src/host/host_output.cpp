@@ -127,11 +127,7 @@ void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drai
                       void *drain_context) {
   out->charset = charset;
   out->length = 0;
-  out->attr_known = false;
-  out->attr_asked = -1;
-  out->bold = false;
-  out->foreground = 7;
-  out->background = 0;
+  out->attr = -1;
   out->after_cr = false;
   out->spinner = HOST_SPINNER_NONE;
   out->spinner_backspace = 0;
@@ -190,14 +186,14 @@ void host_output_data(HostOutput *out, const char *text, size_t count) {
 }
 
 void host_output_attr(HostOutput *out, uint8_t attr) {
+  attr &= 0x7F;
+  if (out->attr == attr) return;
   uint8_t foreground = attr & 7;
   bool bold = (attr & 8) != 0;
   uint8_t background = (attr >> 4) & 7;
-  out->attr_asked = attr;
-  if (out->attr_known && bold == out->bold && foreground == out->foreground &&
-      background == out->background) {
-    return;
-  }
+  const bool known = out->attr >= 0;
+  const uint8_t was = known ? uint8_t(out->attr) : 0;
+  const bool was_bold = (was & 8) != 0;
 
   char sgr[LONGEST_PIECE];
   size_t n = 0;
@@ -213,21 +209,17 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
   char fg_param[3] = {'3', static_cast<char>('0' + ANSI_COLOUR[foreground]), 0};
   char bg_param[3] = {'4', static_cast<char>('0' + ANSI_COLOUR[background]), 0};
   // Bold can only be taken back by a reset, which takes the colours with it.
-  if (!out->attr_known || (out->bold && !bold)) {
+  if (!known || (was_bold && !bold)) {
     add("0");
     if (bold) add("1");
     add(fg_param);
     add(bg_param);
   } else {
-    if (bold && !out->bold) add("1");
-    if (foreground != out->foreground) add(fg_param);
-    if (background != out->background) add(bg_param);
+    if (bold && !was_bold) add("1");
+    if (foreground != (was & 7)) add(fg_param);
+    if (background != ((was >> 4) & 7)) add(bg_param);
   }
-  out->attr_known = true;
-  out->bold = bold;
-  out->foreground = foreground;
-  out->background = background;
-  if (n == 0) return;
+  out->attr = attr;
   sgr[n++] = 'm';
   make_room(out, n);
   append(out, sgr, n);
@@ -236,12 +228,10 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
 }
 
 void host_output_reset_attr(HostOutput *out) {
-  out->attr_asked = -1;
-  if (!out->attr_known) return;
+  if (out->attr < 0) return;
   make_room(out, 4);
   append(out, "\x1b[0m", 4);
-  out->attr_known = false;
-  out->bold = false;
+  out->attr = -1;
   out->after_cr = false;
   out->spinner = HOST_SPINNER_NONE;
 }

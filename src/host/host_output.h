@@ -41,16 +41,10 @@ struct HostOutput {
   HostCharset charset;
   uint8_t data[HOST_OUTPUT_CAPACITY];
   size_t length;
-  // What the terminal was last told; attr_known is false before the first colour
-  // and after a reset.
-  bool attr_known;
-  // The attribute last asked for while the terminal shows it, -1 when none: the
-  // screens ask for one before every piece of text, so the same one again must be
-  // cheap to pass over.
-  int16_t attr_asked;
-  bool bold;
-  uint8_t foreground;  // PC colour 0-7
-  uint8_t background;  // PC colour 0-7
+  // The attribute the terminal was last told (bits 0-6), -1 before the first colour
+  // and after a reset. The screens ask for one before every piece of text, so the
+  // same one again must be cheap to pass over.
+  int16_t attr;
   bool after_cr;       // the last byte out is the program's "\r"
   // A spinner step that is overwritten by the next one is taken out of the buffer.
   HostSpinnerState spinner;
@@ -76,7 +70,7 @@ void host_output_attr(HostOutput *out, uint8_t attr);
 // Whether attr is the attribute last asked for and shown, so that sending it again
 // would send nothing.
 inline bool host_output_shows_attr(const HostOutput *out, uint8_t attr) {
-  return out->attr_asked == attr;
+  return out->attr == (attr & 0x7F);
 }
 // Sends SGR 0 when a colour was set, so the terminal is left in its own colours.
 void host_output_reset_attr(HostOutput *out);
