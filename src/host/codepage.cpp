@@ -1,5 +1,6 @@
 #include "host/codepage.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,6 @@ uint32_t convert_byte(iconv_t cd, uint8_t byte) {
   return out[0];
 }
 
-bool is_little_endian() {
-  uint16_t probe = 1;
-  uint8_t first;
-  memcpy(&first, &probe, 1);
-  return first == 1;
-}
-
 // One character of a UTF-8 text: the bytes it takes, *cp NONE for bytes that make no
 // character (a partial one at the end counts as one).
 size_t decode_utf8(const uint8_t *text, size_t count, uint32_t *cp) {
@@ -65,7 +59,7 @@ bool host_codepage_init(HostCodepage *codepage, const char *name) {
     return true;
   }
   if (!*name || strlen(name) >= sizeof codepage->name) return false;
-  iconv_t cd = iconv_open(is_little_endian() ? "UTF-32LE" : "UTF-32BE", name);
+  iconv_t cd = iconv_open(std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE", name);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   uint32_t unicode[256];
   bool single = true;

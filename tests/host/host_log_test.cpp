@@ -278,7 +278,6 @@ TEST(HostLog, WholeLinesOnAFullFileSystem) {
     FILE *out = tmpfile();
     if (!out) _exit(21);
     script_host_start("xy", 2, fileno(out), &settings);
-    std::string written;
     for (int i = 1; i <= 150; i++) host_log(0, "ROWLEX + Rec %d ADDed", i);
     if (host_get_key() != 'x') _exit(22);  // the session goes on
     if (unlink(filler.c_str()) != 0) _exit(23);
@@ -295,17 +294,14 @@ TEST(HostLog, WholeLinesOnAFullFileSystem) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   std::string log = read_file(report);
   std::regex shape("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\[node 2\\] ROWLEX \\+ Rec ([0-9]+) ADDed");
-  std::istringstream in(log);
   std::string line;
   int expected = 1;
   bool closed = false;
-  size_t lines_seen = 0;
   for (size_t start = 0; start < log.size();) {
     size_t end = log.find('\n', start);
     ASSERT_NE(end, std::string::npos) << "cut last line: " << log.substr(start);
     line = log.substr(start, end - start);
     start = end + 1;
-    lines_seen++;
     std::smatch m;
     if (std::regex_match(line, m, shape)) {
       EXPECT_FALSE(closed) << line;
@@ -320,8 +316,6 @@ TEST(HostLog, WholeLinesOnAFullFileSystem) {
   EXPECT_TRUE(closed) << "the line after the disk had room again is missing";
   EXPECT_GT(expected, 10);   // the log took lines until it was full...
   EXPECT_LT(expected, 150);  // ...and then no more
-  EXPECT_EQ(log.size() % 1, 0u);
-  (void)lines_seen;
 }
 
 }  // namespace
