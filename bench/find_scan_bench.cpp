@@ -150,7 +150,7 @@ void BM_scan_loop(benchmark::State &state) {
   for (auto _ : state) {
     long found = 0;
     for (uint32_t r = 1; r <= RECORDS; ++r) {
-      if (dbf_read_record_whole(&t.table, r) != DBF_OK) break;
+      if (dbf_read_record(&t.table, r) != DBF_OK) break;
       spinner_step();
       if (host_peek_key() != 0) break;
       found += find_scan_record(&scan, t.table.record, matches.data());

@@ -74,7 +74,7 @@ CommandEnd delete_command(Session &s) {
     return show_current_record(s);
   if (dbf_read_record(table, s.current_record) != DBF_OK) return show_current_record(s);
 
-  char flag = static_cast<char>(table->record[0]);
+  char flag = dbf_record_deleted(table) ? '*' : ' ';
   const DeleteChoice choice = run_menu(&flag);
   // Only a choice goes to the file: the menu waits unlocked, and a caller who chose
   // neither must not write back a flag another node may have changed meanwhile.

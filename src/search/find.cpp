@@ -117,12 +117,6 @@ PickerResult ask_shown_fields(const Session &s, find_state *state) {
 
 enum ScanEnd { SCAN_FINISHED, SCAN_CANCELLED, SCAN_TO_VIEW, SCAN_TO_GOTO };
 
-// Reads record r for the scan; false when it is not in the file whole, which ends
-// the scan there as if the table ended.
-bool read_scan_record(DbfTable *table, uint32_t r) {
-  return dbf_read_record_whole(table, r) == DBF_OK;
-}
-
 ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t *matches) {
   DbfTable *table = &s.table;
   set_colour(0, 0);
@@ -132,7 +126,8 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
   for (uint64_t r = 1; r <= count; ++r) {
     const uint32_t number = static_cast<uint32_t>(r);
     s.current_record = number;
-    if (!read_scan_record(table, number)) break;
+    // A record the file no longer holds whole ends the scan as if the table ended there.
+    if (dbf_read_record(table, number) != DBF_OK) break;
     state->hits_in_record = 0;
     spinner_step();
     state->last_key = key_code(host_peek_key());

@@ -156,8 +156,6 @@ int dbf_append_record(DbfTable *table);
 // hold whole (cut short since it was counted); the buffer and current are then
 // unchanged.
 int dbf_read_record(DbfTable *table, uint32_t n);
-// The same as dbf_read_record.
-int dbf_read_record_whole(DbfTable *table, uint32_t n);
 // Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD (n above
 // header.record_count), DBF_LOCKED, DBF_WRITE_FAILED (also when the file does not hold
 // record n whole) or DBF_WRITE_DAMAGED; on DBF_OK the record is synced to disk, state

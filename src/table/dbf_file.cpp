@@ -404,7 +404,6 @@ int dbf_read_record(DbfTable *table, uint32_t n) {
   return DBF_OK;
 }
 
-int dbf_read_record_whole(DbfTable *table, uint32_t n) { return dbf_read_record(table, n); }
 
 // What lies at offset now, size bytes that the file must hold whole, read into the
 // read-ahead buffer (whose contents a write makes stale anyway) to be put back should

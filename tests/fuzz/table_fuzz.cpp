@@ -121,14 +121,13 @@ void use_table(Session &session, const uint8_t *data, size_t size) {
     uint32_t before = table->current;
     FUZZ_CHECK(dbf_read_record(table, n) == DBF_BAD_RECORD, "a record number out of range was read",
                 std::to_string(n));
-    FUZZ_CHECK(dbf_read_record_whole(table, n) == DBF_BAD_RECORD, "a record number out of range was read whole");
     FUZZ_CHECK(table->current == before, "a refused read moved the current record");
   }
 
   const char *texts[] = {"a", " ", "0", "/", "MEMO", "EM", "(Y/M/D)", "-19", "  /"};
   uint64_t file_size = size;
   for (const uint32_t &n : numbers) {
-    int whole = dbf_read_record_whole(table, n);
+    int whole = dbf_read_record(table, n);
     uint64_t end = dbf_record_offset(&table->header, n) + table->header.record_length;
     FUZZ_CHECK((whole == DBF_OK) == (end <= file_size), "a record read whole that the file does not hold",
                 "record " + std::to_string(n));

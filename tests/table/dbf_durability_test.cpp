@@ -234,7 +234,7 @@ TEST(Durability, RecordAppendedBeforeAKillIsCounted) {
   DbfTable table{};
   ASSERT_EQ(open_path(&table, path), DBF_OK);
   EXPECT_EQ(table.header.record_count, 4u);
-  ASSERT_EQ(dbf_read_record_whole(&table, 4), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 4), DBF_OK);
   EXPECT_EQ(record_text(table), added);
   dbf_close(&table);
 }

@@ -458,7 +458,6 @@ TEST_F(DbfFileTest, ReadRecordNumbers) {
   for (uint32_t n : {0u, 4u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(dbf_read_record(&table, n), DBF_BAD_RECORD);
-    EXPECT_EQ(dbf_read_record_whole(&table, n), DBF_BAD_RECORD);
     EXPECT_EQ(record_text(table), std::string(18, '#'));
     EXPECT_EQ(table.current, 1u);
   }
@@ -563,7 +562,6 @@ TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
   for (uint32_t n : {3u, 5u}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(dbf_read_record(&table, n), DBF_BAD_RECORD);
-    EXPECT_EQ(dbf_read_record_whole(&table, n), DBF_BAD_RECORD);
     EXPECT_EQ(record_text(table), std::string(18, '#'));
     EXPECT_EQ(table.current, 2u);
     EXPECT_EQ(dbf_write_record(&table, n), DBF_BAD_RECORD);
@@ -660,7 +658,6 @@ TEST_F(DbfFileTest, ClosedTableRefusesAccess) {
   make(sample_spec());
   char out[8] = "x";
   EXPECT_EQ(dbf_read_record(&table, 1), DBF_BAD_RECORD);
-  EXPECT_EQ(dbf_read_record_whole(&table, 1), DBF_BAD_RECORD);
   EXPECT_EQ(dbf_write_record(&table, 1), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_get_field(&table, 1, out), 0);
@@ -682,7 +679,7 @@ TEST_F(DbfFileTest, ForwardScanReadsTheFileInLargeBlocks) {
   FakeIo::reads = 0;
   char out[8];
   for (uint32_t n = 1; n <= uint32_t(count); n++) {
-    ASSERT_EQ(dbf_read_record_whole(&table, n), DBF_OK);
+    ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
     dbf_get_field(&table, 1, out);
     ASSERT_EQ(std::string(out), record_bytes(spec, {std::to_string(n - 1)}).substr(1, 5));
   }
@@ -759,10 +756,10 @@ TEST_F(CorpusTest, BlockGroups) {
   EXPECT_EQ(last.place + last.length, 355u);
   std::vector<char> out(256);
   for (uint32_t n = 1; n <= 663; n++) {
-    ASSERT_EQ(dbf_read_record_whole(&table, n), DBF_OK);
+    ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
     for (int16_t f = 1; f <= 43; f++) ASSERT_NE(dbf_get_field(&table, f, out.data()), 0);
   }
-  EXPECT_EQ(dbf_read_record_whole(&table, 664), DBF_BAD_RECORD);
+  EXPECT_EQ(dbf_read_record(&table, 664), DBF_BAD_RECORD);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   EXPECT_EQ(read_file(p), before);
 }
@@ -795,7 +792,7 @@ TEST_F(CorpusTest, OtherReadableTables) {
     if (p.empty()) GTEST_SKIP() << "corpus absent";
     ASSERT_EQ(open_path(&table, p), DBF_OK);
     for (uint32_t n = 1; n <= table.header.record_count; n++)
-      ASSERT_EQ(dbf_read_record_whole(&table, n), DBF_OK);
+      ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
     dbf_close(&table);
   }
 }
