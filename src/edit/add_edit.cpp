@@ -10,7 +10,7 @@
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
-#include "table/dbf_values.h"
+#include "edit/entry_values.h"
 #include "rowlex_version.h"
 
 namespace {
@@ -24,12 +24,10 @@ enum EditMode { MODE_ADD, MODE_EDIT };
 struct Entry {
   Session &session;
   EditMode mode;
-  DbfValues values;
+  EntryValues values;
 };
 
-static_assert(ENTRY_VALUE_SIZE <= DBF_VALUE_SIZE, "a value holds every entry");
-
-using EntrySlot = DbfValue;
+using EntrySlot = EntryValue;
 
 EntrySlot &slot(Entry &e, int n) { return e.values.items[n - 1]; }
 
@@ -273,9 +271,9 @@ CommandEnd edit_values(Entry &e) {
 // ends (no error ends it early; a hang-up ends the run itself).
 CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entry &)) {
   Entry e{s, mode, {nullptr, 0}};
-  if (dbf_values_reserve(&e.values, s.table.field_count) != DBF_OK) return no_memory(s);
+  if (!entry_values_reserve(&e.values, s.table.field_count)) return no_memory(s);
   CommandEnd end = command(e);
-  dbf_values_release(&e.values);
+  entry_values_release(&e.values);
   return end;
 }
 

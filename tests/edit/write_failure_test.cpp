@@ -9,7 +9,7 @@
 #include "edit_fixture.h"
 #include "table/dbf.h"
 #include "table/dbf_io.h"
-#include "table/dbf_values.h"
+#include "edit/entry_values.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST(NoMemory, ForTheValuesOfAddOrEditIsToldAndChangesNothing) {
     TempDir dir;
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
-    failing_size = sizeof(DbfValue) * spec.fields.size();
+    failing_size = sizeof(EntryValue) * spec.fields.size();
     static DbfIo io;
     io = DBF_SYSTEM_IO;
     io.allocate = allocate_but_values;

@@ -8,23 +8,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "table/dbf.h"
+#include "edit/entry.h"
 
-// Room for a typed answer, a value laid out to the longest field, or a date put
-// together from three whole answers.
-constexpr int DBF_VALUE_SIZE = 512;
-
-struct DbfValue {
+struct EntryValue {
   size_t size;
-  char text[DBF_VALUE_SIZE];
+  char text[ENTRY_VALUE_SIZE];
 };
 
-struct DbfValues {
-  DbfValue *items;  // count of them, from field 1 on
+struct EntryValues {
+  EntryValue *items;  // count of them, from field 1 on
   uint16_t count;
 };
 
-// count values, all empty. DBF_OK, or DBF_NO_MEMORY with values holding none.
-int dbf_values_reserve(DbfValues *values, uint16_t count);
+// count values, all empty. False, with values holding none, when there is no memory.
+bool entry_values_reserve(EntryValues *values, uint16_t count);
 // Gives the values back; releasing none does nothing.
-void dbf_values_release(DbfValues *values);
+void entry_values_release(EntryValues *values);
