@@ -90,6 +90,7 @@ struct DbfTable {
   // for a table cut short.
   DbfHeader header;
   uint32_t header_count;
+  uint8_t language;  // the header's language-driver byte, as read at open
   DbfField *fields;
   uint8_t *record;  // record_length bytes: one record exactly as stored (one byte more
                     // is held behind it for the end mark an append writes)

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "table/dbf_name.h"
+
 const DbfCodepage DBF_CODEPAGE_CP437 = {"CP437", false};
 
 namespace {
@@ -184,8 +186,7 @@ DbfCodepageChoice dbf_codepage_choose(const char *option, const char *cpg_text, 
 
 bool dbf_codepage_cpg_path(const char *table_path, char *out, size_t size) {
   // The extension is replaced: after the last dot of the file's own name.
-  const char *slash = strrchr(table_path, '/');
-  const char *base = slash ? slash + 1 : table_path;
+  const char *base = dbf_name_file_part(table_path);
   const char *dot = strrchr(base, '.');
   size_t stem = dot ? static_cast<size_t>(dot - table_path) : strlen(table_path);
   for (const char *extension : {".cpg", ".CPG"}) {
@@ -232,19 +233,12 @@ bool dbf_codepage_read_cpg(const char *table_path, char *text, size_t size, size
   return true;
 }
 
-uint8_t dbf_codepage_language(const DbfTable *table) {
-  uint8_t byte = 0;
-  if (table->fd < 0) return 0;
-  if (pread(table->fd, &byte, 1, DBF_LANGUAGE_AT) != 1) return 0;
-  return byte;
-}
-
 DbfCodepageChoice dbf_codepage_for_table(const DbfTable *table, const char *table_path,
                                          const char *option) {
   char cpg[64];
   size_t cpg_length = 0;
   bool have_cpg = dbf_codepage_read_cpg(table_path, cpg, sizeof cpg, &cpg_length);
-  return dbf_codepage_choose(option, have_cpg ? cpg : nullptr, cpg_length, dbf_codepage_language(table));
+  return dbf_codepage_choose(option, have_cpg ? cpg : nullptr, cpg_length, table->language);
 }
 
 size_t dbf_codepage_fit(const DbfCodepage &codepage, const char *text, size_t length, size_t limit) {

@@ -9,10 +9,6 @@
 
 #include "table/dbf.h"
 
-// Byte 29 of the header: the language driver (the table's code page) that dBASE
-// IV, FoxPro and most DBF libraries write; dBASE III left it 0.
-constexpr int DBF_LANGUAGE_AT = 29;
-
 // A code page by the name glibc's iconv knows it under ("CP1252", "ISO-8859-1",
 // "UTF-8"); the same name is shown to the caller.
 struct DbfCodepage {
@@ -62,8 +58,6 @@ bool dbf_codepage_cpg_path(const char *table_path, char *out, size_t size);
 // Reads up to size - 1 bytes of the .cpg file beside the table into text; false
 // when there is none (or it cannot be read).
 bool dbf_codepage_read_cpg(const char *table_path, char *text, size_t size, size_t *length);
-// The language-driver byte of the open table's header (0 when it cannot be read).
-uint8_t dbf_codepage_language(const DbfTable *table);
 
 // The choice for an open table whose file is table_path: reads the .cpg file and
 // the header byte, then dbf_codepage_choose.

@@ -261,6 +261,7 @@ static int open_table(DbfTable *table, uint32_t first_place) {
     return DBF_NOT_DBASE;
   }
   dbf_decode_header(head, &table->header);
+  table->language = head[DBF_LANGUAGE_AT];
   result = dbf_check_header(&table->header, size);
   if (result != DBF_OK) {
     release(table);

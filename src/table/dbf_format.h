@@ -10,6 +10,9 @@
 
 constexpr int DBF_HEADER_SIZE = 32;      // the file header; only bytes 0..11 are used
 constexpr int DBF_HEADER_USED = 12;      // bytes read and written; 12..31 never touched
+// Byte 29 of the header: the language driver (the table's code page) that dBASE
+// IV, FoxPro and most DBF libraries write; dBASE III left it 0.
+constexpr int DBF_LANGUAGE_AT = 29;
 constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the header
 constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
 constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator
