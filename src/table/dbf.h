@@ -108,8 +108,8 @@ struct DbfTable {
 // Only the name and read_only are looked at before opening: close an open table
 // first. On DBF_CANNOT_OPEN, open_errno holds the reason (ENAMETOOLONG for a name
 // that does not fit), 0 for a file that is not a regular file. On DBF_OK the table is DBF_OPEN with current 0; otherwise it is DBF_CLOSED and
-// holds nothing. DBF_CANNOT_OPEN when the file cannot be opened for reading and writing
-// or is not a regular file; DBF_NOT_DBASE when the header is not dBASE III or would put
+// holds nothing. DBF_CANNOT_OPEN when the file cannot be opened (for reading and
+// writing, or for reading only with read_only) or is not a regular file; DBF_NOT_DBASE when the header is not dBASE III or would put
 // fields outside the record (header_length below 65, record_length 0, fields longer
 // than the record, the file shorter than its header); DBF_NO_MEMORY. A file that holds
 // fewer whole records than its header counts opens with the records it holds
@@ -168,7 +168,9 @@ int dbf_write_record(DbfTable *table, uint32_t n);
 // moment, read again under the lock: the deletion flag and every other field keep what
 // the file holds, whoever wrote it. On DBF_OK the merged record is synced to disk and
 // in the buffer, state is DBF_CHANGED and current is n. Results as dbf_write_record;
-// on a failure the buffer holds the merged record that was not saved.
+// when a write or sync fails (DBF_WRITE_FAILED, DBF_WRITE_DAMAGED after the record was
+// read again) the buffer holds the merged record that was not saved; when the lock or
+// that read fails it is as the caller left it.
 int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t count);
 // Sets (mark) or clears the deletion flag of record n in the file, and nothing else of
 // the record: one byte, written under the lock and synced as a record write is.

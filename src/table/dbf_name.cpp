@@ -69,7 +69,7 @@ DbfNameResult dbf_name_resolve(const char *path, char *out, size_t size, char *o
   char first[NAME_MAX + 1] = "", second[NAME_MAX + 1] = "";
   int found = 0;
   while (struct dirent *entry = readdir(dir)) {
-    if (!dbf_name_same_but_case(entry->d_name, file) || strlen(entry->d_name) > NAME_MAX) continue;
+    if (!dbf_name_same_but_case(entry->d_name, file)) continue;
     found++;
     if (!first[0] || strcmp(entry->d_name, first) < 0) {
       memcpy(second, first, sizeof second);
