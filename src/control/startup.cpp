@@ -315,7 +315,6 @@ int module_main(int word_count, char **words) {
   }
 
   const char *path = words[1];
-  snprintf(s.path, sizeof s.path, "%s", path);
   s.rights = rights_from_words(word_count, words);
   char other[2 * SESSION_PATH_SIZE + 24] = "";
   int code = DBF_CANNOT_OPEN;

@@ -28,7 +28,6 @@ constexpr int SESSION_PATH_SIZE = DBF_NAME_SIZE * 4;
 struct Session {
   DbfTable table;
   bool table_open;
-  char path[SESSION_PATH_SIZE];  // the table path as typed
   char display_name[SESSION_PATH_SIZE + 8];
   Rights rights;
   bool find_log;         // the F word: Find writes its log line

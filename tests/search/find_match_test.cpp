@@ -61,14 +61,29 @@ TEST(FindDateDisplay, AgreesWithTheRecordView) {
   }
 }
 
-TEST(FindDateDisplay, AgreesWithTheRecordViewOnRandomBytes) {
+// The display rule written out once more: eight digits are a date, its year in two
+// digits for 1900 to 1999 and in four otherwise; all blanks are no date; anything else
+// is shown as stored.
+std::string display_rule(const std::string &stored) {
+  if (stored == "        ") return "  /  /  ";
+  for (char ch : stored)
+    if (ch < '0' || ch > '9') return stored;
+  const std::string rest = stored.substr(4, 2) + "/" + stored.substr(6, 2) + " (Y/M/D)";
+  if (stored.compare(0, 2, "19") == 0) return stored.substr(2, 2) + "/" + rest;
+  return stored.substr(0, 4) + "/" + rest;
+}
+
+TEST(FindDateDisplay, FollowsTheDisplayRuleOnRandomBytes) {
   std::mt19937 rng(7);
-  const std::string alphabet = "0123456789 -+x\x01";
+  // Mostly digits, so that many of the texts are dates.
+  const std::string alphabet = "01234567890123456789 -+x\x01";
   for (int i = 0; i < 5000; ++i) {
     std::string stored(8, ' ');
     for (char &ch : stored) ch = alphabet[rng() % alphabet.size()];
+    if (i % 50 == 0) stored = "        ";
     SCOPED_TRACE(stored);
-    ASSERT_EQ(date_display(stored), view_display(stored));
+    ASSERT_EQ(date_display(stored), display_rule(stored));
+    ASSERT_EQ(view_display(stored), display_rule(stored));
   }
 }
 
