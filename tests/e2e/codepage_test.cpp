@@ -182,11 +182,8 @@ TEST(TableCodepage, AddKeepsToWhatTheTableHolds) {
   }
 }
 
-// The corpus table whose text is Latin-1, in the real door with --codepage.
-TEST(TableCodepage, CorpusLatin1WithTheOption) {
-  TempDir dir;
-  std::string table = corpus_copy(dir, "latin1.dbf");
-  if (table.empty()) GTEST_SKIP() << "no corpus";
+// A table whose text is Latin-1, in the real door with --codepage, on both terminals.
+void expect_latin1_shown_with_the_option(const TempDir &dir, const std::string &table) {
   for (bool cp437_client : {false, true}) {
     SCOPED_TRACE(cp437_client ? "cp437 client" : "utf8 terminal");
     PtyRun run;
@@ -204,6 +201,24 @@ TEST(TableCodepage, CorpusLatin1WithTheOption) {
     ASSERT_TRUE(run.send(" "));
     EXPECT_EQ(run.wait_exit(), 0);
   }
+}
+
+TEST(TableCodepage, CorpusLatin1WithTheOption) {
+  TempDir dir;
+  std::string table = corpus_copy(dir, "latin1.dbf");
+  if (table.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  expect_latin1_shown_with_the_option(dir, table);
+}
+
+// The same layout as the corpus's Latin-1 table: id N 10, Name C 100, no language byte.
+TEST(TableCodepage, OwnLatin1WithTheOption) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"id", 'N', 10}, {"Name", 'C', 100}};
+  spec.records = {record_bytes(spec, {"         2", "\xD1" "and\xFA"})};
+  std::string table = dir.file("latin1.dbf");
+  ASSERT_TRUE(write_file(table, table_bytes(spec)));
+  expect_latin1_shown_with_the_option(dir, table);
 }
 
 // What the sysop is told: an unknown --codepage ends the door at once with status

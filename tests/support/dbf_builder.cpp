@@ -44,6 +44,7 @@ std::string table_bytes(const TableSpec &spec) {
     std::string d(32, '\0');
     for (size_t i = 0; i < f.name.size() && i < 11; i++) d[i] = f.name[i];
     d[11] = f.type;
+    for (int i = 0; i < 4; i++) d[12 + i] = char(f.address >> (8 * i));
     d[16] = char(f.length & 0xFF);
     d[17] = char(f.decimals);
     out += d;

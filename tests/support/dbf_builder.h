@@ -10,6 +10,9 @@ struct FieldSpec {
   char type;
   int length;
   int decimals = 0;
+  // Descriptor bytes 12..15, reserved in dBASE III; some writers keep the field's
+  // place in the record there, others leave bytes of their own.
+  uint32_t address = 0;
 };
 
 struct TableSpec {
@@ -44,4 +47,7 @@ struct TempDir {
 };
 
 // Copies a table of the shared corpus into dir; returns "" when the corpus is absent.
+// A test that needs it then skips with CORPUS_ABSENT, the words scripts/test counts.
 std::string corpus_copy(const TempDir &dir, const std::string &name);
+inline constexpr const char *CORPUS_ABSENT =
+    "corpus absent: no tables of other programs at " ROWLEX_CORPUS_DIR;

@@ -729,44 +729,50 @@ TEST_F(DbfFileTest, ReadAheadNeverServesStaleBytes) {
   EXPECT_EQ(record_text(table), theirs);
 }
 
-// --- Real tables written by other programs -----------------------------------------
+// --- Tables as other programs write them ------------------------------------------
+//
+// The shared corpus holds real tables from other software; it stays out of the tree,
+// so each of its quirks has a table of this project's own beside it, checked by the
+// same assertions: a clone without the corpus covers every quirk.
 
-struct CorpusTest : ::testing::Test {
-  TempDir dir;
-  DbfTable table{};
-  void TearDown() override { dbf_close(&table); }
-  std::string copy(const char *name) {
-    std::string p = corpus_copy(dir, name);
-    return p;
-  }
+// The shape a table reads with.
+struct Shape {
+  uint32_t records;
+  uint16_t fields;
+  uint16_t record_length;
+  uint8_t year, month, day;
 };
 
-TEST_F(CorpusTest, BlockGroups) {
-  std::string p = copy("blockgroups.dbf");
-  if (p.empty()) GTEST_SKIP() << "corpus absent";
+// Every record reads, every field of it hands out its text, nothing beyond the count
+// reads, and a session that only reads leaves every byte as it was.
+void expect_reads_whole_and_unchanged(const std::string &p, const Shape &shape) {
   const std::string before = read_file(p);
+  DbfTable table{};
   ASSERT_EQ(open_path(&table, p), DBF_OK);
-  EXPECT_EQ(table.header.record_count, 663u);
-  EXPECT_EQ(table.field_count, 43);
-  EXPECT_EQ(table.header.record_length, 355);
-  EXPECT_EQ(table.header.year, 101);
-  EXPECT_EQ(table.header.month, 4);
-  EXPECT_EQ(table.header.day, 12);
-  const DbfField &last = table.fields[42];
-  EXPECT_EQ(last.place + last.length, 355u);
+  EXPECT_EQ(table.header.record_count, shape.records);
+  EXPECT_EQ(table.field_count, shape.fields);
+  EXPECT_EQ(table.header.record_length, shape.record_length);
+  EXPECT_EQ(table.header.year, shape.year);
+  EXPECT_EQ(table.header.month, shape.month);
+  EXPECT_EQ(table.header.day, shape.day);
+  ASSERT_GT(table.field_count, 0);
+  const DbfField &last = table.fields[table.field_count - 1];
+  EXPECT_EQ(last.place + last.length, shape.record_length);
   std::vector<char> out(256);
-  for (uint32_t n = 1; n <= 663; n++) {
+  for (uint32_t n = 1; n <= shape.records; n++) {
     ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
-    for (int16_t f = 1; f <= 43; f++) ASSERT_NE(dbf_get_field(&table, f, out.data()), 0);
+    for (int16_t f = 1; f <= int16_t(table.field_count); f++)
+      ASSERT_NE(dbf_get_field(&table, f, out.data()), 0);
   }
-  EXPECT_EQ(dbf_read_record(&table, 664), DBF_BAD_RECORD);
+  EXPECT_EQ(dbf_read_record(&table, shape.records + 1), DBF_BAD_RECORD);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   EXPECT_EQ(read_file(p), before);
 }
 
-TEST_F(CorpusTest, People) {
-  std::string p = copy("people.dbf");
-  if (p.empty()) GTEST_SKIP() << "corpus absent";
+// NAME C 16 and BIRTHDATE D 8, record 3 marked: the places come from the lengths
+// alone, whatever the descriptors' reserved bytes hold.
+void expect_people(const std::string &p) {
+  DbfTable table{};
   ASSERT_EQ(open_path(&table, p), DBF_OK);
   EXPECT_EQ(table.header.record_count, 3u);
   ASSERT_EQ(table.field_count, 2);
@@ -776,38 +782,36 @@ TEST_F(CorpusTest, People) {
   EXPECT_STREQ(table.fields[1].name, "BIRTHDATE");
   EXPECT_EQ(table.fields[1].type, 'D');
   EXPECT_EQ(table.fields[1].length, 8);
-  // Non-zero reserved bytes in the descriptors do not disturb the places.
   EXPECT_EQ(table.fields[0].place, 1u);
   EXPECT_EQ(table.fields[1].place, 17u);
   ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
   EXPECT_EQ(table.record[0], '*');
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
   EXPECT_EQ(table.record[0], ' ');
+  dbf_close(&table);
 }
 
-TEST_F(CorpusTest, OtherReadableTables) {
-  for (const char *name : {"edit.dbf", "invalid_value.dbf", "latin1.dbf", "merge.dbf"}) {
-    SCOPED_TRACE(name);
-    std::string p = copy(name);
-    if (p.empty()) GTEST_SKIP() << "corpus absent";
-    ASSERT_EQ(open_path(&table, p), DBF_OK);
-    for (uint32_t n = 1; n <= table.header.record_count; n++)
-      ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
-    dbf_close(&table);
-  }
+void expect_every_record_reads(const std::string &p) {
+  DbfTable table{};
+  ASSERT_EQ(open_path(&table, p), DBF_OK);
+  for (uint32_t n = 1; n <= table.header.record_count; n++)
+    ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
+  dbf_close(&table);
 }
 
-TEST_F(CorpusTest, FoxProTableIsRefused) {
-  std::string p = copy("foxpro_memotest.dbf");
-  if (p.empty()) GTEST_SKIP() << "corpus absent";
+// A Visual FoxPro table, version byte 0x30: not opened as dBASE III.
+void expect_foxpro_refused(const std::string &p) {
+  DbfTable table{};
   EXPECT_EQ(open_path(&table, p), DBF_NOT_DBASE);
   EXPECT_EQ(table.state, DBF_CLOSED);
+  dbf_close(&table);
 }
 
-TEST_F(CorpusTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {
-  std::string p = copy("corrupt_too_long.dbf");
-  if (p.empty()) GTEST_SKIP() << "corpus absent";
+// Ten records of one C 50 field and five stray bytes behind them: an append writes
+// over the stray bytes, counts the record, and leaves the rest as it was.
+void expect_append_over_stray_bytes(const std::string &p) {
   const std::string before = read_file(p);
+  DbfTable table{};
   ASSERT_EQ(open_path(&table, p), DBF_OK);
   ASSERT_EQ(table.header.record_count, 10u);
   const uint64_t end = table.header.header_length + 10ull * table.header.record_length;
@@ -823,20 +827,154 @@ TEST_F(CorpusTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {
   EXPECT_EQ(after.substr(12, end - 12), before.substr(12, end - 12));
 }
 
-TEST_F(CorpusTest, MergeWithoutEndMarkGainsOneAtClose) {
-  std::string p = copy("merge.dbf");
-  if (p.empty()) GTEST_SKIP() << "corpus absent";
+// A file that ends right after its last record gains one end mark at the close after
+// a rewrite of that record, and nothing else but the date.
+void expect_end_mark_at_close(const std::string &p, uint32_t records) {
   const std::string before = read_file(p);
+  DbfTable table{};
   ASSERT_EQ(open_path(&table, p), DBF_OK);
-  EXPECT_EQ(table.header.record_count, 6630u);
-  ASSERT_EQ(before.size(), table.header.header_length + 6630ull * table.header.record_length);
-  ASSERT_EQ(dbf_read_record(&table, 6630), DBF_OK);
-  ASSERT_EQ(dbf_write_record(&table, 6630), DBF_OK);
+  EXPECT_EQ(table.header.record_count, records);
+  ASSERT_EQ(before.size(), table.header.header_length + uint64_t(records) * table.header.record_length);
+  ASSERT_EQ(dbf_read_record(&table, records), DBF_OK);
+  ASSERT_EQ(dbf_write_record(&table, records), DBF_OK);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   std::string after = read_file(p);
   ASSERT_EQ(after.size(), before.size() + 1);
   EXPECT_EQ(after.back(), '\x1a');
   EXPECT_EQ(after.substr(4, before.size() - 4), before.substr(4));
+}
+
+struct CorpusTest : ::testing::Test {
+  TempDir dir;
+  std::string copy(const char *name) { return corpus_copy(dir, name); }
+};
+
+TEST_F(CorpusTest, BlockGroups) {
+  std::string p = copy("blockgroups.dbf");
+  if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  expect_reads_whole_and_unchanged(p, {663, 43, 355, 101, 4, 12});
+}
+
+TEST_F(CorpusTest, People) {
+  std::string p = copy("people.dbf");
+  if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  expect_people(p);
+}
+
+TEST_F(CorpusTest, OtherReadableTables) {
+  for (const char *name : {"edit.dbf", "invalid_value.dbf", "latin1.dbf", "merge.dbf"}) {
+    SCOPED_TRACE(name);
+    std::string p = copy(name);
+    if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+    expect_every_record_reads(p);
+  }
+}
+
+TEST_F(CorpusTest, FoxProTableIsRefused) {
+  std::string p = copy("foxpro_memotest.dbf");
+  if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  expect_foxpro_refused(p);
+}
+
+TEST_F(CorpusTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {
+  std::string p = copy("corrupt_too_long.dbf");
+  if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  expect_append_over_stray_bytes(p);
+}
+
+TEST_F(CorpusTest, MergeWithoutEndMarkGainsOneAtClose) {
+  std::string p = copy("merge.dbf");
+  if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  expect_end_mark_at_close(p, 6630);
+}
+
+// The same quirks in tables of this project's own.
+struct OwnQuirkTest : ::testing::Test {
+  TempDir dir;
+  std::string make(const char *name, const std::string &bytes) {
+    std::string p = dir.file(name);
+    EXPECT_TRUE(write_file(p, bytes));
+    return p;
+  }
+};
+
+// Many numeric and character fields, a year byte past 100, language byte 0x57, one
+// end mark.
+TEST_F(OwnQuirkTest, WideTableDatedAfter2000) {
+  TableSpec spec;
+  for (int i = 0; i < 12; i++)
+    spec.fields.push_back({"F" + std::to_string(i), i % 3 == 0 ? 'C' : 'N', 5 + 3 * i, i % 3 == 2 ? 2 : 0});
+  for (int r = 0; r < 9; r++) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 12; i++) values.push_back(std::to_string(r * 100 + i));
+    spec.records.push_back(record_bytes(spec, values));
+  }
+  spec.year = 101, spec.month = 4, spec.day = 12;
+  std::string bytes = table_bytes(spec);
+  bytes[29] = 0x57;
+  expect_reads_whole_and_unchanged(make("wide.dbf", bytes), {9, 12, 1 + 12 * 5 + 3 * 66, 101, 4, 12});
+}
+
+// Reserved descriptor bytes: one holding the field's place as some writers keep it,
+// one holding bytes that are no place at all.
+TEST_F(OwnQuirkTest, ReservedDescriptorBytesNotZero) {
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 16, 0, 0x01}, {"BIRTHDATE", 'D', 8, 0, 0xA5FF0040}};
+  spec.records = {record_bytes(spec, {"Alice", "19870301"}), record_bytes(spec, {"Bob", "19801112"}),
+                  record_bytes(spec, {"Deleted Guy", "19791222"}, '*')};
+  expect_people(make("people.dbf", table_bytes(spec)));
+}
+
+// No end mark; a date holding letters; text in Latin-1.
+TEST_F(OwnQuirkTest, OtherReadableTables) {
+  TableSpec no_mark;
+  no_mark.fields = {{"BKG_KEY", 'C', 12}, {"MEDIANRENT", 'N', 4}};
+  for (int r = 0; r < 5; r++) no_mark.records.push_back(record_bytes(no_mark, {"06081601602" + std::to_string(r), "986"}));
+  no_mark.end_mark = false;
+  TableSpec letters;
+  letters.fields = {{"NAME", 'C', 16}, {"BIRTHDATE", 'D', 8}};
+  letters.records = {record_bytes(letters, {"Alice", "NotAYear"}), record_bytes(letters, {"Bob", "19801112"})};
+  TableSpec latin1;
+  latin1.fields = {{"id", 'N', 10}, {"Name", 'C', 100}};
+  latin1.records = {record_bytes(latin1, {"         2", "\xD1" "and\xFA"})};
+  for (const auto &[name, spec] : {std::pair{"no-end-mark.dbf", no_mark}, std::pair{"date-letters.dbf", letters},
+                                   std::pair{"latin1.dbf", latin1}}) {
+    SCOPED_TRACE(name);
+    std::string p = make(name, table_bytes(spec));
+    if (!spec.end_mark) {
+      ASSERT_NE(read_file(p).back(), '\x1a');
+    }
+    expect_every_record_reads(p);
+  }
+}
+
+// The one test of a foreign version byte: a Visual FoxPro table (0x30) with its
+// 263-byte block behind the descriptors and a memo field, as FoxPro writes it.
+TEST_F(OwnQuirkTest, FoxProVersionByte0x30) {
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 16, 0, 1}, {"BIRTHDATE", 'D', 8, 0, 17}, {"MEMO", 'M', 4, 0, 25}};
+  spec.version = 0x30;
+  spec.header_length = 32 + 3 * 32 + 1 + 263;
+  spec.records = {record_bytes(spec, {"Alice", "19870301", std::string("\x01\0\0\0", 4)})};
+  std::string bytes = table_bytes(spec);
+  bytes[28] = 0x02;  // the table has a memo file
+  expect_foxpro_refused(make("foxpro.dbf", bytes));
+}
+
+TEST_F(OwnQuirkTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {
+  TableSpec spec;
+  spec.fields = {{"test", 'C', 50}};
+  for (int r = 0; r < 10; r++) spec.records.push_back(record_bytes(spec, {"value " + std::to_string(r)}));
+  spec.end_mark = false;
+  expect_append_over_stray_bytes(make("too-long.dbf", table_bytes(spec) + "12345"));
+}
+
+TEST_F(OwnQuirkTest, WithoutEndMarkGainsOneAtClose) {
+  TableSpec spec;
+  spec.fields = {{"BKG_KEY", 'C', 12}, {"AREA", 'N', 10, 3}};
+  for (int r = 0; r < 40; r++) spec.records.push_back(record_bytes(spec, {std::to_string(r), "1.5"}));
+  spec.end_mark = false;
+  expect_end_mark_at_close(make("merge.dbf", table_bytes(spec)), 40);
 }
 
 }  // namespace
