@@ -149,9 +149,11 @@ void BM_scan_loop(benchmark::State &state) {
   std::vector<int16_t> matches(size_t(t.table.field_count));
   for (auto _ : state) {
     long found = 0;
+    Spinner spinner;
+    spinner_start(&spinner);
     for (uint32_t r = 1; r <= RECORDS; ++r) {
       if (dbf_read_record(&t.table, r) != DBF_OK) break;
-      spinner_step();
+      spinner_step(&spinner, spinner_clock_ms());
       if (host_peek_key() != 0) break;
       found += find_scan_record(&scan, t.table.record, matches.data());
     }

@@ -1,5 +1,5 @@
 // The output encoder: program text and data to the caller's character set, colours
-// as SGR sequences sent only when they change, the spinner coalesced.
+// as SGR sequences sent only when they change.
 #include "host/host_output.h"
 
 #include <cstdio>
@@ -67,10 +67,6 @@ void append_code_point(HostOutput *out, uint32_t cp) {
   out->after_cr = false;
 }
 
-bool is_spinner_char(uint8_t byte) {
-  return byte == '|' || byte == '/' || byte == '-' || byte == '\\';
-}
-
 void program_byte(HostOutput *out, uint8_t byte) {
   switch (byte) {
     case '\n':
@@ -78,35 +74,21 @@ void program_byte(HostOutput *out, uint8_t byte) {
       if (!out->after_cr) out->data[out->length++] = '\r';
       out->data[out->length++] = '\n';
       out->after_cr = false;
-      out->spinner = HOST_SPINNER_NONE;
       return;
     case '\r':
       make_room(out, 1);
       out->data[out->length++] = '\r';
       out->after_cr = true;
-      out->spinner = HOST_SPINNER_NONE;
       return;
     case '\b':
-      // A spinner step right behind another one overwrites it on the screen, so
-      // the earlier "\b" and character go; colour changes between them stay, to
-      // keep the terminal's colour what the encoder believes it is. The cursor
-      // ends where it would have.
-      if (out->spinner == HOST_SPINNER_CHAR) {
-        size_t at = out->spinner_backspace;
-        memmove(out->data + at, out->data + at + 1, out->length - at - 2);
-        out->length -= 2;
-      }
       make_room(out, 1);
-      out->spinner_backspace = out->length;
       out->data[out->length++] = '\b';
-      out->spinner = HOST_SPINNER_BACKSPACE;
       out->after_cr = false;
       return;
     case 0x0C:
       make_room(out, sizeof CLEAR_AND_HOME - 1);
       append(out, CLEAR_AND_HOME, sizeof CLEAR_AND_HOME - 1);
       out->after_cr = false;
-      out->spinner = HOST_SPINNER_NONE;
       return;
     default:
       break;
@@ -114,11 +96,7 @@ void program_byte(HostOutput *out, uint8_t byte) {
   // Host codes (0x01, 0x03, 0x06) and the other control bytes have no meaning
   // on this terminal.
   if (byte < 0x20 || byte == 0x7F) return;
-  // A flush to make room sends the step's "\b" on, and with it the chance to take it
-  // out: the state says so only when no flush came between.
   append_char(out, byte);
-  bool step = out->spinner == HOST_SPINNER_BACKSPACE && is_spinner_char(byte);
-  out->spinner = step ? HOST_SPINNER_CHAR : HOST_SPINNER_NONE;
 }
 
 }  // namespace
@@ -129,8 +107,6 @@ void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drai
   out->length = 0;
   out->attr = -1;
   out->after_cr = false;
-  out->spinner = HOST_SPINNER_NONE;
-  out->spinner_backspace = 0;
   out->drain = drain;
   out->drain_context = drain_context;
   out->codepage = nullptr;
@@ -150,7 +126,6 @@ void host_output_raw(HostOutput *out, const char *bytes, size_t count) {
     count -= n;
   }
   out->after_cr = false;
-  out->spinner = HOST_SPINNER_NONE;
 }
 
 void host_output_program(HostOutput *out, const char *text, size_t count) {
@@ -182,7 +157,6 @@ void host_output_data(HostOutput *out, const char *text, size_t count) {
       append_code_point(out, cp);
     }
   }
-  if (count > 0) out->spinner = HOST_SPINNER_NONE;
 }
 
 void host_output_attr(HostOutput *out, uint8_t attr) {
@@ -224,7 +198,6 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
   make_room(out, n);
   append(out, sgr, n);
   out->after_cr = false;
-  if (out->spinner == HOST_SPINNER_CHAR) out->spinner = HOST_SPINNER_NONE;
 }
 
 void host_output_reset_attr(HostOutput *out) {
@@ -233,11 +206,9 @@ void host_output_reset_attr(HostOutput *out) {
   append(out, "\x1b[0m", 4);
   out->attr = -1;
   out->after_cr = false;
-  out->spinner = HOST_SPINNER_NONE;
 }
 
 void host_output_flush(HostOutput *out) {
   if (out->length > 0 && out->drain) out->drain(out->drain_context, out->data, out->length);
   out->length = 0;
-  out->spinner = HOST_SPINNER_NONE;
 }

@@ -31,12 +31,6 @@ constexpr uint32_t HOST_OUTPUT_UTF8_STAND_IN = 0x25A0;
 // Receives the buffered bytes when the buffer is full or flushed.
 using HostOutputDrain = void (*)(void *context, const uint8_t *bytes, size_t count);
 
-enum HostSpinnerState : uint8_t {
-  HOST_SPINNER_NONE,       // the tail is no spinner step
-  HOST_SPINNER_BACKSPACE,  // the tail is a "\b", maybe followed by colour changes
-  HOST_SPINNER_CHAR,       // the tail is "\b", colour changes, and one of "|/-\"
-};
-
 struct HostOutput {
   HostCharset charset;
   uint8_t data[HOST_OUTPUT_CAPACITY];
@@ -46,9 +40,6 @@ struct HostOutput {
   // same one again must be cheap to pass over.
   int16_t attr;
   bool after_cr;       // the last byte out is the program's "\r"
-  // A spinner step that is overwritten by the next one is taken out of the buffer.
-  HostSpinnerState spinner;
-  size_t spinner_backspace;  // where the step's "\b" stands in data
   HostOutputDrain drain;
   void *drain_context;
   // The code page of the data; null for CP437.

@@ -132,7 +132,7 @@ void host_putc(char ch) {
 }
 
 // A colour the terminal shows already costs nothing: the screens set one before every
-// piece of text, the scan's spinner once a record.
+// piece of text.
 void host_set_attr(uint8_t attr) {
   HostOutput *out = host_core_output();
   if (host_output_shows_attr(out, attr)) return;

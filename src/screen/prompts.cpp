@@ -1,19 +1,37 @@
 // The paging and interruption prompts, and the scan's spinner.
 #include "screen/prompts.h"
 
+#include <ctime>
+
 #include "screen/host_services.h"
 #include "screen/output.h"
 
 namespace {
-int16_t spinner_index = 0;
 const char SPINNER[] = "|/-\\";
 }  // namespace
 
-void spinner_step() {
+void spinner_start(Spinner *spinner) {
+  spinner->index = 0;
+  spinner->shown = false;
+  spinner->drawn_ms = 0;
+}
+
+void spinner_hidden(Spinner *spinner) { spinner->shown = false; }
+
+void spinner_step(Spinner *spinner, uint64_t now_ms) {
+  if (spinner->shown && now_ms - spinner->drawn_ms < SPINNER_STEP_MS) return;
   host_putc('\b');
   set_colour(7, 0);
-  host_putc(SPINNER[spinner_index]);
-  spinner_index = int16_t((spinner_index + 1) % 4);
+  host_putc(SPINNER[spinner->index]);
+  spinner->index = int16_t((spinner->index + 1) % 4);
+  spinner->shown = true;
+  spinner->drawn_ms = now_ms;
+}
+
+uint64_t spinner_clock_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void more_prompt() {

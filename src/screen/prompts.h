@@ -1,7 +1,31 @@
-// Paging and interruption prompts.
+// Paging and interruption prompts, and the spinner of a long scan.
 #pragma once
 
-void spinner_step();
+#include <cstdint>
+
+// A scan's sign of life: "|/-\" turning at the cursor. It is drawn at most every
+// SPINNER_STEP_MS, however often it is stepped, so that a scan may step it as often
+// as it likes and the line carries only what a caller can see turn.
+constexpr uint64_t SPINNER_STEP_MS = 100;
+
+struct Spinner {
+  int16_t index;      // the character drawn next
+  bool shown;         // one of its characters stands before the cursor
+  uint64_t drawn_ms;  // when it was last drawn
+};
+
+// A spinner with nothing drawn yet: its first step draws.
+void spinner_start(Spinner *spinner);
+// Other output took the place of the character drawn last: the next step draws.
+void spinner_hidden(Spinner *spinner);
+// One step at now_ms (spinner_clock_ms, or the scan's own clock): draws the next
+// character over the last one ("\b", light grey, the character) when nothing of the
+// spinner is shown or SPINNER_STEP_MS have passed since it was drawn, else nothing.
+void spinner_step(Spinner *spinner, uint64_t now_ms);
+// A monotonic clock in milliseconds, cheap enough to read per record (it moves in
+// steps of a few milliseconds, finer than the spinner needs).
+uint64_t spinner_clock_ms();
+
 void more_prompt();
 void scroll_prompt();
 void press_a_key();

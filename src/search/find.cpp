@@ -122,6 +122,8 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
   set_colour(0, 0);
   clear_screen();
   search_header(state->search_text, state->search_field_name);
+  Spinner spinner;
+  spinner_start(&spinner);
   const uint32_t count = table->header.record_count;
   for (uint64_t r = 1; r <= count; ++r) {
     const uint32_t number = static_cast<uint32_t>(r);
@@ -129,7 +131,7 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
     // A record the file no longer holds whole ends the scan as if the table ended there.
     if (dbf_read_record(table, number) != DBF_OK) break;
     state->hits_in_record = 0;
-    spinner_step();
+    spinner_step(&spinner, spinner_clock_ms());
     state->last_key = key_code(host_peek_key());
     if (state->last_key != 0) {
       repeat_text("\b", 8);
@@ -141,6 +143,7 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
       char value[FIELD_TEXT_SIZE];
       field_display_value(table, matches[k], value);
       HitOutcome outcome = report_hit(s, state, number, matches[k], value);
+      spinner_hidden(&spinner);  // the hit took the spinner's place
       if (outcome == HIT_NEXT_RECORD) break;
       if (outcome == HIT_TO_VIEW) return SCAN_TO_VIEW;
       if (outcome == HIT_TO_GOTO) return SCAN_TO_GOTO;

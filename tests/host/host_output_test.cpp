@@ -223,7 +223,8 @@ TEST(HostOutput, FullBufferDrainsAndLosesNothing) {
   EXPECT_EQ(sent, text.substr(0, text.size() - 1) + "│");
 }
 
-// The spinner of a scan: "\b", the colour (only sent when it changes), a character.
+// A spinner step as the screens send it: "\b", the colour (only sent when it
+// changes), a character. The encoder passes every byte of it as it came.
 void spinner_step(Encoder &e, int &index) {
   e.program("\b");
   e.attr(0x07);
@@ -231,21 +232,7 @@ void spinner_step(Encoder &e, int &index) {
   index = (index + 1) % 4;
 }
 
-TEST(HostOutputSpinner, KeepsOnlyTheLatestStep) {
-  Encoder e;
-  e.attr(0x0C).program("Searching x ");
-  int index = 0;
-  for (int i = 0; i < 1000; i++) spinner_step(e, index);
-  std::string sent = e.bytes();
-  // One step is left, with the colour change of the first step.
-  EXPECT_EQ(sent, "\x1b[0;1;31;40mSearching x \x1b[0;37;40m\b\\");
-  Screen s = render_screen(sent);
-  EXPECT_EQ(s.row(0), "Searching x\\");
-  EXPECT_EQ(s.cell(0, 11).fg, 7);
-  EXPECT_EQ(s.cursor_col, 12);
-}
-
-TEST(HostOutputSpinner, StepsAcrossFlushesStillOverwriteEachOther) {
+TEST(HostOutputBackspace, StepsAcrossFlushesStillOverwriteEachOther) {
   Encoder e;
   e.program("ab ");
   int index = 0;
@@ -262,7 +249,7 @@ TEST(HostOutputSpinner, StepsAcrossFlushesStillOverwriteEachOther) {
 
 // A step whose "\b" is the last byte the buffer takes before it is flushed for the
 // character: the two steps after it are still drawn where they belong.
-TEST(HostOutputSpinner, StepWhoseCharacterComesAfterAFlush) {
+TEST(HostOutputBackspace, StepWhoseCharacterComesAfterAFlush) {
   for (size_t fill = HOST_OUTPUT_CAPACITY - 6; fill <= HOST_OUTPUT_CAPACITY - 1; fill++) {
     SCOPED_TRACE(fill);
     Encoder e;
@@ -293,7 +280,7 @@ TEST(HostOutputSpinner, StepWhoseCharacterComesAfterAFlush) {
   }
 }
 
-TEST(HostOutputSpinner, OtherTextBetweenStepsIsKept) {
+TEST(HostOutputBackspace, OtherTextBetweenStepsIsKept) {
   // A hit line between two steps: both steps and the line stay.
   Encoder e;
   int index = 0;
@@ -306,7 +293,7 @@ TEST(HostOutputSpinner, OtherTextBetweenStepsIsKept) {
   EXPECT_EQ(s.row(1), "/");
 }
 
-TEST(HostOutputSpinner, DataIsNeverTakenForASpinnerStep) {
+TEST(HostOutputBackspace, DataIsNeverTakenForASpinnerStep) {
   // "\b" then a '|' that is data, then "\b": nothing is taken out.
   EXPECT_EQ(Encoder().program("x\b").data("|").program("\b").bytes(), "x\b|\b");
   // A step followed by a colour change and "\b" (how a hit erases the spinner).
@@ -314,7 +301,7 @@ TEST(HostOutputSpinner, DataIsNeverTakenForASpinnerStep) {
             "x\b|\x1b[0;30;40m\b \b");
 }
 
-TEST(HostOutputSpinner, CancelAfterAStepEndsWhereItWould) {
+TEST(HostOutputBackspace, CancelAfterAStepEndsWhereItWould) {
   // The scan's cancel: eight "\b" after the last step, then "Stopped! ".
   Encoder a;
   int index = 0;

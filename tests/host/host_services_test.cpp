@@ -1,5 +1,5 @@
 // The host services through the scripted caller: line input, keys and polls,
-// flushing, the spinner, the ways out. The decoding and the encoding are the
+// flushing, the ways out. The decoding and the encoding are the
 // real host's.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -267,25 +267,6 @@ TEST(HostFlush, LongOutputIsFlushedWhileItGoes) {
   usleep(60 * 1000);
   host_putc('.');
   EXPECT_GT(script.sent().size(), 100000u);
-}
-
-TEST(HostSpinner, AMillionStepsCostTheLineLittle) {
-  Script script(std::string("\0x", 2));
-  host_set_attr(0x0C);
-  host_printf("Searching x\r\n");
-  const char spinner[] = "|/-\\";
-  for (int i = 0; i < 1000000; i++) {
-    host_putc('\b');
-    host_set_attr(0x07);
-    host_putc(spinner[i % 4]);
-    ASSERT_EQ(host_peek_key(), 0);
-  }
-  host_get_key();
-  std::string sent = script.sent();
-  EXPECT_LE(sent.size(), 64u * 1024u);
-  Screen s = render_screen(sent);
-  EXPECT_EQ(s.row(1), "\\");  // the last step's character
-  EXPECT_EQ(s.cell(1, 0).fg, 7);
 }
 
 void report_reason(void *, const char *reason) {
