@@ -1,4 +1,5 @@
-// The door's entry, start-up, Info screen, command loop and shutdown.
+// The door once the front end has wired it: start-up, Info screen, command loop and
+// shutdown.
 #pragma once
 
 #include "screen/record_view.h"

@@ -44,8 +44,9 @@ void script_host_start(const char *keys, size_t key_count, int out_fd,
 // shares it). Returns false when the caller is gone already.
 bool socket_host_start(int fd, const HostSettings *settings);
 // Waits up to timeout_ms for the caller's telnet client to report its window,
-// keeping the keys typed meanwhile; the rows reported, or 0 when none came (the
-// client refused, or took too long). With follow set, later reports change the
+// keeping the keys typed meanwhile; the screen length the rows reported give
+// (host_reported_lines), or 0 when none came (the client refused, or took too
+// long). With follow set, later reports change the
 // caller's screen length too.
 int socket_host_window_rows(int timeout_ms, bool follow);
 
@@ -61,6 +62,12 @@ void host_set_caller(const HostUser *user);
 void host_set_system(const HostConfig *config);
 // A new screen length for the caller (a telnet client reported its window).
 void host_set_caller_lines(uint16_t lines);
+// The screen length that rows a terminal or a client reports (a pty's size, a
+// telnet window) give: 0, no length, for none and for more than the door takes
+// (no caller has such a screen: the report is garbled).
+inline uint16_t host_reported_lines(long rows) {
+  return rows > 0 && rows <= HOST_MAX_SCREEN_LINES ? static_cast<uint16_t>(rows) : 0;
+}
 
 // Ends the run at once: restores the terminal, closes the log, exits with status.
 // Only main (and a test standing in for it) ends the door.

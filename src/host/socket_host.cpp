@@ -7,7 +7,7 @@
 #include <poll.h>
 
 #include "host/host_core.h"
-#include "host/options.h"
+#include "host/host_start.h"
 #include "host/telnet.h"
 
 namespace {
@@ -27,10 +27,8 @@ uint32_t reports_seen = 0;
 void take_window_report() {
   if (caller_link.size_reports == reports_seen) return;
   reports_seen = caller_link.size_reports;
-  if (follow_window && caller_link.rows > 0) {
-    uint16_t rows = caller_link.rows;
-    host_set_caller_lines(rows > HOST_OPTIONS_MAX_LINES ? uint16_t(HOST_OPTIONS_MAX_LINES) : rows);
-  }
+  uint16_t lines = host_reported_lines(caller_link.rows);
+  if (follow_window && lines > 0) host_set_caller_lines(lines);
 }
 
 int socket_send(HostConnection *, const uint8_t *bytes, size_t count) {
@@ -106,5 +104,5 @@ int socket_host_window_rows(int timeout_ms, bool follow) {
   }
   reports_seen = caller_link.size_reports;
   follow_window = follow;
-  return caller_link.size_reports > 0 ? caller_link.rows : 0;
+  return caller_link.size_reports > 0 ? host_reported_lines(caller_link.rows) : 0;
 }

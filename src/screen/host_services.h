@@ -9,9 +9,13 @@
 
 #include <cstdint>
 
+// The longest screen length the door takes, from any source: every page limit
+// worked out from it fits a signed 16-bit count with room to spare.
+constexpr uint16_t HOST_MAX_SCREEN_LINES = 999;
+
 struct HostUser {
   char name[80];
-  uint16_t screen_lines;
+  uint16_t screen_lines;  // 1 to HOST_MAX_SCREEN_LINES
   uint32_t flags;
 };
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/options.h"
+#include "front/options.h"
 #include "support/dbf_builder.h"
 #include "support/pty_run.h"
 

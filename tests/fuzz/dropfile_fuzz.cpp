@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_common.h"
-#include "host/dropfile.h"
+#include "front/dropfile.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (result == DROPFILE_OK) {
         FUZZ_CHECK(file.kind == KINDS[k], "a drop file parsed as another format", NAMES[k]);
         FUZZ_CHECK(file.line_count > 0, "a parsed drop file of no lines");
-        FUZZ_CHECK(file.screen_lines <= DROPFILE_MAX_SCREEN_LINES, "a screen length beyond the limit",
+        FUZZ_CHECK(file.screen_lines <= HOST_MAX_SCREEN_LINES, "a screen length beyond the limit",
                     std::to_string(file.screen_lines));
         check_text(file.caller_name, "caller_name");
         check_text(file.real_name, "real_name");

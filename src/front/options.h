@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/dropfile.h"
+#include "front/dropfile.h"
 #include "host/host_start.h"
 
 enum {
   HOST_OPTIONS_NAME_SIZE = 80,
   HOST_OPTIONS_PATH_SIZE = 4096,
-  HOST_OPTIONS_MAX_LINES = 999,
   HOST_OPTIONS_DEFAULT_IDLE = 300,
   HOST_OPTIONS_MAX_IDLE = 86400,
 };

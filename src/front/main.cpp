@@ -14,11 +14,11 @@
 #include <unistd.h>
 
 #include "control/control.h"
-#include "host/dropfile.h"
+#include "front/dropfile.h"
 #include "host/host_log.h"
 #include "host/host_probe.h"
 #include "host/host_start.h"
-#include "host/options.h"
+#include "front/options.h"
 #include "host/telnet.h"
 #include "screen/host_services.h"
 #include "table/dbf_codepage.h"
@@ -163,7 +163,6 @@ int main(int argc, char **argv) {
     bool lines_open = false;
     if (from_window) {
       int rows = socket_host_window_rows(WINDOW_WAIT_MS, true);
-      if (rows > HOST_OPTIONS_MAX_LINES) rows = HOST_OPTIONS_MAX_LINES;
       host_set_caller_lines(static_cast<uint16_t>(rows > 0 ? rows : 24));
       lines_open = rows <= 0;
     }

@@ -1,5 +1,5 @@
 // Drop files as BBS packages write them, and broken ones.
-#include "host/dropfile.h"
+#include "front/dropfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Reading the drop files BBS packages write for a door: pure parsing of the text,
 // with the one file read apart.
-#include "host/dropfile.h"
+#include "front/dropfile.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -205,9 +205,9 @@ bool screen_length(const Parse &p, unsigned number, DropFile *out) {
     fail(p, "line %u: screen length is not a number", number);
     return false;
   }
-  if (lines > DROPFILE_MAX_SCREEN_LINES) {
+  if (lines > HOST_MAX_SCREEN_LINES) {
     fail(p, "line %u: screen length %u is more than %u", number, static_cast<unsigned>(lines),
-         static_cast<unsigned>(DROPFILE_MAX_SCREEN_LINES));
+         static_cast<unsigned>(HOST_MAX_SCREEN_LINES));
     return false;
   }
   out->screen_lines = static_cast<uint16_t>(lines);

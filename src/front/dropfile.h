@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screen/host_services.h"
+
 enum DropFileKind : uint8_t {
   DROPFILE_DOOR32,    // DOOR32.SYS
   DROPFILE_DOOR_SYS,  // DOOR.SYS
@@ -40,9 +42,6 @@ enum DropFileResult : uint8_t {
 constexpr size_t DROPFILE_TEXT_SIZE = 80;
 // No drop file comes near this; anything larger is not one.
 constexpr size_t DROPFILE_MAX_BYTES = 65536;
-// Longest screen the door accepts from a drop file (as from --lines); more is
-// taken as garbled.
-constexpr uint16_t DROPFILE_MAX_SCREEN_LINES = 999;
 
 struct DropFile {
   DropFileKind kind;
@@ -55,7 +54,9 @@ struct DropFile {
   char real_name[DROPFILE_TEXT_SIZE];  // "" where the format has none
   char alias[DROPFILE_TEXT_SIZE];      // "" where the format has none
 
-  uint16_t screen_lines;  // 0: the file gives no screen length (or gives 0)
+  // 0: the file gives no screen length (or gives 0); more than
+  // HOST_MAX_SCREEN_LINES is taken as garbled.
+  uint16_t screen_lines;
   int32_t time_left;      // seconds the caller has left
 
   char bbs_name[DROPFILE_TEXT_SIZE];    // "" where the format has none

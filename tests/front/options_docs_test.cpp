@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/options.h"
+#include "front/options.h"
 #include "support/dbf_builder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The host's command-line options.
-#include "host/options.h"
+#include "front/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The door's command line: the host options on getopt_long, the drop file's values
 // merged in, the table path and the words after it left for the door.
-#include "host/options.h"
+#include "front/options.h"
 
 #include <getopt.h>
 
@@ -128,7 +128,7 @@ bool parse_count(const char *value, uint32_t limit, uint32_t *count) {
 
 bool parse_lines(const char *value, uint16_t *lines) {
   uint32_t count = 0;
-  if (!parse_count(value, HOST_OPTIONS_MAX_LINES, &count)) return false;
+  if (!parse_count(value, HOST_MAX_SCREEN_LINES, &count)) return false;
   *lines = static_cast<uint16_t>(count);
   return true;
 }
@@ -411,9 +411,9 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
     }
   }
   if (options->lines_source != HOST_LINES_OPTION) {
-    int rows = env ? env->terminal_rows : 0;
-    if (rows > 0 && rows <= HOST_OPTIONS_MAX_LINES) {
-      options->lines = static_cast<uint16_t>(rows);
+    uint16_t rows = host_reported_lines(env ? env->terminal_rows : 0);
+    if (rows > 0) {
+      options->lines = rows;
       options->lines_source = HOST_LINES_TERMINAL;
     } else {
       options->lines = 24;
@@ -435,8 +435,7 @@ void host_options_apply_dropfile(HostOptions *options, const DropFile *drop) {
   if (!options->sysop_given && drop->sysop_name[0]) {
     copy_text(options->sysop, sizeof options->sysop, drop->sysop_name);
   }
-  if (options->lines_source != HOST_LINES_OPTION && drop->screen_lines > 0 &&
-      drop->screen_lines <= HOST_OPTIONS_MAX_LINES) {
+  if (options->lines_source != HOST_LINES_OPTION && drop->screen_lines > 0) {
     options->lines = drop->screen_lines;
     options->lines_source = HOST_LINES_DROPFILE;
   }
