@@ -6,10 +6,17 @@
 #include "screen/session.h"
 
 // startup.cpp
+// The system services one use of the door runs on: the table's file I/O and the
+// pages of the commands' own stores. A member left nullptr is the system's.
+struct DoorServices {
+  const DbfIo *table_io;
+  const SessionPages *pages;
+};
+
 // Runs one use of the door: words[0] is the program name, words[1] the table path,
-// the rest option words. Returns the exit status: 1 after the usage line or a table
-// that cannot be opened, else 0.
-int module_main(int word_count, char **words);
+// the rest option words; services nullptr: the system's. Returns the exit status: 1
+// after the usage line or a table that cannot be opened, else 0.
+int module_main(int word_count, char **words, const DoorServices *services = nullptr);
 // The rights the option words give: ADD, EDIT and DEL among the first three words
 // after the path, in any case.
 Rights rights_from_words(int word_count, char **words);

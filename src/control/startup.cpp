@@ -122,15 +122,15 @@ bool choose_table_name(const char *path, DbfTable &table, char *candidates, size
 // a file that can only be read (its mode, a read-only mount) is opened for reading
 // and the rights are dropped (*dropped), which the sysop is to be told. Returns
 // dbf_open's code.
-int open_session_table(Session &s, bool *dropped) {
+int open_session_table(Session &s, const DbfIo *io, bool *dropped) {
   *dropped = false;
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
   s.table.read_only = !any_right;
-  int code = dbf_open(&s.table);
+  int code = dbf_open_with_io(&s.table, io);
   if (code == DBF_CANNOT_OPEN && any_right &&
       (s.table.open_errno == EACCES || s.table.open_errno == EROFS || s.table.open_errno == EPERM)) {
     s.table.read_only = true;
-    code = dbf_open(&s.table);
+    code = dbf_open_with_io(&s.table, io);
     if (code == DBF_OK) {
       s.rights = Rights{false, false, false};
       *dropped = true;
@@ -300,7 +300,7 @@ void finish_module(Session &s) {
   get_key();
 }
 
-int module_main(int word_count, char **words) {
+int module_main(int word_count, char **words, const DoorServices *services) {
   // The session lives here, for the length of the use; the hang-up handler, which
   // the host calls from inside the use, reaches it through the context it is set with.
   Session s{};
@@ -308,6 +308,7 @@ int module_main(int word_count, char **words) {
   s.start_time = int32_t(time(nullptr));
   s.codepage.codepage = DBF_CODEPAGE_CP437;
   s.codepage.source = DBF_CODEPAGE_FROM_DEFAULT;
+  s.pages = services ? services->pages : nullptr;
 
   if (word_count < 2) {
     host_printf("Usage: ROWLEX <path>filename [add] [edit] [del] [f]\n");
@@ -321,7 +322,7 @@ int module_main(int word_count, char **words) {
   bool rights_dropped = false;
   if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = open_session_table(s, &rights_dropped);
+    code = open_session_table(s, services ? services->table_io : nullptr, &rights_dropped);
   }
   if (code != DBF_OK) {
     // A name too long for the table is shown whole, as it was made from the path.

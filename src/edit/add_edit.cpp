@@ -270,8 +270,8 @@ CommandEnd edit_values(Entry &e) {
 // A command's value store is reserved for it and released when it ends, however it
 // ends (no error ends it early; a hang-up ends the run itself).
 CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entry &)) {
-  Entry e{s, mode, {nullptr, 0}};
-  if (!entry_values_reserve(&e.values, s.table.field_count)) return no_memory(s);
+  Entry e{s, mode, {nullptr, 0, 0, nullptr}};
+  if (!entry_values_reserve(&e.values, s.table.field_count, s.pages)) return no_memory(s);
   CommandEnd end = command(e);
   entry_values_release(&e.values);
   return end;

@@ -3,6 +3,7 @@
 // screen that works on it. Nothing of it lives anywhere else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "table/dbf.h"
@@ -25,6 +26,14 @@ inline bool add_and_edit_given(Rights r) { return r.add && r.edit; }
 
 constexpr int SESSION_PATH_SIZE = DBF_NAME_SIZE * 4;
 
+// Where a command takes the memory of a store it keeps while it runs (Add's and Edit's
+// values): whole pages of their own, apart from the table's buffers and from any heap.
+// A test puts in its own to make a reservation fail.
+struct SessionPages {
+  void *(*reserve)(size_t size);              // zero-filled pages, or nullptr when none
+  void (*release)(void *pages, size_t size);  // what reserve gave, with its size
+};
+
 struct Session {
   DbfTable table;
   bool table_open;
@@ -38,6 +47,7 @@ struct Session {
   int32_t start_time;
   bool lock_notice_shown;  // the caller was told that a save waits for another's lock
   DbfCodepageChoice codepage;  // the table's code page and where it was named
+  const SessionPages *pages;   // nullptr: the system's own pages
 };
 
 inline uint32_t session_record_count(const Session &s) { return s.table.header.record_count; }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "table/dbf_io.h"
+
 enum DbfResult : int {
   DBF_OK = 0,
   DBF_CANNOT_OPEN = 2,
@@ -96,6 +98,8 @@ struct DbfTable {
                     // is held behind it for the end mark an append writes)
   DbfReadCache cache;
   bool appended;  // a record was appended since this open; it put the end mark behind itself
+  // The services this table does its file I/O through, from its open to its close.
+  const DbfIo *io;
   // Set by the caller (open and close leave them alone); nullptr: the wait is only
   // bounded by DBF_LOCK_WAIT_LIMIT_MS.
   DbfLockWait lock_wait;
@@ -116,6 +120,9 @@ struct DbfTable {
 // (header.record_count) and the header's count beside it (header_count); reading
 // never changes the file.
 int dbf_open(DbfTable *table);
+// As dbf_open, with every read, write, sync, allocation and clock reading of this
+// table going through io (which must outlive the open table); nullptr: the system's.
+int dbf_open_with_io(DbfTable *table, const DbfIo *io);
 // As dbf_open, but the first field begins at the deletion flag (place 0).
 int dbf_open_shifted(DbfTable *table);
 // Brings the header up to date when something was written (today's date and the

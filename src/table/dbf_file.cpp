@@ -49,20 +49,15 @@ static uint64_t system_clock_ms() {
 const DbfIo DBF_SYSTEM_IO = {system_read_at, system_write_at, system_sync, system_allocate,
                              system_clock_ms};
 
-static const DbfIo *io = &DBF_SYSTEM_IO;
-
-const DbfIo *dbf_io() { return io; }
-
-void dbf_set_io(const DbfIo *replacement) { io = replacement ? replacement : &DBF_SYSTEM_IO; }
 
 // --- Whole transfers ---------------------------------------------------------------
 
 // Reads up to size bytes at offset, going on after partial reads. Returns the number
 // of bytes read: fewer than size at the end of the file or on an error.
-static size_t read_fully(int fd, uint8_t *buffer, size_t size, uint64_t offset) {
+static size_t read_fully(const DbfTable *table, uint8_t *buffer, size_t size, uint64_t offset) {
   size_t done = 0;
   while (done < size) {
-    ssize_t got = io->read_at(fd, buffer + done, size - done, off_t(offset + done));
+    ssize_t got = table->io->read_at(table->fd, buffer + done, size - done, off_t(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += size_t(got);
@@ -73,10 +68,10 @@ static size_t read_fully(int fd, uint8_t *buffer, size_t size, uint64_t offset) 
 // Writes all size bytes at offset; a partial write is continued for the rest. Returns
 // the number of bytes written: fewer than size when a write fails or makes no
 // progress (the disk is full, the file too large).
-static size_t write_fully(int fd, const uint8_t *buffer, size_t size, uint64_t offset) {
+static size_t write_fully(const DbfTable *table, const uint8_t *buffer, size_t size, uint64_t offset) {
   size_t done = 0;
   while (done < size) {
-    ssize_t put = io->write_at(fd, buffer + done, size - done, off_t(offset + done));
+    ssize_t put = table->io->write_at(table->fd, buffer + done, size - done, off_t(offset + done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     done += size_t(put);
@@ -84,13 +79,13 @@ static size_t write_fully(int fd, const uint8_t *buffer, size_t size, uint64_t o
   return done;
 }
 
-static bool write_all(int fd, const uint8_t *buffer, size_t size, uint64_t offset) {
-  return write_fully(fd, buffer, size, offset) == size;
+static bool write_all(const DbfTable *table, const uint8_t *buffer, size_t size, uint64_t offset) {
+  return write_fully(table, buffer, size, offset) == size;
 }
 
-static bool sync_file(int fd) {
+static bool sync_file(const DbfTable *table) {
   for (;;) {
-    if (io->sync(fd) == 0) return true;
+    if (table->io->sync(table->fd) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
@@ -134,14 +129,14 @@ static int try_lock(int fd, short type) {
 // or the hook gave up, DBF_WRITE_FAILED when locking itself failed. A signal cuts the
 // step short, so that the hook hears of it at once.
 static int lock_table(DbfTable *table) {
-  const uint64_t start = io->clock_ms();
+  const uint64_t start = table->io->clock_ms();
   bool first = true;
   for (;;) {
     int got = try_lock(table->fd, F_WRLCK);
     if (got > 0) return DBF_OK;
     if (got < 0) return DBF_WRITE_FAILED;
     // The first question of a wait is always asked with 0.
-    const uint64_t waited = first ? 0 : io->clock_ms() - start;
+    const uint64_t waited = first ? 0 : table->io->clock_ms() - start;
     first = false;
     if (waited >= DBF_LOCK_WAIT_LIMIT_MS) return DBF_LOCKED;
     if (table->lock_wait && table->lock_wait(table->lock_wait_context, waited) != DBF_WAIT_GO_ON)
@@ -156,7 +151,7 @@ static void unlock_table(const DbfTable *table) { try_lock(table->fd, F_UNLCK); 
 // The record count in the file's own header at this moment.
 static bool read_file_count(const DbfTable *table, uint32_t *count) {
   uint8_t bytes[4];
-  if (read_fully(table->fd, bytes, 4, DBF_COUNT_AT) != 4) return false;
+  if (read_fully(table, bytes, 4, DBF_COUNT_AT) != 4) return false;
   *count = dbf_decode_count(bytes);
   return true;
 }
@@ -186,7 +181,7 @@ static uint32_t held_records(const DbfTable *table, uint32_t header_count, uint6
   if (header_count <= whole) return header_count;
   while (whole > 0) {
     uint8_t flag = 0;
-    if (read_fully(table->fd, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 ||
+    if (read_fully(table, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 ||
         flag != DBF_END_MARK) {
       break;
     }
@@ -240,7 +235,8 @@ static int open_file(const char *name, bool read_only, int *fd_out, int *error) 
   return DBF_OK;
 }
 
-static int open_table(DbfTable *table, uint32_t first_place) {
+static int open_table(DbfTable *table, const DbfIo *io, uint32_t first_place) {
+  table->io = io ? io : &DBF_SYSTEM_IO;
   table->state = DBF_CLOSED;
   table->fd = -1;
   table->current = 0;
@@ -256,7 +252,7 @@ static int open_table(DbfTable *table, uint32_t first_place) {
 
   uint64_t size = 0;
   uint8_t head[DBF_HEADER_SIZE];
-  if (!file_size(table, &size) || read_fully(table->fd, head, DBF_HEADER_SIZE, 0) < DBF_HEADER_SIZE) {
+  if (!file_size(table, &size) || read_fully(table, head, DBF_HEADER_SIZE, 0) < DBF_HEADER_SIZE) {
     release(table);
     return DBF_NOT_DBASE;
   }
@@ -271,15 +267,15 @@ static int open_table(DbfTable *table, uint32_t first_place) {
 
   uint16_t count = dbf_field_count(&table->header);
   size_t area = size_t(count) * DBF_DESCRIPTOR_SIZE;
-  table->fields = static_cast<DbfField *>(io->allocate(count * sizeof(DbfField)));
-  uint8_t *descriptors = static_cast<uint8_t *>(io->allocate(area));
+  table->fields = static_cast<DbfField *>(table->io->allocate(count * sizeof(DbfField)));
+  uint8_t *descriptors = static_cast<uint8_t *>(table->io->allocate(area));
   if (!table->fields || !descriptors) {
     free(descriptors);
     release(table);
     return DBF_NO_MEMORY;
   }
   // The file may have been cut since its length was taken.
-  bool whole = read_fully(table->fd, descriptors, area, DBF_HEADER_SIZE) == area;
+  bool whole = read_fully(table, descriptors, area, DBF_HEADER_SIZE) == area;
   for (uint16_t i = 0; whole && i < count; i++)
     dbf_decode_field(descriptors + size_t(i) * DBF_DESCRIPTOR_SIZE, &table->fields[i]);
   free(descriptors);
@@ -292,8 +288,8 @@ static int open_table(DbfTable *table, uint32_t first_place) {
 
   // One byte more than a record: an append writes the record and the end mark behind
   // it in one transfer.
-  table->record = static_cast<uint8_t *>(io->allocate(size_t(table->header.record_length) + 1));
-  table->cache.data = static_cast<uint8_t *>(io->allocate(DBF_CACHE_SIZE));
+  table->record = static_cast<uint8_t *>(table->io->allocate(size_t(table->header.record_length) + 1));
+  table->cache.data = static_cast<uint8_t *>(table->io->allocate(DBF_CACHE_SIZE));
   if (!table->record || !table->cache.data) {
     release(table);
     return DBF_NO_MEMORY;
@@ -303,9 +299,11 @@ static int open_table(DbfTable *table, uint32_t first_place) {
   return DBF_OK;
 }
 
-int dbf_open(DbfTable *table) { return open_table(table, 1); }
+int dbf_open(DbfTable *table) { return open_table(table, nullptr, 1); }
 
-int dbf_open_shifted(DbfTable *table) { return open_table(table, 0); }
+int dbf_open_with_io(DbfTable *table, const DbfIo *io) { return open_table(table, io, 1); }
+
+int dbf_open_shifted(DbfTable *table) { return open_table(table, nullptr, 0); }
 
 // Date, count and lengths into the file's header, and the end mark. Called locked.
 static bool update_header(DbfTable *table) {
@@ -320,7 +318,7 @@ static bool update_header(DbfTable *table) {
   dbf_stamp_date(&table->header, &today);
   uint8_t bytes[DBF_HEADER_USED];
   dbf_encode_header(&table->header, bytes);
-  if (!write_all(table->fd, bytes, DBF_HEADER_USED, 0)) return false;
+  if (!write_all(table, bytes, DBF_HEADER_USED, 0)) return false;
 
   // The end mark goes at the physical end of the file. An append of this open has
   // already put it right behind the record it added; when the file still ends there,
@@ -331,11 +329,11 @@ static bool update_header(DbfTable *table) {
   if (table->appended && size == dbf_record_offset(&table->header, table->header.record_count) +
                                      table->header.record_length + 1) {
     uint8_t last = 0;
-    marked = read_fully(table->fd, &last, 1, size - 1) == 1 && last == DBF_END_MARK;
+    marked = read_fully(table, &last, 1, size - 1) == 1 && last == DBF_END_MARK;
   }
   const uint8_t mark = DBF_END_MARK;
-  if (!marked && !write_all(table->fd, &mark, 1, size)) return false;
-  return sync_file(table->fd);
+  if (!marked && !write_all(table, &mark, 1, size)) return false;
+  return sync_file(table);
 }
 
 int dbf_close(DbfTable *table) {
@@ -375,13 +373,13 @@ static const uint8_t *cached_record(DbfTable *table, uint32_t n, size_t *availab
   DbfReadCache *cache = &table->cache;
   const uint64_t offset = dbf_record_offset(&table->header, n);
   const size_t length = table->header.record_length;
-  const uint64_t now = io->clock_ms();
+  const uint64_t now = table->io->clock_ms();
   bool hit = cache->size > 0 && now - cache->filled_at < DBF_CACHE_LIFETIME_MS &&
              offset >= cache->offset && offset + length <= cache->offset + cache->size;
   if (!hit) {
     cache->offset = offset;
     cache->filled_at = now;
-    cache->size = read_fully(table->fd, cache->data, cache->capacity, offset);
+    cache->size = read_fully(table, cache->data, cache->capacity, offset);
   }
   size_t from = size_t(offset - cache->offset);
   size_t held = cache->size - from;
@@ -413,7 +411,7 @@ static const uint8_t *save_bytes(DbfTable *table, size_t size, uint64_t offset) 
   drop_cache(table);
   uint64_t file = 0;
   if (!file_size(table, &file) || offset + size > file) return nullptr;
-  if (read_fully(table->fd, table->cache.data, size, offset) != size) return nullptr;
+  if (read_fully(table, table->cache.data, size, offset) != size) return nullptr;
   return table->cache.data;
 }
 
@@ -423,11 +421,11 @@ static const uint8_t *save_bytes(DbfTable *table, size_t size, uint64_t offset) 
 // for every reader (DBF_WRITE_FAILED), or DBF_WRITE_DAMAGED when they cannot be.
 static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved, size_t size,
                      uint64_t offset) {
-  size_t written = write_fully(table->fd, bytes, size, offset);
-  if (written == size && sync_file(table->fd)) return DBF_OK;
+  size_t written = write_fully(table, bytes, size, offset);
+  if (written == size && sync_file(table)) return DBF_OK;
   if (written == 0) return DBF_WRITE_FAILED;  // not one byte changed
-  if (!write_all(table->fd, saved, size, offset)) return DBF_WRITE_DAMAGED;
-  sync_file(table->fd);  // the old bytes were never known to be on disk either
+  if (!write_all(table, saved, size, offset)) return DBF_WRITE_DAMAGED;
+  sync_file(table);  // the old bytes were never known to be on disk either
   return DBF_WRITE_FAILED;
 }
 
@@ -538,18 +536,18 @@ static int append_locked(DbfTable *table) {
   drop_cache(table);
   uint8_t *saved = table->cache.data;
   size_t saved_size = size - offset < length ? size_t(size - offset) : length;
-  if (read_fully(table->fd, saved, saved_size, offset) != saved_size) return DBF_WRITE_FAILED;
+  if (read_fully(table, saved, saved_size, offset) != saved_size) return DBF_WRITE_FAILED;
 
   table->record[table->header.record_length] = DBF_END_MARK;
-  size_t written = write_fully(table->fd, table->record, length, offset);
-  bool ok = written == length && sync_file(table->fd);
+  size_t written = write_fully(table, table->record, length, offset);
+  bool ok = written == length && sync_file(table);
   bool count_written = false;
   if (ok) {
     uint8_t bytes[4];
     dbf_encode_count(count + 1, bytes);
-    size_t put = write_fully(table->fd, bytes, 4, DBF_COUNT_AT);
+    size_t put = write_fully(table, bytes, 4, DBF_COUNT_AT);
     count_written = put > 0;
-    ok = put == 4 && sync_file(table->fd);
+    ok = put == 4 && sync_file(table);
   }
   if (!ok) {
     // What counts is that no record is counted that the caller was told is not
@@ -559,13 +557,13 @@ static int append_locked(DbfTable *table) {
     if (count_written) {
       uint8_t bytes[4];
       dbf_encode_count(file_count, bytes);
-      back = write_all(table->fd, bytes, 4, DBF_COUNT_AT);
+      back = write_all(table, bytes, 4, DBF_COUNT_AT);
     }
     if (written > 0) {
-      write_all(table->fd, saved, saved_size, offset);
+      write_all(table, saved, saved_size, offset);
       back = ftruncate(table->fd, off_t(size)) == 0 && back;
     }
-    sync_file(table->fd);
+    sync_file(table);
     return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
   }
   table->header.record_count = count + 1;

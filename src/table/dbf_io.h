@@ -1,7 +1,8 @@
-// The system services the table engine does its file I/O through. The engine calls
-// only these for reading, writing, syncing and obtaining memory, so that tests can
-// replace one entry to make a write fail or run short, a sync fail or memory run out,
-// and can drive the read cache's clock.
+// The system services the table engine does its file I/O through. Each open table
+// holds the set it was opened with and calls only these for reading, writing, syncing
+// and obtaining memory, so that a test can open a table whose write fails or runs
+// short, whose sync fails or whose memory runs out, and can drive its read cache's
+// clock, while every other table goes on with the system's.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +20,3 @@ struct DbfIo {
 
 // The system's own services.
 extern const DbfIo DBF_SYSTEM_IO;
-// The services in use now.
-const DbfIo *dbf_io();
-// Uses io from now on (it must outlive its use); nullptr goes back to DBF_SYSTEM_IO.
-void dbf_set_io(const DbfIo *io);

@@ -65,10 +65,9 @@ SessionResult session_with(const Faults &f, const std::vector<std::string> &word
   io.write_at = fault_write;
   io.sync = fault_sync;
   io.clock_ms = fault_clock;
-  dbf_set_io(&io);
-  SessionResult r = run_session(words, keys);
-  dbf_set_io(nullptr);
-  return r;
+  SessionOptions opts;
+  opts.services.table_io = &io;
+  return run_session(words, keys, opts);
 }
 
 Screen screen_after(const std::string &output, const std::string &needle) {

@@ -62,9 +62,10 @@ inline TableSpec dated_today(TableSpec spec) {
 // Runs a session: a key for the Info pause, then keys. The caller hangs up when the
 // keys run out, so the screen is what stood there at that moment.
 inline SessionResult session(const std::vector<std::string> &words, const std::string &keys,
-                             int lines = 24) {
+                             int lines = 24, DoorServices services = {}) {
   SessionOptions opts;
   opts.lines = lines;
+  opts.services = services;
   SessionResult r = run_session(words, " " + keys, opts);
   EXPECT_EQ(r.status, 0) << "the door ended abnormally";
   return r;

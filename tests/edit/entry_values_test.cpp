@@ -4,6 +4,7 @@
 #include <string>
 
 #include "edit/entry.h"
+#include "edit/entry_values.h"
 
 namespace {
 
@@ -329,6 +330,58 @@ TEST(NumericValue, DecimalsBeyondTheLength) {
   // An odd descriptor: more decimals than the field holds. Only zero is accepted.
   check_numeric({"0", 5, 10, "0.0000000000"});
   check_numeric({"1", 5, 10, REFUSED});
+}
+
+// The value store's own pages: a reservation gives count empty values from the
+// session's page source, the system's by default, and a source with none to give
+// makes it fail holding nothing; the values go back to where they came from.
+struct PageLog {
+  static inline int reserves, releases;
+  static inline size_t last_size, released_size;
+  static inline bool give;
+  static void *reserve(size_t size) {
+    reserves++;
+    last_size = size;
+    return give ? ENTRY_SYSTEM_PAGES.reserve(size) : nullptr;
+  }
+  static void release(void *pages, size_t size) {
+    releases++;
+    released_size = size;
+    ENTRY_SYSTEM_PAGES.release(pages, size);
+  }
+};
+
+TEST(EntryValueStore, ComesFromItsOwnPagesAndFailsWhenThereAreNone) {
+  EntryValues values{};
+  ASSERT_TRUE(entry_values_reserve(&values, 2046, nullptr));
+  EXPECT_EQ(values.count, 2046);
+  for (uint16_t i = 0; i < values.count; i++) {
+    ASSERT_EQ(values.items[i].size, 0u);
+    ASSERT_EQ(values.items[i].text[0], '\0');
+  }
+  values.items[2045].text[ENTRY_VALUE_SIZE - 1] = 'x';  // the last byte is the store's
+  entry_values_release(&values);
+  EXPECT_EQ(values.items, nullptr);
+  EXPECT_EQ(values.count, 0);
+
+  const SessionPages logged = {PageLog::reserve, PageLog::release};
+  for (bool give : {true, false}) {
+    SCOPED_TRACE(give ? "pages given" : "no pages");
+    PageLog::reserves = PageLog::releases = 0;
+    PageLog::give = give;
+    EXPECT_EQ(entry_values_reserve(&values, 3, &logged), give);
+    EXPECT_EQ(PageLog::reserves, 1);
+    EXPECT_EQ(PageLog::last_size, 3 * sizeof(EntryValue));
+    EXPECT_EQ(values.count, give ? 3 : 0);
+    EXPECT_EQ(values.items != nullptr, give);
+    entry_values_release(&values);
+    EXPECT_EQ(PageLog::releases, give ? 1 : 0);
+    if (give) {
+      EXPECT_EQ(PageLog::released_size, 3 * sizeof(EntryValue));
+    }
+    entry_values_release(&values);  // releasing none does nothing
+    EXPECT_EQ(PageLog::releases, give ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -53,16 +53,13 @@ DbfIo failing_io() {
   return io;
 }
 
-// The session runs in a forked child, which inherits the engine's services.
+// The session's table is opened with the failing services.
 SessionResult failing_session(Fault f, const std::vector<std::string> &words,
                               const std::string &keys) {
   fault = f;
   static DbfIo io;
   io = failing_io();
-  dbf_set_io(&io);
-  SessionResult r = session(words, keys);
-  dbf_set_io(nullptr);
-  return r;
+  return session(words, keys, 24, {&io, nullptr});
 }
 
 const char *fault_name(Fault f) {
@@ -146,9 +143,7 @@ TEST(DeleteOpensNothing, MarksWhenNoOtherOpenCouldSucceed) {
   static DbfIo io;
   io = DBF_SYSTEM_IO;
   io.allocate = allocate_one_cache;
-  dbf_set_io(&io);
-  SessionResult r = session({path, "del"}, "DDBY" "N" "DDBY" + EXIT);
-  dbf_set_io(nullptr);
+  SessionResult r = session({path, "del"}, "DDBY" "N" "DDBY" + EXIT, 24, {&io, nullptr});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("Error"), std::string::npos);
   EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 1 DELeted\n"), 1);
@@ -162,10 +157,12 @@ TEST(DeleteOpensNothing, MarksWhenNoOtherOpenCouldSucceed) {
 }
 
 // No memory for Add's or Edit's values: the caller is told, nothing is written and the
-// door goes on. Only the values' allocation fails (its size is one value per field).
+// door goes on. Only the values' reservation fails (its size is one value per field).
 size_t failing_size;
 
-void *allocate_but_values(size_t size) { return size == failing_size ? nullptr : malloc(size); }
+void *reserve_but_values(size_t size) {
+  return size == failing_size ? nullptr : ENTRY_SYSTEM_PAGES.reserve(size);
+}
 
 TEST(NoMemory, ForTheValuesOfAddOrEditIsToldAndChangesNothing) {
   for (const char *keys : {"A", "E"}) {
@@ -174,12 +171,8 @@ TEST(NoMemory, ForTheValuesOfAddOrEditIsToldAndChangesNothing) {
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
     failing_size = sizeof(EntryValue) * spec.fields.size();
-    static DbfIo io;
-    io = DBF_SYSTEM_IO;
-    io.allocate = allocate_but_values;
-    dbf_set_io(&io);
-    SessionResult r = session({path, "add", "edit"}, std::string(keys) + " " + EXIT);
-    dbf_set_io(nullptr);
+    static const SessionPages pages = {reserve_but_values, ENTRY_SYSTEM_PAGES.release};
+    SessionResult r = session({path, "add", "edit"}, std::string(keys) + " " + EXIT, 24, {nullptr, &pages});
     EXPECT_EQ(r.status, 0);
     Screen notice = screen_at(r.output, "Not enough memory");
     EXPECT_GE(notice.find_row("Error: Not enough memory"), 0) << notice.text();

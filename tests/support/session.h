@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/control.h"
 #include "host/host_start.h"
 
 struct SessionOptions {
@@ -18,6 +19,7 @@ struct SessionOptions {
   std::string codepage;            // the door line's --codepage, "" for none
   std::string log_path;            // "" = a temporary file, removed afterwards
   int timeout_ms = 20000;          // the child is killed after this and the test fails
+  DoorServices services{};         // the table's I/O and the commands' pages; {}: the system's
 };
 
 struct SessionResult {

@@ -81,7 +81,7 @@ TEST_F(ChangeTest, AFailedChangePutsBackWhatItOverwrote) {
       SCOPED_TRACE(std::string(change_name(what)) + ": " + c.name);
       ASSERT_TRUE(write_file(path, before));
       FakeIoScope io;
-      ASSERT_EQ(open_path(&table, path), DBF_OK);
+      ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
       ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
       FakeIo::writes = FakeIo::syncs = 0;
       FakeIo::short_write = c.short_write;
@@ -115,7 +115,7 @@ TEST_F(ChangeTest, AFailedChangePutsBackWhatItOverwrote) {
 // is not saved may be counted.
 TEST_F(ChangeTest, AFailedAppendWhoseCountStaysSaysSo) {
   FakeIoScope io;
-  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
   set_record(&table, record_bytes(spec, {"LOST"}));
   FakeIo::writes = FakeIo::syncs = 0;
   FakeIo::fail_sync = 2;         // the count's sync
@@ -129,14 +129,14 @@ TEST_F(ChangeTest, AFailedAppendWhoseCountStaysSaysSo) {
 // nodes appended while this one was not looking.
 TEST_F(ChangeTest, AFailedAppendCountsOtherNodesRecords) {
   DbfTable other{};
-  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  FakeIoScope io;
+  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
   ASSERT_EQ(open_path(&other, path), DBF_OK);
   set_record(&other, record_bytes(spec, {"OTHER"}));
   ASSERT_EQ(dbf_append_record(&other), DBF_OK);
   ASSERT_EQ(dbf_close(&other), DBF_OK);
   EXPECT_EQ(table.header.record_count, 3u);  // not yet refreshed
 
-  FakeIoScope io;
   set_record(&table, record_bytes(spec, {"LOST"}));
   FakeIo::fail_write = 1;
   EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
@@ -253,7 +253,7 @@ TEST_F(ChangeTest, TheWaitEndsAtItsBound) {
   FakeIoScope io;
   FakeIo::frozen = true;
   FakeIo::step_ms = DBF_LOCK_WAIT_LIMIT_MS / 4;
-  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   LockHolder holder;
   ASSERT_TRUE(holder.start(path));

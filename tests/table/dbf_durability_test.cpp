@@ -256,7 +256,7 @@ TEST_P(FailedAppend, CountsNothingAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(write_file(path, before));
   FakeIoScope io;
   DbfTable table{};
-  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   const std::string added = record_bytes(spec, {"LOST"});
   set_record(&table, added);
@@ -304,7 +304,7 @@ TEST(FailedWrite, RecordWriteReportsTheFailure) {
     ASSERT_TRUE(write_file(path, table_bytes(sample_spec())));
     FakeIoScope io;
     DbfTable table{};
-    ASSERT_EQ(open_path(&table, path), DBF_OK);
+    ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
     ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
     FakeIo::fail_write = c.fail_write;
     FakeIo::fail_sync = c.fail_sync;
@@ -321,7 +321,7 @@ TEST(FailedWrite, CloseReportsAFailedHeaderUpdateAndStillCloses) {
   ASSERT_TRUE(write_file(path, table_bytes(sample_spec())));
   FakeIoScope io;
   DbfTable table{};
-  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
   ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
   FakeIo::writes = 0;
@@ -375,7 +375,7 @@ TEST(NoMemory, EveryAllocationFailureReleasesWhatWasObtained) {
   {
     FakeIoScope io;
     DbfTable table{};
-    ASSERT_EQ(open_path(&table, path), DBF_OK);
+    ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
     allocations = FakeIo::allocations;
     dbf_close(&table);
   }
@@ -386,7 +386,7 @@ TEST(NoMemory, EveryAllocationFailureReleasesWhatWasObtained) {
     FakeIo::fail_allocation = k;
     int fds = open_fd_count();
     DbfTable table{};
-    EXPECT_EQ(open_path(&table, path), DBF_NO_MEMORY);
+    EXPECT_EQ(open_path(&table, path, false, FAKE_IO), DBF_NO_MEMORY);
     EXPECT_EQ(table.state, DBF_CLOSED);
     EXPECT_EQ(table.fields, nullptr);
     EXPECT_EQ(table.record, nullptr);

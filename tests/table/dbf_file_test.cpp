@@ -24,7 +24,8 @@ struct DbfFileTest : ::testing::Test {
     EXPECT_TRUE(write_file(path, bytes));
     return bytes;
   }
-  int open(bool shifted = false) { return open_path(&table, path, shifted); }
+  int open(const DbfIo *io = nullptr) { return open_path(&table, path, false, io); }
+  int open_shifted() { return open_path(&table, path, true); }
 };
 
 // --- Opening -----------------------------------------------------------------------
@@ -57,7 +58,7 @@ TEST_F(DbfFileTest, OpensTheSampleTable) {
 
 TEST_F(DbfFileTest, ShiftedOpenStartsFieldOneAtTheDeletionFlag) {
   make(sample_spec());
-  ASSERT_EQ(open(true), DBF_OK);
+  ASSERT_EQ(open_shifted(), DBF_OK);
   const uint32_t places[] = {0, 5, 8, 16};
   for (int i = 0; i < 4; i++) EXPECT_EQ(table.fields[i].place, places[i]);
   char out[16];
@@ -238,7 +239,7 @@ TEST_F(DbfFileTest, NameOf79CharactersOpensAndOneThatFillsTheBufferIsNeverCut) {
 TEST_F(DbfFileTest, ReopeningTheSameRecordAfterClose) {
   make(sample_spec());
   for (int round = 0; round < 3; round++) {
-    ASSERT_EQ(open(round == 1), DBF_OK);
+    ASSERT_EQ(round == 1 ? open_shifted() : open(), DBF_OK);
     ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
     EXPECT_EQ(table.current, 1u);
     EXPECT_EQ(dbf_close(&table), DBF_OK);
@@ -353,7 +354,7 @@ TEST_F(DbfFileTest, AddThenDeleteAsTheCommandsDoIt) {
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   ASSERT_EQ(read_file(path).size(), before.size() + 18);
 
-  ASSERT_EQ(open(true), DBF_OK);
+  ASSERT_EQ(open_shifted(), DBF_OK);
   EXPECT_EQ(table.header.record_count, 4u);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   char out[8];
@@ -530,7 +531,7 @@ TEST_F(DbfFileTest, PutFieldChangesOnlyItsBytes) {
 TEST_F(DbfFileTest, ShiftedPutSetsTheDeletionFlag) {
   TableSpec spec = sample_spec();
   const std::string before = make(spec);
-  ASSERT_EQ(open(true), DBF_OK);
+  ASSERT_EQ(open_shifted(), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
   EXPECT_EQ(dbf_put_field(&table, 1, "*N1  "), 5);
   ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
@@ -640,7 +641,7 @@ TEST_F(DbfFileTest, FileCutWhileOpen) {
   const std::string bytes = make(spec);
   FakeIoScope io;
   FakeIo::frozen = true;
-  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(open(FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
   ASSERT_EQ(truncate(path.c_str(), 161 + 18 + 5), 0);
   FakeIo::clock += DBF_CACHE_LIFETIME_MS;  // the read-ahead buffer is stale
@@ -675,7 +676,7 @@ TEST_F(DbfFileTest, ForwardScanReadsTheFileInLargeBlocks) {
   make(spec);
   FakeIoScope io;
   FakeIo::frozen = true;
-  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(open(FAKE_IO), DBF_OK);
   FakeIo::reads = 0;
   char out[8];
   for (uint32_t n = 1; n <= uint32_t(count); n++) {
@@ -699,7 +700,7 @@ TEST_F(DbfFileTest, ReadAheadNeverServesStaleBytes) {
   make(spec);
   FakeIoScope io;
   FakeIo::frozen = true;
-  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(open(FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);  // the whole file is in the buffer now
 
   // This session's own writes and appends are seen at once.

@@ -29,11 +29,12 @@ inline TableSpec sample_spec(int records = 3) {
   return spec;
 }
 
-// Fills in the name and opens; the name must fit.
-inline int open_path(DbfTable *table, const std::string &path, bool shifted = false) {
+// Fills in the name and opens, with io (nullptr: the system's); the name must fit.
+inline int open_path(DbfTable *table, const std::string &path, bool shifted = false,
+                     const DbfIo *io = nullptr) {
   memset(table, 0, sizeof *table);
   snprintf(table->name, sizeof table->name, "%s", path.c_str());
-  return shifted ? dbf_open_shifted(table) : dbf_open(table);
+  return shifted ? dbf_open_shifted(table) : dbf_open_with_io(table, io);
 }
 
 inline std::string record_text(const DbfTable &table) {
@@ -129,11 +130,10 @@ struct FakeIo {
   static inline const DbfIo table = {read_at, write_at, sync, allocate, clock_ms};
 };
 
-// Puts the fake I/O in place for one test and the system's back afterwards.
+// Starts the fake I/O's counts and faults afresh for one test, whose tables are opened
+// with it (FAKE_IO), and leaves it reset behind.
 struct FakeIoScope {
-  FakeIoScope() {
-    FakeIo::reset();
-    dbf_set_io(&FakeIo::table);
-  }
-  ~FakeIoScope() { dbf_set_io(nullptr); }
+  FakeIoScope() { FakeIo::reset(); }
+  ~FakeIoScope() { FakeIo::reset(); }
 };
+inline const DbfIo *const FAKE_IO = &FakeIo::table;
