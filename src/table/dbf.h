@@ -123,8 +123,6 @@ int dbf_open(DbfTable *table);
 // As dbf_open, with every read, write, sync, allocation and clock reading of this
 // table going through io (which must outlive the open table); nullptr: the system's.
 int dbf_open_with_io(DbfTable *table, const DbfIo *io);
-// As dbf_open, but the first field begins at the deletion flag (place 0).
-int dbf_open_shifted(DbfTable *table);
 // Brings the header up to date when something was written (today's date and the
 // record count, never a smaller count than the file's header holds by then), writes
 // the end mark at the end of the file unless an append of this open left it there,
@@ -164,18 +162,13 @@ int dbf_append_record(DbfTable *table);
 // hold whole (cut short since it was counted); the buffer and current are then
 // unchanged.
 int dbf_read_record(DbfTable *table, uint32_t n);
-// Writes the record buffer as record n. DBF_OK, DBF_BAD_RECORD (n above
-// header.record_count), DBF_LOCKED, DBF_WRITE_FAILED (also when the file does not hold
-// record n whole) or DBF_WRITE_DAMAGED; on DBF_OK the record is synced to disk, state
-// is DBF_CHANGED and current is n. n = 0 writes nothing, sets current to 0 and gives
-// DBF_OK.
-int dbf_write_record(DbfTable *table, uint32_t n);
 // Writes the fields whose changed[i] is set (field i + 1; count entries, at most
 // field_count) from the record buffer into record n as the file holds it at this
 // moment, read again under the lock: the deletion flag and every other field keep what
 // the file holds, whoever wrote it. On DBF_OK the merged record is synced to disk and
-// in the buffer, state is DBF_CHANGED and current is n. Results as dbf_write_record;
-// when a write or sync fails (DBF_WRITE_FAILED, DBF_WRITE_DAMAGED after the record was
+// in the buffer, state is DBF_CHANGED and current is n. DBF_BAD_RECORD for n out of
+// range (0 or above header.record_count), DBF_LOCKED, DBF_WRITE_FAILED (also when the
+// file does not hold record n whole) or DBF_WRITE_DAMAGED; when a write or sync fails (DBF_WRITE_FAILED, DBF_WRITE_DAMAGED after the record was
 // read again) the buffer holds the merged record that was not saved; when the lock or
 // that read fails it is as the caller left it.
 int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t count);

@@ -235,7 +235,7 @@ static int open_file(const char *name, bool read_only, int *fd_out, int *error) 
   return DBF_OK;
 }
 
-static int open_table(DbfTable *table, const DbfIo *io, uint32_t first_place) {
+static int open_table(DbfTable *table, const DbfIo *io) {
   table->io = io ? io : &DBF_SYSTEM_IO;
   table->state = DBF_CLOSED;
   table->fd = -1;
@@ -284,7 +284,7 @@ static int open_table(DbfTable *table, const DbfIo *io, uint32_t first_place) {
     return DBF_NOT_DBASE;
   }
   table->field_count = count;
-  dbf_set_places(table->fields, count, first_place);
+  dbf_set_places(table->fields, count);
 
   // One byte more than a record: an append writes the record and the end mark behind
   // it in one transfer.
@@ -299,11 +299,9 @@ static int open_table(DbfTable *table, const DbfIo *io, uint32_t first_place) {
   return DBF_OK;
 }
 
-int dbf_open(DbfTable *table) { return open_table(table, nullptr, 1); }
+int dbf_open(DbfTable *table) { return open_table(table, nullptr); }
 
-int dbf_open_with_io(DbfTable *table, const DbfIo *io) { return open_table(table, io, 1); }
-
-int dbf_open_shifted(DbfTable *table) { return open_table(table, nullptr, 0); }
+int dbf_open_with_io(DbfTable *table, const DbfIo *io) { return open_table(table, io); }
 
 // Date, count and lengths into the file's header, and the end mark. Called locked.
 static bool update_header(DbfTable *table) {
@@ -452,17 +450,6 @@ static int finish_record_write(DbfTable *table, uint32_t n, const uint8_t *saved
   table->state = DBF_CHANGED;
   table->current = n;
   return DBF_OK;
-}
-
-int dbf_write_record(DbfTable *table, uint32_t n) {
-  if (table->state != DBF_CLOSED && n == 0) {
-    table->current = 0;
-    return DBF_OK;
-  }
-  const uint8_t *saved = nullptr;
-  int result = begin_change(table, n, &saved);
-  if (result != DBF_OK) return result;
-  return finish_record_write(table, n, saved);
 }
 
 // The record buffer made the file's record (saved) with the changed fields of the

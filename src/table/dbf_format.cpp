@@ -78,8 +78,8 @@ int dbf_check_fields(const DbfField *fields, uint16_t count, uint16_t record_len
   return used <= record_length ? DBF_OK : DBF_NOT_DBASE;
 }
 
-void dbf_set_places(DbfField *fields, uint16_t count, uint32_t first) {
-  uint32_t place = first;
+void dbf_set_places(DbfField *fields, uint16_t count) {
+  uint32_t place = 1;
   for (uint16_t i = 0; i < count; i++) {
     fields[i].place = place;
     place += fields[i].length;

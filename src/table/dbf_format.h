@@ -38,8 +38,8 @@ void dbf_decode_field(const uint8_t bytes[DBF_DESCRIPTOR_SIZE], DbfField *field)
 // DBF_OK when the deletion flag and the fields' lengths fit in record_length bytes,
 // DBF_NOT_DBASE otherwise.
 int dbf_check_fields(const DbfField *fields, uint16_t count, uint16_t record_length);
-// Lays the fields out back to back from first (1 normally, 0 for a shifted open).
-void dbf_set_places(DbfField *fields, uint16_t count, uint32_t first);
+// Lays the fields out back to back behind the deletion flag (field 1 at place 1).
+void dbf_set_places(DbfField *fields, uint16_t count);
 
 // Where record n (from 1) begins in the file, computed wide enough never to wrap.
 uint64_t dbf_record_offset(const DbfHeader *header, uint32_t n);

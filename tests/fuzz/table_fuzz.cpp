@@ -1,4 +1,4 @@
-// A table file of arbitrary bytes: opened (normally and shifted), every record and
+// A table file of arbitrary bytes: opened, every record and
 // field read (up to a limit, and the last ones of the count however far they lie),
 // records and the structure shown through the scripted caller, Find's matcher run
 // on each record against what the record view shows, and closed. Reading never
@@ -86,7 +86,7 @@ void check_find(const DbfTable *table, const std::vector<std::string> &shown, co
   FUZZ_CHECK(k == found, "Find reported fields out of order");
 }
 
-void check_open_table(DbfTable *table, bool shifted, uint64_t file_size, const uint8_t *data) {
+void check_open_table(DbfTable *table, uint64_t file_size, const uint8_t *data) {
   FUZZ_CHECK(table->state == DBF_OPEN && table->current == 0, "an open table in another state");
   FUZZ_CHECK(table->fields != nullptr && table->record != nullptr, "an open table without buffers");
   const DbfHeader &h = table->header;
@@ -94,7 +94,7 @@ void check_open_table(DbfTable *table, bool shifted, uint64_t file_size, const u
                   table->field_count >= 1,
               "a header that puts fields outside the record was opened");
   FUZZ_CHECK(uint64_t(h.header_length) <= file_size, "a file shorter than its header was opened");
-  uint32_t first = shifted ? 0 : 1;
+  uint32_t first = 1;
   for (int n = 0; n < table->field_count; n++) {
     const DbfField &f = table->fields[n];
     FUZZ_CHECK(f.place == first, "fields not laid out back to back");
@@ -159,6 +159,13 @@ void use_table(Session &session, const uint8_t *data, size_t size) {
   show_structure(session);
 }
 
+// Record n written from the buffer, every field of it (the deletion flag stays).
+int write_record(DbfTable *table, uint32_t n) {
+  static bool changed[DBF_MAX_FIELDS];
+  for (bool &c : changed) c = true;
+  return dbf_write_fields(table, n, changed, table->field_count);
+}
+
 // Writes record 1 back as read and appends a record, then closes: every byte of the
 // file is what these writes and the close's header and end mark make of it.
 void write_pass(const uint8_t *data, size_t size) {
@@ -178,12 +185,12 @@ void write_pass(const uint8_t *data, size_t size) {
   if (n >= 1) {
     FUZZ_CHECK(dbf_read_record(&table, 1) == DBF_OK, "record 1 of a counted table was not read");
     std::vector<uint8_t> first(table.record, table.record + l);
-    FUZZ_CHECK(dbf_write_record(&table, 1) == DBF_OK, "record 1 could not be written back");
+    FUZZ_CHECK(write_record(&table, 1) == DBF_OK, "record 1 could not be written back");
     put(h, first.data(), first.size());
     changed = true;
   }
   if (n != UINT32_MAX)
-    FUZZ_CHECK(dbf_write_record(&table, n + 1) == DBF_BAD_RECORD, "a record beyond the count was written");
+    FUZZ_CHECK(write_record(&table, n + 1) == DBF_BAD_RECORD, "a record beyond the count was written");
 
   dbf_blank_record(&table);
   std::string text(table.fields[0].length, 'z');
@@ -240,49 +247,52 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
+// Opens the table, checks it and shows it through the scripted caller, and closes.
+void read_pass(const uint8_t *data, size_t size, HostCharset charset) {
+  DbfTable table;
+  memset(&table, 0, sizeof table);
+  snprintf(table.name, sizeof table.name, "%s", table_path.c_str());
+  int result = dbf_open(&table);
+  if (result != DBF_OK) {
+    FUZZ_CHECK(result == DBF_NOT_DBASE, "a regular file failed to open with another code",
+                std::to_string(result));
+    FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
+                "a failed open left something behind");
+    return;
+  }
+  check_open_table(&table, size, data);
+
+  // Keys enough for every wait: the structure's last pause (records show on one
+  // page of a very long screen).
+  static const char KEYS[] = "        ";
+  HostSettings settings{charset, "/dev/null", 0};
+  script_host_start(KEYS, sizeof KEYS - 1, output_fd, &settings);
+  host_set_hangup_handler(ran_out, nullptr);
+  // The session takes the open table over for the screens and gives it back.
+  Session session{};
+  session.table = table;
+  session.table_open = true;
+  session.screen_extra = INT16_MAX;
+  snprintf(session.display_name, sizeof session.display_name, "FUZZ.DBF");
+
+  use_table(session, data, size);
+
+  table = session.table;
+  FUZZ_CHECK(dbf_close(&table) == DBF_OK, "closing a table that was only read failed");
+  FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
+              "a closed table kept its buffers");
+  host_core_flush();
+  std::string shown = fuzz::take_file(output_fd);
+  std::string fault = fuzz::terminal_fault(shown, charset == HOST_CHARSET_UTF8);
+  FUZZ_CHECK(fault.empty(), "table bytes reached the terminal as control bytes", fault);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > INPUT_LIMIT) return 0;
   fuzz::write_whole(table_path, data, size);
   HostCharset charset = size > 0 && (data[size - 1] & 1) ? HOST_CHARSET_CP437 : HOST_CHARSET_UTF8;
 
-  for (int shifted = 0; shifted < 2; shifted++) {
-    DbfTable table;
-    memset(&table, 0, sizeof table);
-    snprintf(table.name, sizeof table.name, "%s", table_path.c_str());
-    int result = shifted ? dbf_open_shifted(&table) : dbf_open(&table);
-    if (result != DBF_OK) {
-      FUZZ_CHECK(result == DBF_NOT_DBASE, "a regular file failed to open with another code",
-                  std::to_string(result));
-      FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
-                  "a failed open left something behind");
-      continue;
-    }
-    check_open_table(&table, shifted != 0, size, data);
-
-    // Keys enough for every wait: the structure's last pause (records show on one
-    // page of a very long screen).
-    static const char KEYS[] = "        ";
-    HostSettings settings{charset, "/dev/null", 0};
-    script_host_start(KEYS, sizeof KEYS - 1, output_fd, &settings);
-    host_set_hangup_handler(ran_out, nullptr);
-    // The session takes the open table over for the screens and gives it back.
-    Session session{};
-    session.table = table;
-    session.table_open = true;
-    session.screen_extra = INT16_MAX;
-    snprintf(session.display_name, sizeof session.display_name, "FUZZ.DBF");
-
-    use_table(session, data, size);
-
-    table = session.table;
-    FUZZ_CHECK(dbf_close(&table) == DBF_OK, "closing a table that was only read failed");
-    FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
-                "a closed table kept its buffers");
-    host_core_flush();
-    std::string shown = fuzz::take_file(output_fd);
-    std::string fault = fuzz::terminal_fault(shown, charset == HOST_CHARSET_UTF8);
-    FUZZ_CHECK(fault.empty(), "table bytes reached the terminal as control bytes", fault);
-  }
+  read_pass(data, size, charset);
 
   std::string after = fuzz::read_whole(table_path);
   FUZZ_CHECK(after.size() == size && memcmp(after.data(), data, size) == 0,

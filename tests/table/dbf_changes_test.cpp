@@ -38,7 +38,7 @@ int change(DbfTable *table, Change what, const TableSpec &spec) {
   switch (what) {
     case WRITE_RECORD:
       set_record(table, record_bytes(spec, {"NEWNM", "99", "20260101", "F"}));
-      return dbf_write_record(table, 2);
+      return write_record(table, 2);
     case WRITE_FIELDS: {
       dbf_put_field(table, 1, "NEWNM");
       bool changed[4] = {true, false, false, false};
@@ -81,7 +81,7 @@ TEST_F(ChangeTest, AFailedChangePutsBackWhatItOverwrote) {
       SCOPED_TRACE(std::string(change_name(what)) + ": " + c.name);
       ASSERT_TRUE(write_file(path, before));
       FakeIoScope io;
-      ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+      ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
       ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
       FakeIo::writes = FakeIo::syncs = 0;
       FakeIo::short_write = c.short_write;
@@ -115,7 +115,7 @@ TEST_F(ChangeTest, AFailedChangePutsBackWhatItOverwrote) {
 // is not saved may be counted.
 TEST_F(ChangeTest, AFailedAppendWhoseCountStaysSaysSo) {
   FakeIoScope io;
-  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
   set_record(&table, record_bytes(spec, {"LOST"}));
   FakeIo::writes = FakeIo::syncs = 0;
   FakeIo::fail_sync = 2;         // the count's sync
@@ -130,7 +130,7 @@ TEST_F(ChangeTest, AFailedAppendWhoseCountStaysSaysSo) {
 TEST_F(ChangeTest, AFailedAppendCountsOtherNodesRecords) {
   DbfTable other{};
   FakeIoScope io;
-  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
   ASSERT_EQ(open_path(&other, path), DBF_OK);
   set_record(&other, record_bytes(spec, {"OTHER"}));
   ASSERT_EQ(dbf_append_record(&other), DBF_OK);
@@ -253,7 +253,7 @@ TEST_F(ChangeTest, TheWaitEndsAtItsBound) {
   FakeIoScope io;
   FakeIo::frozen = true;
   FakeIo::step_ms = DBF_LOCK_WAIT_LIMIT_MS / 4;
-  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   LockHolder holder;
   ASSERT_TRUE(holder.start(path));

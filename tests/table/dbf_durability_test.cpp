@@ -151,7 +151,7 @@ TEST_P(ConcurrentAppends, EveryRecordIsThereExactlyOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "session " << node;
     close(go[node]);
   }
-  ASSERT_EQ(dbf_write_record(&stale, 1), DBF_OK);
+  ASSERT_EQ(write_record(&stale, 1), DBF_OK);
   ASSERT_EQ(dbf_close(&stale), DBF_OK);
   {
     SCOPED_TRACE("after every close");
@@ -256,7 +256,7 @@ TEST_P(FailedAppend, CountsNothingAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(write_file(path, before));
   FakeIoScope io;
   DbfTable table{};
-  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   const std::string added = record_bytes(spec, {"LOST"});
   set_record(&table, added);
@@ -304,11 +304,11 @@ TEST(FailedWrite, RecordWriteReportsTheFailure) {
     ASSERT_TRUE(write_file(path, table_bytes(sample_spec())));
     FakeIoScope io;
     DbfTable table{};
-    ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+    ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
     ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
     FakeIo::fail_write = c.fail_write;
     FakeIo::fail_sync = c.fail_sync;
-    EXPECT_EQ(dbf_write_record(&table, 3), DBF_WRITE_FAILED);
+    EXPECT_EQ(write_record(&table, 3), DBF_WRITE_FAILED);
     EXPECT_EQ(table.current, 1u);
     EXPECT_EQ(table.state, DBF_OPEN);
     dbf_close(&table);
@@ -321,9 +321,9 @@ TEST(FailedWrite, CloseReportsAFailedHeaderUpdateAndStillCloses) {
   ASSERT_TRUE(write_file(path, table_bytes(sample_spec())));
   FakeIoScope io;
   DbfTable table{};
-  ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+  ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
-  ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
+  ASSERT_EQ(write_record(&table, 1), DBF_OK);
   FakeIo::writes = 0;
   FakeIo::fail_write = 1;
   int fds = open_fd_count();
@@ -354,7 +354,7 @@ TEST(FailedWrite, FileSizeLimitDuringAppend) {
     if (dbf_append_record(&table) != DBF_WRITE_FAILED) _exit(3);
     if (table.header.record_count != 3) _exit(4);
     // Rewriting a record inside the file still works.
-    if (dbf_read_record(&table, 1) != DBF_OK || dbf_write_record(&table, 1) != DBF_OK) _exit(5);
+    if (dbf_read_record(&table, 1) != DBF_OK || write_record(&table, 1) != DBF_OK) _exit(5);
     _exit(0);  // killed before close: the rewrite leaves the bytes as they were
   }
   int status = 0;
@@ -375,7 +375,7 @@ TEST(NoMemory, EveryAllocationFailureReleasesWhatWasObtained) {
   {
     FakeIoScope io;
     DbfTable table{};
-    ASSERT_EQ(open_path(&table, path, false, FAKE_IO), DBF_OK);
+    ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
     allocations = FakeIo::allocations;
     dbf_close(&table);
   }
@@ -386,7 +386,7 @@ TEST(NoMemory, EveryAllocationFailureReleasesWhatWasObtained) {
     FakeIo::fail_allocation = k;
     int fds = open_fd_count();
     DbfTable table{};
-    EXPECT_EQ(open_path(&table, path, false, FAKE_IO), DBF_NO_MEMORY);
+    EXPECT_EQ(open_path(&table, path, FAKE_IO), DBF_NO_MEMORY);
     EXPECT_EQ(table.state, DBF_CLOSED);
     EXPECT_EQ(table.fields, nullptr);
     EXPECT_EQ(table.record, nullptr);

@@ -24,8 +24,7 @@ struct DbfFileTest : ::testing::Test {
     EXPECT_TRUE(write_file(path, bytes));
     return bytes;
   }
-  int open(const DbfIo *io = nullptr) { return open_path(&table, path, false, io); }
-  int open_shifted() { return open_path(&table, path, true); }
+  int open(const DbfIo *io = nullptr) { return open_path(&table, path, io); }
 };
 
 // --- Opening -----------------------------------------------------------------------
@@ -54,19 +53,6 @@ TEST_F(DbfFileTest, OpensTheSampleTable) {
     EXPECT_EQ(table.fields[i].length, lengths[i]);
     EXPECT_EQ(table.fields[i].place, places[i]);
   }
-}
-
-TEST_F(DbfFileTest, ShiftedOpenStartsFieldOneAtTheDeletionFlag) {
-  make(sample_spec());
-  ASSERT_EQ(open_shifted(), DBF_OK);
-  const uint32_t places[] = {0, 5, 8, 16};
-  for (int i = 0; i < 4; i++) EXPECT_EQ(table.fields[i].place, places[i]);
-  char out[16];
-  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
-  EXPECT_EQ(dbf_get_field(&table, 1, out), 'C');
-  EXPECT_STREQ(out, " N2  ");  // the flag, then four of the five name bytes
-  EXPECT_EQ(dbf_get_field(&table, 4, out), 'L');
-  EXPECT_STREQ(out, "1");  // the last byte of BORN; OK's own byte is covered by no field
 }
 
 TEST_F(DbfFileTest, VersionWithMemoOpens) {
@@ -239,7 +225,7 @@ TEST_F(DbfFileTest, NameOf79CharactersOpensAndOneThatFillsTheBufferIsNeverCut) {
 TEST_F(DbfFileTest, ReopeningTheSameRecordAfterClose) {
   make(sample_spec());
   for (int round = 0; round < 3; round++) {
-    ASSERT_EQ(round == 1 ? open_shifted() : open(), DBF_OK);
+    ASSERT_EQ(open(), DBF_OK);
     ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
     EXPECT_EQ(table.current, 1u);
     EXPECT_EQ(dbf_close(&table), DBF_OK);
@@ -265,7 +251,7 @@ TEST_F(DbfFileTest, ReadOnlySessionLeavesEveryByte) {
   }
   dbf_blank_record(&table);
   dbf_put_field(&table, 1, "ZZZZZ");  // the buffer alone changes
-  EXPECT_EQ(dbf_write_record(&table, 0), DBF_OK);
+  EXPECT_EQ(write_record(&table, 0), DBF_BAD_RECORD);
   EXPECT_EQ(dbf_close(&table), DBF_OK);
   EXPECT_EQ(read_file(path), before);
   struct stat st_after;
@@ -308,7 +294,7 @@ TEST_F(DbfFileTest, RewriteOnlyAddsASecondMark) {
   ASSERT_EQ(open(), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   ASSERT_EQ(dbf_put_field(&table, 1, "EDIT "), 5);
-  ASSERT_EQ(dbf_write_record(&table, 2), DBF_OK);
+  ASSERT_EQ(write_record(&table, 2), DBF_OK);
   EXPECT_EQ(table.state, DBF_CHANGED);
   EXPECT_EQ(table.current, 2u);
   time_t t0 = time(nullptr);
@@ -334,7 +320,7 @@ TEST_F(DbfFileTest, FileWithoutEndMarkGainsOne) {
     const std::string before = make(spec);
     ASSERT_EQ(open(), DBF_OK);
     ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
-    ASSERT_EQ(append ? dbf_append_record(&table) : dbf_write_record(&table, 1), DBF_OK);
+    ASSERT_EQ(append ? dbf_append_record(&table) : write_record(&table, 1), DBF_OK);
     ASSERT_EQ(dbf_close(&table), DBF_OK);
     std::string after = read_file(path);
     std::string body = before.substr(32) + (append ? spec.records[0] : "") + "\x1a";
@@ -344,8 +330,8 @@ TEST_F(DbfFileTest, FileWithoutEndMarkGainsOne) {
 }
 
 TEST_F(DbfFileTest, AddThenDeleteAsTheCommandsDoIt) {
-  // Add appends and the delete command closes, opens shifted, sets the flag through
-  // field 1, writes, closes and opens again.
+  // Add appends and closes; Delete, in a later session, sets the deletion flag of the
+  // record it shows (one byte) and closes; the table is opened again.
   TableSpec spec = sample_spec();
   const std::string before = make(spec);
   ASSERT_EQ(open(), DBF_OK);
@@ -354,14 +340,10 @@ TEST_F(DbfFileTest, AddThenDeleteAsTheCommandsDoIt) {
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   ASSERT_EQ(read_file(path).size(), before.size() + 18);
 
-  ASSERT_EQ(open_shifted(), DBF_OK);
+  ASSERT_EQ(open(), DBF_OK);
   EXPECT_EQ(table.header.record_count, 4u);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
-  char out[8];
-  dbf_get_field(&table, 1, out);
-  out[0] = '*';
-  EXPECT_EQ(dbf_put_field(&table, 1, out), 5);
-  ASSERT_EQ(dbf_write_record(&table, 2), DBF_OK);
+  ASSERT_EQ(dbf_set_deleted(&table, 2, true), DBF_OK);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   ASSERT_EQ(open(), DBF_OK);
 
@@ -435,7 +417,7 @@ TEST_F(DbfFileTest, CloseStampsTodaysDate) {
   make(sample_spec());
   ASSERT_EQ(open(), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
-  ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
+  ASSERT_EQ(write_record(&table, 1), DBF_OK);
   time_t t0 = time(nullptr);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   time_t t1 = time(nullptr);
@@ -469,19 +451,20 @@ TEST_F(DbfFileTest, WriteRecordNumbers) {
   const std::string before = make(spec);
   ASSERT_EQ(open(), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
-  EXPECT_EQ(dbf_write_record(&table, 4), DBF_BAD_RECORD);
+  EXPECT_EQ(write_record(&table, 4), DBF_BAD_RECORD);
   EXPECT_EQ(table.current, 2u);
-  EXPECT_EQ(dbf_write_record(&table, 0), DBF_OK);
-  EXPECT_EQ(table.current, 0u);
+  EXPECT_EQ(write_record(&table, 0), DBF_BAD_RECORD);
+  EXPECT_EQ(table.current, 2u);
   EXPECT_EQ(table.state, DBF_OPEN);
   EXPECT_EQ(read_file(path), before);
 
+  // Every field is written; the deletion flag the buffer holds is not (it is Delete's).
   set_record(&table, record_bytes(spec, {"LAST", "1", "20260101", "F"}, '*'));
-  ASSERT_EQ(dbf_write_record(&table, 3), DBF_OK);
+  ASSERT_EQ(write_record(&table, 3), DBF_OK);
   EXPECT_EQ(table.current, 3u);
   std::string now = read_file(path);
   EXPECT_EQ(now.substr(0, 161 + 36), before.substr(0, 161 + 36));  // header untouched until close
-  EXPECT_EQ(now.substr(161 + 36), record_bytes(spec, {"LAST", "1", "20260101", "F"}, '*') + "\x1a");
+  EXPECT_EQ(now.substr(161 + 36), record_bytes(spec, {"LAST", "1", "20260101", "F"}) + "\x1a");
 }
 
 TEST_F(DbfFileTest, GetFieldGivesExactlyTheStoredBytes) {
@@ -528,19 +511,6 @@ TEST_F(DbfFileTest, PutFieldChangesOnlyItsBytes) {
   EXPECT_EQ(table.current, 1u);
 }
 
-TEST_F(DbfFileTest, ShiftedPutSetsTheDeletionFlag) {
-  TableSpec spec = sample_spec();
-  const std::string before = make(spec);
-  ASSERT_EQ(open_shifted(), DBF_OK);
-  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
-  EXPECT_EQ(dbf_put_field(&table, 1, "*N1  "), 5);
-  ASSERT_EQ(dbf_write_record(&table, 1), DBF_OK);
-  ASSERT_EQ(dbf_close(&table), DBF_OK);
-  std::string after = read_file(path);
-  EXPECT_EQ(after[161], '*');
-  EXPECT_EQ(after.substr(162, 17), before.substr(162, 17));
-}
-
 TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
   // The header counts 5 records; the file holds 2 and half of the third.
   TableSpec spec = sample_spec();
@@ -565,7 +535,7 @@ TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
     EXPECT_EQ(dbf_read_record(&table, n), DBF_BAD_RECORD);
     EXPECT_EQ(record_text(table), std::string(18, '#'));
     EXPECT_EQ(table.current, 2u);
-    EXPECT_EQ(dbf_write_record(&table, n), DBF_BAD_RECORD);
+    EXPECT_EQ(write_record(&table, n), DBF_BAD_RECORD);
   }
   EXPECT_EQ(dbf_refresh_count(&table), DBF_OK);
   EXPECT_EQ(table.header.record_count, 2u);
@@ -597,7 +567,7 @@ TEST_F(DbfFileTest, HeaderCountFarBeyondTheFile) {
   EXPECT_EQ(table.header_count, 1000000u);
   EXPECT_EQ(dbf_read_record(&table, 1000000), DBF_BAD_RECORD);
   ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
-  ASSERT_EQ(dbf_write_record(&table, 3), DBF_OK);
+  ASSERT_EQ(write_record(&table, 3), DBF_OK);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   std::string after = read_file(path);
   EXPECT_EQ(after.substr(4, 4), count_bytes(1000000));
@@ -616,7 +586,7 @@ TEST_F(DbfFileTest, EndMarksOfManyClosesAreNoRecord) {
     ASSERT_EQ(open(), DBF_OK);
     ASSERT_EQ(table.header.record_count, 3u);
     ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
-    ASSERT_EQ(dbf_write_record(&table, 3), DBF_OK);
+    ASSERT_EQ(write_record(&table, 3), DBF_OK);
     ASSERT_EQ(dbf_close(&table), DBF_OK);
   }
   ASSERT_EQ(read_file(path).size(), bytes.size() + 2 * 18 + 1);
@@ -647,7 +617,7 @@ TEST_F(DbfFileTest, FileCutWhileOpen) {
   FakeIo::clock += DBF_CACHE_LIFETIME_MS;  // the read-ahead buffer is stale
   EXPECT_EQ(dbf_read_record(&table, 2), DBF_BAD_RECORD);
   EXPECT_EQ(record_text(table), spec.records[0]);
-  EXPECT_EQ(dbf_write_record(&table, 2), DBF_WRITE_FAILED);
+  EXPECT_EQ(write_record(&table, 2), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_set_deleted(&table, 2, true), DBF_WRITE_FAILED);
   EXPECT_EQ(read_file(path), bytes.substr(0, 161 + 18 + 5));
   EXPECT_EQ(dbf_refresh_count(&table), DBF_OK);
@@ -659,7 +629,7 @@ TEST_F(DbfFileTest, ClosedTableRefusesAccess) {
   make(sample_spec());
   char out[8] = "x";
   EXPECT_EQ(dbf_read_record(&table, 1), DBF_BAD_RECORD);
-  EXPECT_EQ(dbf_write_record(&table, 1), DBF_WRITE_FAILED);
+  EXPECT_EQ(write_record(&table, 1), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_get_field(&table, 1, out), 0);
   EXPECT_STREQ(out, "");
@@ -706,7 +676,7 @@ TEST_F(DbfFileTest, ReadAheadNeverServesStaleBytes) {
   // This session's own writes and appends are seen at once.
   const std::string changed = record_bytes(spec, {"MINE"});
   set_record(&table, changed);
-  ASSERT_EQ(dbf_write_record(&table, 2), DBF_OK);
+  ASSERT_EQ(write_record(&table, 2), DBF_OK);
   memset(table.record, '#', 18);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   EXPECT_EQ(record_text(table), changed);
@@ -723,7 +693,7 @@ TEST_F(DbfFileTest, ReadAheadNeverServesStaleBytes) {
   ASSERT_EQ(open_path(&other, path), DBF_OK);
   const std::string theirs = record_bytes(spec, {"THEIR"});
   set_record(&other, theirs);
-  ASSERT_EQ(dbf_write_record(&other, 3), DBF_OK);
+  ASSERT_EQ(write_record(&other, 3), DBF_OK);
   ASSERT_EQ(dbf_close(&other), DBF_OK);
   FakeIo::clock += DBF_CACHE_LIFETIME_MS;
   ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
@@ -837,7 +807,7 @@ void expect_end_mark_at_close(const std::string &p, uint32_t records) {
   EXPECT_EQ(table.header.record_count, records);
   ASSERT_EQ(before.size(), table.header.header_length + uint64_t(records) * table.header.record_length);
   ASSERT_EQ(dbf_read_record(&table, records), DBF_OK);
-  ASSERT_EQ(dbf_write_record(&table, records), DBF_OK);
+  ASSERT_EQ(write_record(&table, records), DBF_OK);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   std::string after = read_file(p);
   ASSERT_EQ(after.size(), before.size() + 1);

@@ -131,14 +131,10 @@ TEST(DbfFormat, PlacesRunBackToBack) {
   f[0].length = 5;
   f[1].length = 3;
   f[2].length = 8;
-  dbf_set_places(f, 3, 1);
+  dbf_set_places(f, 3);
   EXPECT_EQ(f[0].place, 1u);
   EXPECT_EQ(f[1].place, 6u);
   EXPECT_EQ(f[2].place, 9u);
-  dbf_set_places(f, 3, 0);
-  EXPECT_EQ(f[0].place, 0u);
-  EXPECT_EQ(f[1].place, 5u);
-  EXPECT_EQ(f[2].place, 8u);
 }
 
 TEST(DbfFormat, RecordOffsetsDoNotWrap) {

@@ -9,6 +9,7 @@
 
 #include "support/dbf_builder.h"
 #include "table/dbf.h"
+#include "table_test_util.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(DbfOpenMode, ReadOnlyReadsAndNeverWrites) {
   EXPECT_EQ(dbf_get_field(&table, 1, value), 'C');
   EXPECT_STREQ(value, "Bob     ");
   dbf_put_field(&table, 1, "Carol   ");
-  EXPECT_EQ(dbf_write_record(&table, 2), DBF_WRITE_FAILED);
+  EXPECT_EQ(write_record(&table, 2), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_append_record(&table), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_set_deleted(&table, 1, true), DBF_WRITE_FAILED);
   EXPECT_EQ(dbf_close(&table), DBF_OK);

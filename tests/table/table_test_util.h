@@ -30,11 +30,18 @@ inline TableSpec sample_spec(int records = 3) {
 }
 
 // Fills in the name and opens, with io (nullptr: the system's); the name must fit.
-inline int open_path(DbfTable *table, const std::string &path, bool shifted = false,
-                     const DbfIo *io = nullptr) {
+inline int open_path(DbfTable *table, const std::string &path, const DbfIo *io = nullptr) {
   memset(table, 0, sizeof *table);
   snprintf(table->name, sizeof table->name, "%s", path.c_str());
-  return shifted ? dbf_open_shifted(table) : dbf_open_with_io(table, io);
+  return dbf_open_with_io(table, io);
+}
+
+// The record buffer written as record n, every field of it, through the field save the
+// door's Edit makes; the deletion flag stays as the file holds it.
+inline int write_record(DbfTable *table, uint32_t n) {
+  bool changed[DBF_MAX_FIELDS];
+  for (bool &c : changed) c = true;
+  return dbf_write_fields(table, n, changed, table->field_count);
 }
 
 inline std::string record_text(const DbfTable &table) {
