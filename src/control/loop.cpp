@@ -5,6 +5,7 @@
 
 #include "control/control.h"
 #include "edit/edit.h"
+#include "screen/commands.h"
 #include "screen/goto_prompt.h"
 #include "screen/help.h"
 #include "screen/host_services.h"
@@ -12,21 +13,6 @@
 #include "search/search.h"
 
 namespace {
-const char BASE_KEYS[] = "NnPpMmTtBbLlIiGgSsXxFf?+- \r";
-
-// The command keys: the keys of the rights in front of the keys everyone has. With
-// both the ADD and EDIT words all three commands are offered; Delete itself then
-// tells the caller nothing happened.
-void build_command_keys(Rights rights, char *keys, size_t size) {
-  const char *prefix = "";
-  if (may_delete(rights) || add_and_edit_given(rights))
-    prefix = "AaEeDd";
-  else if (rights.add)
-    prefix = "Aa";
-  else if (rights.edit)
-    prefix = "Ee";
-  snprintf(keys, size, "%s%s", prefix, BASE_KEYS);
-}
 
 CommandEnd next_command(Session &s) {
   const uint32_t count = session_record_count(s);
@@ -46,63 +32,86 @@ CommandEnd previous_command(Session &s) {
   return show_record(s, s.current_record, STOP_S_Q);
 }
 
-CommandEnd run_command(Session &s, char key) {
-  switch (toupper(static_cast<unsigned char>(key))) {
-    case 'N':
-    case '+':
-      return next_command(s);
-    case 'P':
-    case '-':
-      return previous_command(s);
-    case 'T':
-      s.current_record = 1;
-      return show_current_record(s);
-    case 'B':
-      s.current_record = session_record_count(s);
-      return show_current_record(s);
-    case 'G':
-      return goto_prompt(s);
-    case 'M':
-      s.expert = !s.expert;
-      return show_current_record(s);
-    case 'I':
-      return info_command(s);
-    case 'L':
-      return list_command(s);
-    case 'F':
-      return find_command(s);
-    case 'S': {
-      const int structure_key = show_structure(s);
-      return after_key(show_current_record(s), structure_key);
-    }
-    case '?':
-      show_help(s.rights);
-      return show_current_record(s);
-    case 'A':
-      return add_command(s);
-    case 'E':
-      return edit_command(s);
-    case 'D':
-      return delete_command(s);
-    default:
-      return show_current_record(s);
-  }
+CommandEnd top_command(Session &s) {
+  s.current_record = 1;
+  return show_current_record(s);
 }
+
+CommandEnd bottom_command(Session &s) {
+  s.current_record = session_record_count(s);
+  return show_current_record(s);
+}
+
+CommandEnd menu_command(Session &s) {
+  s.expert = !s.expert;
+  return show_current_record(s);
+}
+
+CommandEnd structure_command(Session &s) {
+  const int structure_key = show_structure(s);
+  return after_key(show_current_record(s), structure_key);
+}
+
+CommandEnd help_command(Session &s) {
+  show_help(s.rights);
+  return show_current_record(s);
+}
+
+// X: the loop ends; shutdown follows.
+CommandEnd exit_command(Session &) { return {VIEW_LEAVE, NO_KEY}; }
+
+using CommandFunction = CommandEnd (*)(Session &);
+
+// The function of each row of the command table, by the row's first key.
+struct CommandRunner {
+  char key;
+  CommandFunction run;
+};
+
+constexpr CommandRunner RUNNERS[] = {
+    {'N', next_command},     {'P', previous_command},  {'L', list_command},
+    {'T', top_command},      {'B', bottom_command},    {'G', goto_prompt},
+    {'F', find_command},     {'I', info_command},      {'S', structure_command},
+    {'A', add_command},      {'E', edit_command},      {'D', delete_command},
+    {'M', menu_command},     {'?', help_command},      {'X', exit_command},
+    {' ', show_current_record},
+};
+
+// Every row of the table has exactly one function, and every function a row.
+constexpr bool runners_match_commands() {
+  if (sizeof RUNNERS / sizeof RUNNERS[0] != COMMAND_COUNT) return false;
+  for (const CommandRow &row : COMMANDS) {
+    int found = 0;
+    for (const CommandRunner &runner : RUNNERS) found += runner.key == row.keys[0];
+    if (found != 1) return false;
+  }
+  return true;
+}
+static_assert(runners_match_commands(), "one function for each row of COMMANDS");
+
+CommandFunction function_for(const CommandRow *row) {
+  for (const CommandRunner &runner : RUNNERS) {
+    if (runner.key == row->keys[0]) return runner.run;
+  }
+  return show_current_record;
+}
+
 }  // namespace
 
 void command_loop(Session &s) {
-  char keys[40];
+  char keys[COMMAND_KEYS_SIZE];
   for (;;) {
-    build_command_keys(s.rights, keys, sizeof keys);
+    command_keys(s.rights, keys);
     set_colour(0, 0);
     s.last_key = get_key_from(keys);
-    char key = s.last_key == '\r' ? 'N' : s.last_key;
     if (may_delete(s.rights)) host_printf("\r\n");
-    if (toupper(static_cast<unsigned char>(key)) == 'X') break;
+    const CommandRow *row = command_for_key(s.last_key);
+    if (!row) continue;  // get_key_from gives only keys of the table
     // Records other nodes added since come into reach, and the count every screen of
     // the command shows is the file's. A header that cannot be read keeps the count.
     dbf_refresh_count(&s.table);
-    CommandEnd end = run_command(s, key);
+    CommandEnd end = function_for(row)(s);
+    if (end.outcome == VIEW_LEAVE) break;
     if (end.last_key != NO_KEY) s.last_key = static_cast<char>(end.last_key);
     if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(s.last_key)) == 'Q')
       break;

@@ -1,6 +1,7 @@
 // The help screen and the structure listing.
 #include "screen/help.h"
 
+#include "screen/commands.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
 #include "screen/pager.h"
@@ -8,30 +9,16 @@
 #include "screen/record_view.h"
 
 void show_help(Rights rights) {
-  bool add_line = may_add(rights);
-  bool edit_line = may_edit(rights);
-  bool delete_line = may_delete(rights);
-
   clear_screen();
   set_colour(3, 0);
   host_printf("\r COMMANDS    DESCRIPTION\r\n");
   set_colour(4, 0);
   repeat_text("\xC4", 79);
   set_colour(7, 0);
-  host_printf("\r\n [N]ext      (or +) Goto next record");
-  host_printf("\r\n [P]revious  (or -) Goto previous record");
-  host_printf("\r\n [L]ist      List records (FROM number or from current recordnumber)");
-  host_printf("\r\n [T]op       Goto first record");
-  host_printf("\r\n [B]ottom    Goto last record");
-  host_printf("\r\n [G]oto      Goto recordnumber");
-  host_printf("\r\n [F]ind      Find 'searchstring' (case sensitive!)");
-  host_printf("\r\n [I]nfo      Info on this program and the currently opened DBF file");
-  host_printf("\r\n [S]tructure List structure of the currently opened DBF file");
-  if (add_line) host_printf("\r\n [A]dd       Add a record");
-  if (edit_line) host_printf("\r\n [E]dit      Edit current record");
-  if (delete_line) host_printf("\r\n [D]elete    Mark current record for Deletion");
-  host_printf("\r\n [M]         Toggle menubar: expert <-> normal");
-  host_printf("\r\n e[X]it      Return to the BBS\r\n");
+  for (const CommandRow &row : COMMANDS) {
+    if (row.help && command_right_held(row.shown, rights)) print_text(row.help);
+  }
+  // The end markers the record view closes with.
   host_printf(" --          end of Record");
   host_printf("\r\n -EOF-       end of File, last record\r\n\n");
   erase_cursor();

@@ -1,54 +1,26 @@
-// The menu bar, from a table of its entries and the right that brings each.
+// The menu bar, from the table of commands.
 #include "screen/menu_bar.h"
 
+#include "screen/commands.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
 
-namespace {
-struct MenuEntry {
-  const char *key;
-  const char *rest;
-  int shown_when;  // ALWAYS, or the right that brings it
-};
-
-enum { ALWAYS, ADD_ENTRY, EDIT_ENTRY, DELETE_ENTRY };
-
-const MenuEntry ENTRIES[] = {
-    {" N", "ext ", ALWAYS},      {"P", "revious ", ALWAYS},    {"L", "ist ", ALWAYS},
-    {"T", "op ", ALWAYS},        {"B", "ottom ", ALWAYS},      {"G", "oto ", ALWAYS},
-    {"F", "ind ", ALWAYS},       {"I", "nfo ", ALWAYS},        {"S", "tructure ", ALWAYS},
-    {"A", "dd ", ADD_ENTRY},     {"E", "dit ", EDIT_ENTRY},    {"D", "elete ", DELETE_ENTRY},
-    {"?", " e", ALWAYS},         {"X", "it ", ALWAYS},
-};
-
-bool entry_shown(int when, Rights rights) {
-  switch (when) {
-    case ADD_ENTRY: return may_add(rights);
-    case EDIT_ENTRY: return may_edit(rights);
-    case DELETE_ENTRY: return may_delete(rights);
-    default: return true;
-  }
-}
-}  // namespace
-
 void show_menu_bar(Rights rights, bool expert) {
   if (!expert) {
-    for (const MenuEntry &entry : ENTRIES) {
-      if (!entry_shown(entry.shown_when, rights)) continue;
+    for (const CommandRow &row : COMMANDS) {
+      if (!row.menu_key || !command_right_held(row.shown, rights)) continue;
       set_colour(4, 7);
-      host_printf("%s", entry.key);
+      print_text(row.menu_key);
       set_colour(8, 7);
-      host_printf("%s", entry.rest);
+      print_text(row.menu_rest);
     }
   } else {
     set_colour(14, 0);
     host_printf("[");
     set_colour(7, 0);
-    host_printf("NPLTBGFIS");
-    for (const MenuEntry &entry : ENTRIES) {
-      if (entry.shown_when != ALWAYS && entry_shown(entry.shown_when, rights)) host_printf("%s", entry.key);
+    for (const CommandRow &row : COMMANDS) {
+      if (row.expert && command_right_held(row.shown, rights)) print_text(row.expert);
     }
-    host_printf("?X");
     set_colour(14, 0);
     host_printf("]");
   }

@@ -31,9 +31,12 @@ void erase_cursor() {
   host_putc('\b');
 }
 
+void print_text(const char *text) {
+  for (const char *p = text; *p; p++) host_putc(*p);
+}
+
 void repeat_text(const char *text, int n) {
-  for (int i = 0; i < n; i++)
-    for (const char *p = text; *p; p++) host_putc(*p);
+  for (int i = 0; i < n; i++) print_text(text);
 }
 
 void clear_line() {

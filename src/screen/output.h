@@ -11,7 +11,9 @@ char get_key();
 // Repeats get_key() until the key is one of the characters of set (case-sensitive).
 char get_key_from(const char *set);
 void erase_cursor();
-// Prints the program's own text n times.
+// Prints the program's own text (with its line ends and box characters), once or n
+// times.
+void print_text(const char *text);
 void repeat_text(const char *text, int n);
 void clear_line();
 // Today's local date as "YYYYMMDD" into a buffer of at least 9 bytes.

@@ -9,8 +9,9 @@
 enum HeaderMode { HEADER_VIEW, HEADER_EDIT, HEADER_ADD, HEADER_SEARCH };
 enum StopKeys { STOP_S, STOP_S_Q };
 // How a command ended: in a record view that reached its end marker, in one that
-// was stopped at its scroll prompt, or without a record view.
-enum ViewOutcome { VIEW_COMPLETED, VIEW_STOPPED, VIEW_NONE };
+// was stopped at its scroll prompt, or without a record view; or it asks the loop
+// to end (eXit).
+enum ViewOutcome { VIEW_COMPLETED, VIEW_STOPPED, VIEW_NONE, VIEW_LEAVE };
 
 // No key was read that the loop's end rule looks at.
 constexpr int NO_KEY = -1;

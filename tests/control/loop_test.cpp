@@ -1,6 +1,7 @@
 // The command loop: key sets by rights, navigation, Goto, the Q end test.
 #include <gtest/gtest.h>
 
+#include "screen/commands.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"
 #include "support/session.h"
@@ -70,6 +71,38 @@ TEST(CommandKeys, RightsDecideWhichEditingKeysAreAccepted) {
     std::vector<std::string> words{path};
     words.insert(words.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(shown_after(words, c.keys), c.shown);
+  }
+}
+
+// The loop answers exactly the keys of the command table's rows the rights take:
+// every byte a caller can type alone is tried (LF and ESC arrive as other keys).
+TEST(CommandKeys, TheKeysTakenAreThoseOfTheTablesRows) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  struct Case {
+    std::vector<std::string> words;
+    Rights rights;
+  } cases[] = {
+      {{}, {false, false, false}},          {{"add"}, {true, false, false}},
+      {{"edit"}, {false, true, false}},     {{"add", "edit"}, {true, true, false}},
+      {{"del"}, {false, false, true}},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    std::string taken;
+    for (const CommandRow &row : COMMANDS)
+      if (command_right_held(row.accepted, c.rights)) taken += row.keys;
+    // With no key after the Info pause the caller sees the first record view only.
+    const std::string quiet = run_session(words, " ").output;
+    for (int byte = 1; byte < 0x80; byte++) {
+      if (byte == '\n' || byte == 0x1B) continue;
+      const char key = static_cast<char>(byte);
+      SCOPED_TRACE(byte);
+      const bool answered = run_session(words, std::string(" ") + key).output != quiet;
+      EXPECT_EQ(answered, taken.find(key) != std::string::npos);
+    }
   }
 }
 

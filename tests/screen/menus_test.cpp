@@ -1,6 +1,7 @@
 // The menu bar, help and structure screens as the caller sees them.
 #include <gtest/gtest.h>
 
+#include "screen/commands.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"
 #include "support/session.h"
@@ -64,6 +65,65 @@ TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
 
     Screen back = screen_after(words, " MM");
     EXPECT_EQ(back.row(0), c.normal);
+  }
+}
+
+// Each rights combination as the option words give it, with the rights it means.
+struct RightsCase {
+  std::vector<std::string> words;
+  Rights rights;
+};
+const RightsCase RIGHTS_CASES[] = {
+    {{}, {false, false, false}},          {{"add"}, {true, false, false}},
+    {{"edit"}, {false, true, false}},     {{"add", "edit"}, {true, true, false}},
+    {{"del"}, {false, false, true}},
+};
+
+// A text of the program's own without its line ends, as it stands on the screen.
+std::string without_line_ends(const char *text) {
+  std::string out;
+  for (const char *p = text; *p; p++)
+    if (*p != '\r' && *p != '\n') out += *p;
+  return out;
+}
+
+// Both bars and the help screen hold the rows of the command table the rights
+// bring, in the table's order, and nothing else.
+TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  for (const RightsCase &c : RIGHTS_CASES) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    std::string normal_bar, expert_bar = "[";
+    std::vector<std::string> help_lines;
+    for (const CommandRow &row : COMMANDS) {
+      if (!command_right_held(row.shown, c.rights)) continue;
+      if (row.menu_key) normal_bar += std::string(row.menu_key) + row.menu_rest;
+      if (row.expert) expert_bar += row.expert;
+      if (row.help) help_lines.push_back(without_line_ends(row.help));
+    }
+    expert_bar += "]";
+
+    Screen normal = screen_after(words, " ");
+    // The bar's last space is on the band too, nothing after it.
+    EXPECT_EQ(normal.span(0, 0, int(normal_bar.size())), normal_bar);
+    EXPECT_EQ(normal.row(0), normal_bar.substr(0, normal_bar.size() - 1));
+    int col = 0;
+    for (const CommandRow &row : COMMANDS) {
+      if (!row.menu_key || !command_right_held(row.shown, c.rights)) continue;
+      SCOPED_TRACE(row.keys);
+      for (size_t i = 0; row.menu_key[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 4);
+      for (size_t i = 0; row.menu_rest[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 8);
+    }
+    EXPECT_EQ(normal.cell(0, col - 1).bg, 7);
+    EXPECT_EQ(screen_after(words, " M").row(0), expert_bar);
+
+    Screen help = screen_after(words, " ?");
+    for (size_t i = 0; i < help_lines.size(); i++) EXPECT_EQ(help.row(int(2 + i)), help_lines[i]);
+    // The end markers follow the last command, then the pause.
+    EXPECT_EQ(help.row(int(2 + help_lines.size())), " --          end of Record");
   }
 }
 

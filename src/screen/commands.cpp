@@ -1,0 +1,35 @@
+// Lookups over the table of commands.
+#include "screen/commands.h"
+
+#include <cstring>
+
+bool command_right_held(CommandRight right, Rights rights) {
+  switch (right) {
+    case RIGHT_NONE: return true;
+    case RIGHT_ADD: return may_add(rights);
+    case RIGHT_EDIT: return may_edit(rights);
+    case RIGHT_DELETE: return may_delete(rights);
+    case RIGHT_DELETE_OR_ADD_AND_EDIT: return may_delete(rights) || add_and_edit_given(rights);
+  }
+  return false;
+}
+
+const CommandRow *command_for_key(char key) {
+  if (key == 0) return nullptr;
+  for (const CommandRow &row : COMMANDS) {
+    if (strchr(row.keys, key)) return &row;
+  }
+  return nullptr;
+}
+
+void command_keys(Rights rights, char (&keys)[COMMAND_KEYS_SIZE]) {
+  size_t length = 0;
+  for (const CommandRow &row : COMMANDS) {
+    if (!command_right_held(row.accepted, rights)) continue;
+    size_t n = strlen(row.keys);
+    if (length + n >= sizeof keys) break;  // the table is checked to fit
+    memcpy(keys + length, row.keys, n);
+    length += n;
+  }
+  keys[length] = 0;
+}

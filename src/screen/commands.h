@@ -1,0 +1,84 @@
+// The door's commands, one row each: the keys that call it, the right it needs, its
+// entry on the menu bar in both forms and its line on the help screen. The keys the
+// command loop accepts, both menu bars and the help screen are all built from this
+// table; the loop finds the function that runs a row by the row's first key.
+#pragma once
+
+#include "screen/session.h"
+
+// The right that brings a command (onto the menu bar, into help, into the keys).
+enum CommandRight {
+  RIGHT_NONE,    // everyone
+  RIGHT_ADD,     // may_add
+  RIGHT_EDIT,    // may_edit
+  RIGHT_DELETE,  // may_delete
+  // Taken as a key where Delete is offered, and also with ADD and EDIT both given,
+  // where all three editing keys are taken; Delete itself then tells the caller
+  // nothing happened.
+  RIGHT_DELETE_OR_ADD_AND_EDIT,
+};
+
+struct CommandRow {
+  // The keys that call the command, case-sensitive (both cases of a letter); the
+  // first names the row.
+  const char *keys;
+  CommandRight shown;     // the right that puts it on the menu bar and into help
+  CommandRight accepted;  // the right under which its keys are taken
+  // The normal menu bar's entry: the key text (red) and the rest (dark grey);
+  // nullptr for a command the bar does not name.
+  const char *menu_key;
+  const char *menu_rest;
+  // The expert bar's letters; nullptr where the normal bar has no entry either.
+  const char *expert;
+  // The help screen's line; nullptr for a command help does not list.
+  const char *help;
+};
+
+// In the order of the menu bar and of the help screen.
+inline constexpr CommandRow COMMANDS[] = {
+    {"Nn+\r", RIGHT_NONE, RIGHT_NONE, " N", "ext ", "N",
+     "\r\n [N]ext      (or +) Goto next record"},
+    {"Pp-", RIGHT_NONE, RIGHT_NONE, "P", "revious ", "P",
+     "\r\n [P]revious  (or -) Goto previous record"},
+    {"Ll", RIGHT_NONE, RIGHT_NONE, "L", "ist ", "L",
+     "\r\n [L]ist      List records (FROM number or from current recordnumber)"},
+    {"Tt", RIGHT_NONE, RIGHT_NONE, "T", "op ", "T", "\r\n [T]op       Goto first record"},
+    {"Bb", RIGHT_NONE, RIGHT_NONE, "B", "ottom ", "B", "\r\n [B]ottom    Goto last record"},
+    {"Gg", RIGHT_NONE, RIGHT_NONE, "G", "oto ", "G", "\r\n [G]oto      Goto recordnumber"},
+    {"Ff", RIGHT_NONE, RIGHT_NONE, "F", "ind ", "F",
+     "\r\n [F]ind      Find 'searchstring' (case sensitive!)"},
+    {"Ii", RIGHT_NONE, RIGHT_NONE, "I", "nfo ", "I",
+     "\r\n [I]nfo      Info on this program and the currently opened DBF file"},
+    {"Ss", RIGHT_NONE, RIGHT_NONE, "S", "tructure ", "S",
+     "\r\n [S]tructure List structure of the currently opened DBF file"},
+    {"Aa", RIGHT_ADD, RIGHT_ADD, "A", "dd ", "A", "\r\n [A]dd       Add a record"},
+    {"Ee", RIGHT_EDIT, RIGHT_EDIT, "E", "dit ", "E", "\r\n [E]dit      Edit current record"},
+    {"Dd", RIGHT_DELETE, RIGHT_DELETE_OR_ADD_AND_EDIT, "D", "elete ", "D",
+     "\r\n [D]elete    Mark current record for Deletion"},
+    {"Mm", RIGHT_NONE, RIGHT_NONE, nullptr, nullptr, nullptr,
+     "\r\n [M]         Toggle menubar: expert <-> normal"},
+    // The bar's last two entries read "? eXit".
+    {"?", RIGHT_NONE, RIGHT_NONE, "?", " e", "?", nullptr},
+    {"Xx", RIGHT_NONE, RIGHT_NONE, "X", "it ", "X", "\r\n e[X]it      Return to the BBS\r\n"},
+    // The space shows the record again.
+    {" ", RIGHT_NONE, RIGHT_NONE, nullptr, nullptr, nullptr, nullptr},
+};
+
+inline constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+bool command_right_held(CommandRight right, Rights rights);
+// The row whose keys hold key (exactly), or nullptr.
+const CommandRow *command_for_key(char key);
+// Room for every row's keys and the NUL.
+inline constexpr int COMMAND_KEYS_SIZE = 64;
+constexpr int command_key_total() {
+  int total = 0;
+  for (const CommandRow &row : COMMANDS) {
+    for (const char *k = row.keys; *k; k++) total++;
+  }
+  return total;
+}
+static_assert(command_key_total() < COMMAND_KEYS_SIZE, "every row's keys fit the key set");
+
+// The keys the caller's rights allow, rows in table order, into keys (NUL-ended).
+void command_keys(Rights rights, char (&keys)[COMMAND_KEYS_SIZE]);
