@@ -9,6 +9,16 @@
 include(GNUInstallDirs)
 
 install(TARGETS rowlex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's) also drops the compilers' notes, as Debian's
+# own packages do: strip alone keeps .comment.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:rowlex>\"
+    RESULT_VARIABLE stripped)
+  if(NOT stripped EQUAL 0)
+    message(FATAL_ERROR \"strip failed on the installed door\")
+  endif()
+endif()")
 # Manual pages go in compressed, as Debian's policy has them (man reads either).
 find_program(ROWLEX_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/rowlex.1.gz
@@ -16,7 +26,32 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/rowlex.1.gz
   DEPENDS ${CMAKE_SOURCE_DIR}/docs/rowlex.1 VERBATIM)
 add_custom_target(rowlex-manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/rowlex.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/rowlex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES docs/SYSOP.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README installed is the one of the source tree without the passages between
+# "<!-- source tree -->" and "<!-- end source tree -->": those speak of the
+# scripts and folders of a checkout, which an installed door does not have.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+file(READ ${CMAKE_SOURCE_DIR}/README.md ROWLEX_README)
+set(begin_mark "<!-- source tree -->\n")
+set(end_mark "<!-- end source tree -->\n")
+string(LENGTH "${end_mark}" end_length)
+while(TRUE)
+  string(FIND "${ROWLEX_README}" "${begin_mark}" begin)
+  string(FIND "${ROWLEX_README}" "${end_mark}" end)
+  if(begin EQUAL -1 OR end LESS begin)
+    break()
+  endif()
+  string(SUBSTRING "${ROWLEX_README}" 0 ${begin} before)
+  math(EXPR after_start "${end} + ${end_length}")
+  string(SUBSTRING "${ROWLEX_README}" ${after_start} -1 after)
+  # The blank line after the passage goes with it.
+  string(REGEX REPLACE "^\n" "" after "${after}")
+  set(ROWLEX_README "${before}${after}")
+endwhile()
+if(ROWLEX_README MATCHES "<!--|scripts/")
+  message(FATAL_ERROR "README.md: a passage about the source tree is outside the source tree marks")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/package/README.md "${ROWLEX_README}")
+install(FILES docs/SYSOP.md ${CMAKE_BINARY_DIR}/package/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/PHONES.DBF examples/DOOR32.SYS DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Debian's place for the licence of a package is its doc folder, as "copyright".
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
@@ -24,7 +59,14 @@ install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rowlex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "ROWLEX maintainers <rowlex@localhost>")
+# Whoever builds a package to hand out names themselves here:
+#   cmake -DROWLEX_MAINTAINER="Jane Sysop <jane@bbs.example.net>" ...
+set(ROWLEX_MAINTAINER "ROWLEX maintainers <rowlex@example.org>" CACHE STRING
+  "The package's maintainer, \"Name <address>\"")
+if(NOT ROWLEX_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+  message(FATAL_ERROR "ROWLEX_MAINTAINER \"${ROWLEX_MAINTAINER}\" is not \"Name <user@host.domain>\"")
+endif()
+set(CPACK_PACKAGE_CONTACT "${ROWLEX_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door that shows, searches and edits one dBASE III table")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "ROWLEX is a door for bulletin-board systems on Linux: the BBS starts it for one\n"
@@ -39,6 +81,16 @@ set(CPACK_STRIP_FILES ON)
 # rowlex_<version>_<arch>.deb; the dependencies (libc6, libtelnet2 and whatever
 # else the door is linked with) as dpkg-shlibdeps reads them from the binary.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package is native (its packing lives in this tree, there is no separate
+# upstream), so Debian's changelog of it is installed as changelog.gz. It is made
+# from cmake/changelog.in and dated by SOURCE_DATE_EPOCH where that is set.
+string(TIMESTAMP ROWLEX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND ${ROWLEX_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/package/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/package/changelog VERBATIM)
+add_custom_target(rowlex-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(ROWLEX_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -36,19 +36,44 @@ std::string build_dir() {
   return binary.substr(0, binary.rfind('/'));
 }
 
+std::string door_version() {
+  return std::string(HOST_VERSION_TEXT).substr(sizeof "rowlex " - 1);
+}
+
+// Packs this build with CPack into dir/out; the path of the .deb, empty on failure
+// (with CPack's words in *out).
+std::string make_package(const TempDir &dir, std::string *out) {
+  if (run_command(std::string(ROWLEX_CPACK) + " -G DEB --config " + build_dir() +
+                      "/CPackConfig.cmake -B " + dir.file("out"),
+                  out) != 0)
+    return "";
+  std::string arch;
+  if (run_command("dpkg --print-architecture", &arch) != 0) return "";
+  std::string deb = dir.file("out/rowlex_" + door_version() + "_" + trimmed(arch) + ".deb");
+  return read_file(deb).empty() ? "" : deb;
+}
+
+// The repository's README as a reader of the installed one gets it: the passages
+// about the source tree taken out, with the blank line after each.
+std::string readme_without_source_tree(const std::string &readme) {
+  const std::string begin = "<!-- source tree -->\n", end = "<!-- end source tree -->\n";
+  std::string text = readme;
+  for (;;) {
+    size_t from = text.find(begin), to = text.find(end);
+    if (from == std::string::npos || to == std::string::npos || to < from) break;
+    to += end.size();
+    if (to < text.size() && text[to] == '\n') ++to;
+    text.erase(from, to - from);
+  }
+  return text;
+}
+
 TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   TempDir dir;
   std::string out;
-  std::string version = std::string(HOST_VERSION_TEXT).substr(sizeof "rowlex " - 1);
-  ASSERT_EQ(run_command(std::string(ROWLEX_CPACK) + " -G DEB --config " + build_dir() +
-                            "/CPackConfig.cmake -B " + dir.file("out"),
-                        &out),
-            0)
-      << out;
-  std::string arch;
-  ASSERT_EQ(run_command("dpkg --print-architecture", &arch), 0) << arch;
-  std::string deb = dir.file("out/rowlex_" + version + "_" + trimmed(arch) + ".deb");
-  ASSERT_FALSE(read_file(deb).empty()) << "no " << deb << "\n" << out;
+  std::string version = door_version();
+  std::string deb = make_package(dir, &out);
+  ASSERT_FALSE(deb.empty()) << out;
 
   std::string field;
   ASSERT_EQ(run_command("dpkg-deb -f " + deb + " Package Version Depends", &field), 0) << field;
@@ -62,7 +87,6 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   std::string doc = root + "/usr/share/doc/rowlex/";
   // Each packed file as it stands in the repository.
   const char *const PACKED[][2] = {{"SYSOP.md", "docs/SYSOP.md"},
-                                   {"README.md", "README.md"},
                                    {"examples/PHONES.DBF", "examples/PHONES.DBF"},
                                    {"examples/DOOR32.SYS", "examples/DOOR32.SYS"}};
   for (const auto &file : PACKED) {
@@ -71,6 +95,24 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
     EXPECT_TRUE(packed == read_file(std::string(ROWLEX_SOURCE_DIR) + "/" + file[1]))
         << file[0] << " differs from " << file[1];
   }
+  // The installed README is the repository's without what only a checkout holds:
+  // it sends no one to the scripts, which are not installed.
+  std::string readme = read_file(std::string(ROWLEX_SOURCE_DIR) + "/README.md");
+  ASSERT_NE(readme.find("scripts/"), std::string::npos) << "the repository's README names no script";
+  std::string packed_readme = read_file(doc + "README.md");
+  EXPECT_TRUE(packed_readme == readme_without_source_tree(readme)) << packed_readme;
+  EXPECT_EQ(packed_readme.find("scripts/"), std::string::npos) << packed_readme;
+  EXPECT_EQ(packed_readme.find("<!--"), std::string::npos) << packed_readme;
+  EXPECT_NE(packed_readme.find("## Running it as a sysop"), std::string::npos) << packed_readme;
+  // Debian's changelog of the package, for this version, by its maintainer.
+  std::string changelog;
+  EXPECT_EQ(run_command("gzip -dc " + doc + "changelog.gz", &changelog), 0) << changelog;
+  EXPECT_EQ(changelog.rfind("rowlex (" + version + ") unstable; urgency=medium\n", 0), 0u)
+      << changelog;
+  std::string maintainer;
+  ASSERT_EQ(run_command("dpkg-deb -f " + deb + " Maintainer", &maintainer), 0) << maintainer;
+  EXPECT_NE(changelog.find("\n -- " + trimmed(maintainer) + "  "), std::string::npos)
+      << changelog << maintainer;
   EXPECT_TRUE(read_file(doc + "copyright") == read_file(std::string(ROWLEX_SOURCE_DIR) + "/LICENSE"))
       << "the package's copyright file is not the MIT licence of the repository";
   EXPECT_NE(read_file(doc + "copyright").find("MIT License"), std::string::npos);
@@ -104,6 +146,37 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   EXPECT_NE(logged.find("ROWLEX > Open " + doc + "examples/PHONES.DBF\n"), std::string::npos)
       << logged;
   EXPECT_NE(logged.find("ROWLEX < Close PHONES.DBF\n"), std::string::npos) << logged;
+}
+
+// Debian's own check of a package: nothing to report, not even the notes lintian
+// gives by default only on request (-I, --pedantic): a real maintainer address, a
+// changelog, the hardening flags, no section a stripped binary does not need.
+TEST(Package, LintianFindsNothingToReport) {
+  std::string where;
+  if (run_command("command -v lintian", &where) != 0)
+    GTEST_SKIP() << "lintian is not installed (Debian package lintian)";
+  TempDir dir;
+  std::string out;
+  std::string deb = make_package(dir, &out);
+  ASSERT_FALSE(deb.empty()) << out;
+  // The checked C library calls need the optimiser, and the sanitizers do that
+  // checking themselves: a build without them has no fortified calls to find.
+  std::string suppressed = ROWLEX_FORTIFIED ? "" : " --suppress-tags hardening-no-fortify-functions";
+  std::string report;
+  int status = run_command("lintian -I --pedantic" + suppressed + " " + deb, &report);
+  // Root is told that lintian prefers an ordinary user; that is no finding.
+  std::string findings;
+  size_t at = 0;
+  while (at < report.size()) {
+    size_t end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(at, end - at);
+    if (!line.empty() && line.find("running with root privileges") == std::string::npos)
+      findings += line + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(findings, "") << report;
 }
 
 }  // namespace
