@@ -86,7 +86,3 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
 // text (a capacity of scan->field_count is enough); returns how many there are.
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches);
 
-// Whether the display value of bytes[0..length) (cut at a NUL) holds text.
-bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
-                      size_t text_length);
-

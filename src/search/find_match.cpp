@@ -70,11 +70,6 @@ bool field_holds(const uint8_t *bytes, size_t length, const char *text, size_t t
 
 }  // namespace
 
-bool find_field_holds(const uint8_t *bytes, size_t length, const char *text,
-                      size_t text_length) {
-  return field_holds(bytes, length, text, text_length, pick_anchor(text, text_length));
-}
-
 void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
                        const char *text) {
   scan->field_count = 0;

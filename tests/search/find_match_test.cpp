@@ -87,6 +87,29 @@ TEST(FindDateDisplay, FollowsTheDisplayRuleOnRandomBytes) {
   }
 }
 
+// A table opened from a file, for the matcher.
+struct OpenTable {
+  explicit OpenTable(const TableSpec &spec) {
+    std::string path = dir.file("T.DBF");
+    write_file(path, table_bytes(spec));
+    snprintf(table.name, sizeof table.name, "%s", path.c_str());
+    opened = dbf_open(&table) == DBF_OK;
+  }
+  ~OpenTable() { dbf_close(&table); }
+  TempDir dir;
+  DbfTable table{};
+  bool opened = false;
+};
+
+std::vector<int> matches_of(const DbfTable &table, int first, int last, const char *text,
+                            const std::string &record) {
+  FindScan scan;
+  find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text);
+  std::vector<int16_t> found(size_t(scan.field_count) + 1);
+  int n = find_scan_record(&scan, reinterpret_cast<const uint8_t *>(record.data()), found.data());
+  return std::vector<int>(found.begin(), found.begin() + n);
+}
+
 TEST(FindFieldHolds, ComparesTheDisplayValueByteForByte) {
   struct Case {
     const char *name;
@@ -116,33 +139,16 @@ TEST(FindFieldHolds, ComparesTheDisplayValueByteForByte) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(find_field_holds(reinterpret_cast<const uint8_t *>(c.field.data()), c.field.size(),
-                               c.text.c_str(), c.text.size()),
-              c.holds);
+    // The field alone in a table, exactly as long as its bytes.
+    TableSpec spec;
+    spec.fields = {{"F", 'C', int(c.field.size())}};
+    std::string record = " " + c.field;
+    spec.records = {record};
+    OpenTable t(spec);
+    ASSERT_TRUE(t.opened);
+    EXPECT_EQ(matches_of(t.table, 1, 1, c.text.c_str(), record),
+              c.holds ? std::vector<int>({1}) : std::vector<int>());
   }
-}
-
-// A table opened from a file, for the matcher.
-struct OpenTable {
-  explicit OpenTable(const TableSpec &spec) {
-    std::string path = dir.file("T.DBF");
-    write_file(path, table_bytes(spec));
-    snprintf(table.name, sizeof table.name, "%s", path.c_str());
-    opened = dbf_open(&table) == DBF_OK;
-  }
-  ~OpenTable() { dbf_close(&table); }
-  TempDir dir;
-  DbfTable table{};
-  bool opened = false;
-};
-
-std::vector<int> matches_of(const DbfTable &table, int first, int last, const char *text,
-                            const std::string &record) {
-  FindScan scan;
-  find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text);
-  std::vector<int16_t> found(size_t(scan.field_count) + 1);
-  int n = find_scan_record(&scan, reinterpret_cast<const uint8_t *>(record.data()), found.data());
-  return std::vector<int>(found.begin(), found.begin() + n);
 }
 
 TableSpec mixed_spec() {
