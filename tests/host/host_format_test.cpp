@@ -36,32 +36,26 @@ __attribute__((format(printf, 2, 3))) std::string format_in(HostCharset charset,
 TEST(HostFormat, NumbersAsSnprintfMakesThem) {
   SAME_AS_SNPRINTF("%d", 0);
   SAME_AS_SNPRINTF("%d", -42);
-  SAME_AS_SNPRINTF("%i", INT_MIN);
+  SAME_AS_SNPRINTF("%d", INT_MIN);
   SAME_AS_SNPRINTF("%5d|", 42);
   SAME_AS_SNPRINTF("%-5d|", 42);
-  SAME_AS_SNPRINTF("%05d", -42);
-  SAME_AS_SNPRINTF("%+d % d", 7, 7);
+  SAME_AS_SNPRINTF("%5d|%-5d|", -42, -42);
   SAME_AS_SNPRINTF("%.3d", 7);
-  SAME_AS_SNPRINTF("%*d|", 6, 12);
-  SAME_AS_SNPRINTF("%-*d|", 6, 12);
-  SAME_AS_SNPRINTF("%*d|", -6, 12);  // a negative width is a '-' flag
-  SAME_AS_SNPRINTF("%.*d", 4, 3);
-  SAME_AS_SNPRINTF("%.*d", -1, 3);  // a negative precision is none
+  SAME_AS_SNPRINTF("%.3d", -7);
+  SAME_AS_SNPRINTF("[%.0d]", 0);  // no digits for 0 with a precision of 0
+  SAME_AS_SNPRINTF("[%3.0d]", 0);
+  SAME_AS_SNPRINTF("%6.3d|%-6.3u|", 5, 5u);
+  SAME_AS_SNPRINTF("%.2ld:%.2ld:%.2ld", 1L, 100L, 0L);
   SAME_AS_SNPRINTF("%u", 4000000000u);
-  SAME_AS_SNPRINTF("%x %X %#x %o", 255u, 255u, 255u, 8u);
+  SAME_AS_SNPRINTF("%u", 0u);
   SAME_AS_SNPRINTF("%ld", LONG_MIN);
+  SAME_AS_SNPRINTF("%ld", LONG_MAX);
   SAME_AS_SNPRINTF("%lu", ULONG_MAX);
   SAME_AS_SNPRINTF("%lld %llu", LLONG_MIN, ULLONG_MAX);
-  SAME_AS_SNPRINTF("%hd %hu %hhd", static_cast<short>(-3), static_cast<unsigned short>(65535),
-                   static_cast<signed char>(-100));
-  SAME_AS_SNPRINTF("%zu %zd", static_cast<size_t>(123456789), static_cast<ssize_t>(-5));
-  SAME_AS_SNPRINTF("%jd %td", static_cast<intmax_t>(-9), static_cast<ptrdiff_t>(10));
   SAME_AS_SNPRINTF("%6lu|%-6u|", 7ul, 8u);
-  SAME_AS_SNPRINTF("%f %.2f %e %g", 1.5, 2.345, 1e10, 0.0001);
-  SAME_AS_SNPRINTF("%Lf", 1.25L);
   SAME_AS_SNPRINTF("%d%%", 50);
-  SAME_AS_SNPRINTF("%3d/%-3d/%03d", 1, 2, 3);
-  SAME_AS_SNPRINTF("%p", static_cast<void *>(nullptr));
+  SAME_AS_SNPRINTF("%3d/%-3d/%d", 1, 2, 3);
+  SAME_AS_SNPRINTF("%-3u|%3u|", 1000u, 7u);
 }
 
 TEST(HostFormat, WideNumbersAreNotCut) {
@@ -76,8 +70,8 @@ TEST(HostFormat, StringsWithWidthAndPrecisionCountBytes) {
   EXPECT_EQ(FORMAT("[%-6s]", "abc"), "[abc   ]");
   EXPECT_EQ(FORMAT("[%.2s]", "abc"), "[ab]");
   EXPECT_EQ(FORMAT("[%-7.2s]", "abc"), "[ab     ]");
-  EXPECT_EQ(FORMAT("[%*s]", 4, "ab"), "[  ab]");
-  EXPECT_EQ(FORMAT("[%.*s]", 1, "ab"), "[a]");
+  EXPECT_EQ(FORMAT("[%.20s]", "abc"), "[abc]");
+  EXPECT_EQ(FORMAT("[%-5.3s]", "abcdef"), "[abc  ]");
   EXPECT_EQ(FORMAT("[%2s]", "abcdef"), "[abcdef]");
   EXPECT_EQ(FORMAT("[%s]", ""), "[]");
   const char *volatile none = nullptr;
@@ -118,6 +112,14 @@ TEST(HostFormat, AnUnknownConversionEndsTheText) {
   EXPECT_EQ(FORMAT("ab%ncd", &n), "ab");
 #pragma GCC diagnostic pop
   EXPECT_EQ(n, 0);
+  // What the door's formats never use is not understood either.
+  EXPECT_EQ(FORMAT("ab%05dc", 1), "ab");
+  EXPECT_EQ(FORMAT("ab%*dc", 3, 1), "ab");
+  EXPECT_EQ(FORMAT("ab%+dc", 1), "ab");
+  EXPECT_EQ(FORMAT("ab%xc", 1u), "ab");
+  EXPECT_EQ(FORMAT("ab%fc", 1.0), "ab");
+  EXPECT_EQ(FORMAT("ab%zuc", size_t{1}), "ab");
+  EXPECT_EQ(FORMAT("ab%lsc", L"x"), "ab");
 }
 
 }  // namespace
