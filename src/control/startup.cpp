@@ -45,7 +45,7 @@ void close_table(Session &s) {
   const int result = dbf_close(&s.table);
   if (result != DBF_OK) {
     const char *why = result == DBF_LOCKED ? "table locked by another program" : "write error";
-    host_log(0, "%s ! Header of %s NOT updated: %s", ROWLEX_NAME, s.display_name, why);
+    host_log("%s ! Header of %s NOT updated: %s", ROWLEX_NAME, s.display_name, why);
     host_error("%s: the header could not be updated at close: %s", s.table.name, why);
   }
 }
@@ -54,7 +54,7 @@ void close_table(Session &s) {
 void hang_up(void *context, const char *reason) {
   Session &s = *static_cast<Session *>(context);
   if (!s.table_open) return;
-  host_log(0, "%s < Close %s%s", ROWLEX_NAME, s.display_name, reason);
+  host_log("%s < Close %s%s", ROWLEX_NAME, s.display_name, reason);
   close_table(s);
 }
 
@@ -83,7 +83,7 @@ void open_failed(int code, const DbfTable &table, const char *shown_name, const 
   char reason[4 * SESSION_PATH_SIZE];
   open_failure_text(reason, sizeof reason, code, table, shown_name, other);
   host_error("%s", reason);
-  host_log(0, "%s ! %s", ROWLEX_NAME, reason);
+  host_log("%s ! %s", ROWLEX_NAME, reason);
   host_set_hangup_status(1);
   host_printf("\x0c" "Error: ");
   if (code == DBF_NO_MEMORY)
@@ -278,7 +278,7 @@ Rights rights_from_words(int word_count, char **words) {
 }
 
 void finish_module(Session &s) {
-  host_log(0, "%s < Close %s", ROWLEX_NAME, s.display_name);
+  host_log("%s < Close %s", ROWLEX_NAME, s.display_name);
   close_table(s);
 
   int32_t elapsed = int32_t(time(nullptr)) - s.start_time;
@@ -339,21 +339,20 @@ int module_main(int word_count, char **words, const DoorServices *services) {
   host_set_hangup_handler(hang_up, &s);
 
   s.find_log = find_log_from_words(word_count, words);
-  host_set_caller_flags(8u);
-  host_log(0, "%s > Open %s", ROWLEX_NAME, s.table.name);
+  host_log("%s > Open %s", ROWLEX_NAME, s.table.name);
   // What the host asked the caller's terminal and found, where the door asked.
   const char *terminal = host_terminal_note();
-  if (terminal[0]) host_log(0, "%s > %s", ROWLEX_NAME, terminal);
+  if (terminal[0]) host_log("%s > %s", ROWLEX_NAME, terminal);
   // A table cut short: the caller works with the records the file holds whole.
   if (s.table.header_count != session_record_count(s))
-    host_log(0, "%s ! Header of %s counts %lu records, the file holds %lu", ROWLEX_NAME, s.display_name,
+    host_log("%s ! Header of %s counts %lu records, the file holds %lu", ROWLEX_NAME, s.display_name,
              static_cast<unsigned long>(s.table.header_count),
              static_cast<unsigned long>(session_record_count(s)));
-  host_log(0, "%s > User: %s", ROWLEX_NAME, host_caller().name);
+  host_log("%s > User: %s", ROWLEX_NAME, host_caller().name);
   if (rights_dropped) {
     const char *note = "can only be read: opened for browsing, the rights to change it dropped";
     host_error("%s: %s", s.table.name, note);
-    host_log(0, "%s ! %s: %s", ROWLEX_NAME, s.table.name, note);
+    host_log("%s ! %s: %s", ROWLEX_NAME, s.table.name, note);
   }
 
   show_info_screen(s);

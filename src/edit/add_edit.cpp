@@ -188,9 +188,9 @@ CommandEnd save_entry(Entry &e) {
   if (result == DBF_OK) {
     show_saved_notice();
     if (e.mode == MODE_ADD)
-      host_log(0, "%s + Rec %lu ADDed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
+      host_log("%s + Rec %lu ADDed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
     else
-      host_log(0, "%s ! Rec %lu EDITed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
+      host_log("%s ! Rec %lu EDITed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     show_change_failed(result, record);
   }

@@ -85,7 +85,7 @@ CommandEnd delete_command(Session &s) {
   const int result = dbf_set_deleted(table, s.current_record, choice == CHOSE_DELETE);
   if (result == DBF_OK) {
     if (choice == CHOSE_DELETE)
-      host_log(0, "%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
+      host_log("%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line();
     show_change_failed(result, s.current_record);

@@ -28,7 +28,7 @@ void show_change_failed(int result, uint32_t record) {
     host_printf("Table in use! Record NOT saved! ");
   } else if (result == DBF_WRITE_DAMAGED) {
     host_printf("Write error! Record %lu may be damaged! ", static_cast<unsigned long>(record));
-    host_log(0, "%s ! Rec %lu may be damaged: write error", ROWLEX_NAME, static_cast<unsigned long>(record));
+    host_log("%s ! Rec %lu may be damaged: write error", ROWLEX_NAME, static_cast<unsigned long>(record));
   } else {
     show_write_failed_notice();
   }

@@ -335,16 +335,6 @@ bool dropfile_kind_of(const char *path, DropFileKind *kind) {
   return true;
 }
 
-const char *dropfile_kind_name(DropFileKind kind) {
-  switch (kind) {
-    case DROPFILE_DOOR32: return "DOOR32.SYS";
-    case DROPFILE_DOOR_SYS: return "DOOR.SYS";
-    case DROPFILE_DORINFO: return "DORINFO*.DEF";
-    case DROPFILE_CHAIN_TXT: return "CHAIN.TXT";
-  }
-  return "?";
-}
-
 DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, bool real_name,
                               DropFile *out, char *error, size_t error_size) {
   clear(out);

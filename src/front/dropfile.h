@@ -79,9 +79,6 @@ struct DropFile {
 // Returns false for a name that is none of the four.
 bool dropfile_kind_of(const char *path, DropFileKind *kind);
 
-// The format's name as the sysop knows it: "DOOR32.SYS" ...
-const char *dropfile_kind_name(DropFileKind kind);
-
 // Parses the bytes of the drop file at path (path chooses the format and names
 // the file in errors). On DROPFILE_OK fills *out; otherwise writes one line,
 // such as "node1/DOOR.SYS: line 18: time left is not a number of seconds", to

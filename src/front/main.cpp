@@ -143,7 +143,6 @@ int main(int argc, char **argv) {
   HostUser user{};
   snprintf(user.name, sizeof user.name, "%s", options.user);
   user.screen_lines = options.lines;
-  user.flags = 0;
   host_set_caller(&user);
   HostConfig system{};
   snprintf(system.system_name, sizeof system.system_name, "%s", options.bbs);

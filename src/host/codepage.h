@@ -53,7 +53,3 @@ size_t host_codepage_encode(const HostCodepage *codepage, uint32_t cp, char *out
 // How many bytes the last character of text[0..count) takes (1 for single-byte
 // code pages), so that it can be taken back whole; 0 for an empty text.
 size_t host_codepage_last_length(const HostCodepage *codepage, const char *text, size_t count);
-
-// The name of the running host's data code page (host_set_data_codepage),
-// "CP437" until one is set.
-const char *host_data_codepage_name();

@@ -36,7 +36,6 @@ HostConfig host_system() {
   in_data_codepage(system.sysop_name, sizeof system.sysop_name);
   return system;
 }
-void host_set_caller_flags(uint32_t flags) { caller.flags |= flags; }
 void host_set_caller(const HostUser *user) { caller = *user; }
 void host_set_system(const HostConfig *config) { system_data = *config; }
 void host_set_caller_lines(uint16_t lines) { caller.screen_lines = lines; }
@@ -115,8 +114,6 @@ bool host_set_data_codepage(const char *name) {
   host_core_keys()->all_characters = data_codepage.kind != HOST_CODEPAGE_CP437;
   return true;
 }
-
-const char *host_data_codepage_name() { return current_codepage()->name; }
 
 void host_printf(const char *format, ...) {
   va_list args;
@@ -202,8 +199,7 @@ void host_set_terminal_note(const char *text) { snprintf(terminal_note, sizeof t
 
 const char *host_terminal_note() { return terminal_note; }
 
-void host_log(int level, const char *format, ...) {
-  (void)level;  // one log, one level
+void host_log(const char *format, ...) {
   char text[HOST_LOG_TEXT_MAX];
   va_list args;
   va_start(args, format);

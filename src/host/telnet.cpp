@@ -212,8 +212,3 @@ bool telnet_link_send(TelnetLink *link, const void *bytes, size_t n) {
   if (n > 0) telnet_send(link->telnet, static_cast<const char *>(bytes), n);
   return !link->peer_gone;
 }
-
-void telnet_link_end(TelnetLink *link) {
-  if (link->telnet != nullptr) telnet_free(link->telnet);
-  link->telnet = nullptr;
-}

@@ -27,7 +27,7 @@ constexpr int TELNET_SEND_TIMEOUT_MS = 30000;
 
 struct TelnetLink {
   int fd;
-  telnet_t *telnet;     // libtelnet's state; null before start and after end
+  telnet_t *telnet;     // libtelnet's state; null before start
   int send_timeout_ms;  // TELNET_SEND_TIMEOUT_MS unless changed after start
 
   bool peer_gone;  // the connection is closed, reset or stalled
@@ -63,8 +63,8 @@ bool telnet_link_is_socket(int fd);
 
 // Sets up the link on fd and sends the negotiation. Returns false when
 // libtelnet cannot be set up or the peer is already gone (peer_gone says which).
-// libtelnet keeps the link's address: it must not move or be copied until
-// telnet_link_end.
+// libtelnet keeps the link's address: it must not move or be copied while the
+// link is in use (the door's link lives for the whole run).
 bool telnet_link_start(TelnetLink *link, int fd);
 
 // Feeds bytes read from the socket; writes the caller's data bytes to out and
@@ -83,6 +83,3 @@ TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t o
 // Sends data to the caller, 0xFF doubled. Returns false when the peer is gone
 // (now or before); what could not be sent is dropped.
 bool telnet_link_send(TelnetLink *link, const void *bytes, size_t n);
-
-// Releases libtelnet's state. The socket stays open.
-void telnet_link_end(TelnetLink *link);

@@ -16,7 +16,6 @@ constexpr uint16_t HOST_MAX_SCREEN_LINES = 999;
 struct HostUser {
   char name[80];
   uint16_t screen_lines;  // 1 to HOST_MAX_SCREEN_LINES
-  uint32_t flags;
 };
 
 struct HostConfig {
@@ -31,8 +30,6 @@ struct HostConfig {
 // telnet client's window).
 HostUser host_caller();
 HostConfig host_system();
-// Sets flag bits in the caller's user record.
-void host_set_caller_flags(uint32_t flags);
 
 void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One character of the program's own text.
@@ -58,7 +55,7 @@ bool host_set_data_codepage(const char *name);
 // ("Terminal: UTF-8 (answered) in 0 ms"); "" when it found nothing to tell.
 const char *host_terminal_note();
 // Appends one line to the BBS log.
-void host_log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void host_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One line for the sysop on standard error, after "rowlex: "; control bytes the
 // arguments bring along show as '?'.
 void host_error(const char *format, ...) __attribute__((format(printf, 1, 2)));

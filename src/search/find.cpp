@@ -234,7 +234,7 @@ CommandEnd find_command(Session &s) {
 
   show_summary(&state);
   if (s.find_log) {
-    host_log(0, "%s ? Searched '%s' %-7s", ROWLEX_NAME, state.search_text, state.count_text);
+    host_log("%s ? Searched '%s' %-7s", ROWLEX_NAME, state.search_text, state.count_text);
   }
   s.current_record = 1;
   clear_line();

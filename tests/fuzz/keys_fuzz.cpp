@@ -5,6 +5,7 @@
 // Byte 0 chooses: bits 0-1 the mode (0 keys, 1 raw bytes, 2 line input, 3 telnet),
 // bit 2 the character set. The rest drives the mode.
 #include <fcntl.h>
+#include <libtelnet.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -381,7 +382,7 @@ void telnet(Reader &in, HostCharset charset) {
   for (char c : input) doubled += c == '\xff' ? std::string("\xff\xff") : std::string(1, c);
   FUZZ_CHECK(sent == doubled, "data sent other than with IAC doubled",
              "data " + fuzz::printable(input) + "\nsent " + fuzz::printable(sent));
-  telnet_link_end(&link);
+  if (link.telnet) telnet_free(link.telnet);  // the door's lives for the run
   close(fds[0]);
   close(fds[1]);
 

@@ -128,8 +128,8 @@ TEST(HostLog, ThroughTheHost) {
   ASSERT_NE(out, nullptr);
   script_host_start("", 0, fileno(out), &settings);
   time_t before = time(nullptr);
-  host_log(0, "%s > Open %s", "ROWLEX", "T.DBF");
-  host_log(0, "%s ? Searched '%s' %-7s", "ROWLEX", "a\rb", "(2)");
+  host_log("%s > Open %s", "ROWLEX", "T.DBF");
+  host_log("%s ? Searched '%s' %-7s", "ROWLEX", "a\rb", "(2)");
   time_t after = time(nullptr);
   fclose(out);
 
@@ -155,7 +155,7 @@ TEST(HostLog, ThroughTheHost) {
   out = tmpfile();
   ASSERT_NE(out, nullptr);
   script_host_start("", 0, fileno(out), &settings);
-  host_log(0, "%s > Open %s", "ROWLEX", "T.DBF");
+  host_log("%s > Open %s", "ROWLEX", "T.DBF");
   fclose(out);
   EXPECT_TRUE(std::regex_match(read_file(path),
                                std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\[node 7\\] "
@@ -170,7 +170,7 @@ TEST(HostLog, ALogThatCannotBeOpenedCostsOnlyTheLine) {
   FILE *out = tmpfile();
   ASSERT_NE(out, nullptr);
   script_host_start("x", 1, fileno(out), &settings);
-  host_log(0, "%s", "lost");
+  host_log("%s", "lost");
   EXPECT_EQ(host_get_key(), 'x');  // the session goes on
   fclose(out);
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
@@ -278,10 +278,10 @@ TEST(HostLog, WholeLinesOnAFullFileSystem) {
     FILE *out = tmpfile();
     if (!out) _exit(21);
     script_host_start("xy", 2, fileno(out), &settings);
-    for (int i = 1; i <= 150; i++) host_log(0, "ROWLEX + Rec %d ADDed", i);
+    for (int i = 1; i <= 150; i++) host_log("ROWLEX + Rec %d ADDed", i);
     if (host_get_key() != 'x') _exit(22);  // the session goes on
     if (unlink(filler.c_str()) != 0) _exit(23);
-    host_log(0, "ROWLEX < Close %s", "PHONES.DBF");
+    host_log("ROWLEX < Close %s", "PHONES.DBF");
     if (host_get_key() != 'y') _exit(24);
     // The log's bytes to the parent, outside the namespace.
     if (!write_file(report, read_file(log))) _exit(25);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/codepage.h"
+#include "host/host_core.h"
 #include "host/host_start.h"
 #include "script_caller.h"
 #include "screen/host_services.h"
@@ -17,6 +18,12 @@
 namespace {
 
 using namespace host_test;
+
+// The data's code page as the encoder has it: CP437 where none is set.
+const char *data_codepage_name() {
+  const HostCodepage *codepage = host_core_output()->codepage;
+  return codepage ? codepage->name : "CP437";
+}
 
 std::string input_line(const std::string &keys, int capacity = 78,
                        HostCharset charset = HOST_CHARSET_UTF8, std::string *sent = nullptr) {
@@ -127,7 +134,7 @@ TEST(HostInput, EchoOfATableCodePage) {
     std::string keys = charset == HOST_CHARSET_UTF8 ? "\xc3\x91" "and\xc3\xba\r" : "\xA5" "and\xA3\r";
     Script script(keys + std::string("\0!", 2), charset);
     ASSERT_TRUE(host_set_data_codepage("CP1252"));
-    EXPECT_STREQ(host_data_codepage_name(), "CP1252");
+    EXPECT_STREQ(data_codepage_name(), "CP1252");
     char buffer[20];
     host_input(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "\xD1" "and\xFA");
@@ -136,9 +143,9 @@ TEST(HostInput, EchoOfATableCodePage) {
   }
   // A new start is CP437 again.
   Script script(std::string("\xc3\xbc\r", 3));
-  EXPECT_STREQ(host_data_codepage_name(), "CP437");
+  EXPECT_STREQ(data_codepage_name(), "CP437");
   EXPECT_FALSE(host_set_data_codepage("NO-SUCH-SET"));
-  EXPECT_STREQ(host_data_codepage_name(), "CP437");
+  EXPECT_STREQ(data_codepage_name(), "CP437");
   char buffer[20];
   host_input(buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "\x81");

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libtelnet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +16,12 @@
 #include <vector>
 
 namespace {
+
+// The door's link lives for the whole run; a test's ends with the test.
+void end_link(TelnetLink *link) {
+  if (link->telnet) telnet_free(link->telnet);
+  link->telnet = nullptr;
+}
 
 const std::string IAC = "\xff";
 const std::string WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
@@ -50,7 +57,7 @@ struct Pair : ::testing::Test {
     drain();
   }
   void TearDown() override {
-    telnet_link_end(&link);
+    end_link(&link);
     if (door >= 0) close(door);
     if (client >= 0) close(client);
   }
@@ -99,7 +106,7 @@ TEST(TelnetLinkOffer, ServerNegotiationIsSentAtStart) {
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
             IAC + WILL + BINARY + IAC + DO + BINARY + IAC + WILL + ECHO_ + IAC + WILL + SGA +
                 IAC + DO + SGA + IAC + DO + NAWS);
-  telnet_link_end(&link);
+  end_link(&link);
   close(fds[0]);
   close(fds[1]);
 }

@@ -14,7 +14,6 @@ struct SessionOptions {
   std::string user = "Test Caller";
   std::string bbs = "Test BBS";
   std::string sysop = "The Sysop";
-  uint32_t flags = 0;              // flags of the caller's user record
   HostCharset charset = HOST_CHARSET_UTF8;
   std::string codepage;            // the door line's --codepage, "" for none
   std::string log_path;            // "" = a temporary file, removed afterwards
