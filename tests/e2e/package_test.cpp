@@ -88,7 +88,8 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   // Each packed file as it stands in the repository.
   const char *const PACKED[][2] = {{"SYSOP.md", "docs/SYSOP.md"},
                                    {"examples/PHONES.DBF", "examples/PHONES.DBF"},
-                                   {"examples/DOOR32.SYS", "examples/DOOR32.SYS"}};
+                                   {"examples/DOOR32.SYS", "examples/DOOR32.SYS"},
+                                   {"examples/try-door.sh", "examples/try-door.sh"}};
   for (const auto &file : PACKED) {
     std::string packed = read_file(doc + file[0]);
     EXPECT_FALSE(packed.empty()) << file[0];
