@@ -172,13 +172,40 @@ static uint32_t whole_records(const DbfHeader *header, uint64_t size) {
   return n > UINT32_MAX ? UINT32_MAX : uint32_t(n);
 }
 
-// As many of the header's records as the file holds whole. When the file holds fewer
-// than the header counts, what lies behind the last record may be end marks that
-// closes have added there, not records: a record that starts with an end mark is
-// where the data ends.
-static uint32_t held_records(const DbfTable *table, uint32_t header_count, uint64_t size) {
+// The records from + 1 on, up to to, that follow record from without an end mark: a
+// record whose first byte is the end mark is where the data ends. Reads the flag
+// bytes a buffer at a time through the read-ahead buffer (dropping what it held).
+static uint32_t records_before_end_mark(DbfTable *table, uint32_t from, uint32_t to) {
+  drop_cache(table);
+  const uint64_t length = table->header.record_length;
+  const uint64_t per_read = table->cache.capacity / length;  // at least 1: a record fits
+  uint32_t n = from;
+  while (n < to) {
+    const uint64_t batch = to - n < per_read ? to - n : per_read;
+    const size_t span = size_t((batch - 1) * length + 1);
+    if (read_fully(table, table->cache.data, span, dbf_record_offset(&table->header, n + 1)) != span)
+      return n;
+    for (uint64_t i = 0; i < batch; i++, n++)
+      if (table->cache.data[i * length] == DBF_END_MARK) return n;
+  }
+  return n;
+}
+
+// The records the table works with: those the file holds whole, up to the first that
+// begins with an end mark. A header that counts fewer is behind the file (another
+// program appended and died before its count, or writes none), and the records behind
+// its count are still records: an append must never land on them. A header that
+// counts more than the file holds gets the records the file holds; what lies behind
+// the last may be end marks that closes have added there, not records. known: a
+// count found before for this same header count, which the scan need not pass again.
+static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t size,
+                             uint32_t known = 0) {
   uint32_t whole = whole_records(&table->header, size);
-  if (header_count <= whole) return header_count;
+  if (header_count < whole) {
+    uint32_t from = known > header_count && known <= whole ? known : header_count;
+    return records_before_end_mark(table, from, whole);
+  }
+  if (header_count == whole) return header_count;
   while (whole > 0) {
     uint8_t flag = 0;
     if (read_fully(table, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 ||
@@ -190,10 +217,14 @@ static uint32_t held_records(const DbfTable *table, uint32_t header_count, uint6
   return whole;
 }
 
-// The header's count, and the count the table works with.
+// The header's count, and the count the table works with. An open table that read
+// the same header count before keeps the records it found behind it.
 static void set_counts(DbfTable *table, uint32_t header_count, uint64_t size) {
+  const uint32_t known = table->state != DBF_CLOSED && header_count == table->header_count
+                             ? table->header.record_count
+                             : 0;
   table->header_count = header_count;
-  table->header.record_count = held_records(table, header_count, size);
+  table->header.record_count = held_records(table, header_count, size, known);
 }
 
 // --- Opening and closing -----------------------------------------------------------
@@ -263,8 +294,6 @@ static int open_table(DbfTable *table, const DbfIo *io) {
     release(table);
     return result;
   }
-  set_counts(table, table->header.record_count, size);
-
   uint16_t count = dbf_field_count(&table->header);
   size_t area = size_t(count) * DBF_DESCRIPTOR_SIZE;
   table->fields = static_cast<DbfField *>(table->io->allocate(count * sizeof(DbfField)));
@@ -295,6 +324,7 @@ static int open_table(DbfTable *table, const DbfIo *io) {
     return DBF_NO_MEMORY;
   }
   table->cache.capacity = DBF_CACHE_SIZE;
+  set_counts(table, table->header.record_count, size);
   table->state = DBF_OPEN;
   return DBF_OK;
 }
@@ -509,11 +539,10 @@ static int append_locked(DbfTable *table) {
   uint64_t size = 0;
   if (!read_file_count(table, &file_count) || !file_size(table, &size)) return DBF_WRITE_FAILED;
   if (size < table->header.header_length) return DBF_WRITE_FAILED;
-  uint32_t count = held_records(table, file_count, size);
   // The count as the file has it now, records other nodes added included, so that a
   // failure below names the number this record would have had.
-  table->header_count = file_count;
-  table->header.record_count = count;
+  set_counts(table, file_count, size);
+  const uint32_t count = table->header.record_count;
   if (count == UINT32_MAX) return DBF_WRITE_FAILED;
   const uint64_t offset = dbf_record_offset(&table->header, count + 1);
 

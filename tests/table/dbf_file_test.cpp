@@ -555,6 +555,59 @@ TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
   EXPECT_EQ(read_file(path), expected);
 }
 
+// A header that counts fewer records than the file holds whole (another program died
+// between its append and its count, or writes no count): the table works with every
+// whole record up to an end mark, reading changes nothing, and an append goes behind
+// the last whole record and writes the true count. Among the records, a stray end
+// mark or a piece shorter than a record behind the last one is no record.
+TEST_F(DbfFileTest, HeaderCountBelowTheFile) {
+  struct Case {
+    const char *name;
+    int records, count;
+    std::string tail;  // what follows the records in the file
+    uint32_t held;
+  } cases[] = {
+      {"39 of 40", 40, 39, "\x1a", 40},
+      {"0 of 20", 20, 0, "\x1a", 20},
+      {"0 of 20, no end mark", 20, 0, "", 20},
+      {"2 of 3, a piece behind", 3, 2, "xyz", 3},
+      {"1 of 3, then an end mark and a record's worth of bytes", 1, 1,
+       "\x1a" + std::string(17, 'q') + std::string(18, 'r'), 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TableSpec spec = sample_spec(c.records);
+    spec.record_count = c.count;
+    spec.end_mark = false;
+    const std::string bytes = table_bytes(spec) + c.tail;
+    ASSERT_TRUE(write_file(path, bytes));
+    ASSERT_EQ(open(), DBF_OK);
+    EXPECT_EQ(table.header.record_count, c.held);
+    EXPECT_EQ(table.header_count, uint32_t(c.count));
+    ASSERT_EQ(dbf_read_record(&table, c.held), DBF_OK);
+    EXPECT_EQ(record_text(table), spec.records[c.held - 1]);
+    EXPECT_EQ(dbf_read_record(&table, c.held + 1), DBF_BAD_RECORD);
+    EXPECT_EQ(dbf_refresh_count(&table), DBF_OK);
+    EXPECT_EQ(table.header.record_count, c.held);
+    ASSERT_EQ(dbf_close(&table), DBF_OK);
+    EXPECT_EQ(read_file(path), bytes) << "reading changed the file";
+
+    ASSERT_EQ(open(), DBF_OK);
+    const std::string added = record_bytes(spec, {"NEW", "1", "20260101", "T"});
+    set_record(&table, added);
+    ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+    EXPECT_EQ(table.current, c.held + 1);
+    EXPECT_EQ(table.header.record_count, c.held + 1);
+    ASSERT_EQ(dbf_close(&table), DBF_OK);
+    std::string after = read_file(path);
+    const size_t end = 161 + size_t(c.held) * 18;
+    ASSERT_GE(after.size(), end + 19);
+    EXPECT_EQ(after.substr(32, end - 32), bytes.substr(32, end - 32)) << "a record was overwritten";
+    EXPECT_EQ(after.substr(end, 19), added + "\x1a");
+    EXPECT_EQ(after.substr(4, 4), count_bytes(c.held + 1));
+  }
+}
+
 // A header that counts far more than the file holds, as a copy cut short leaves it:
 // nothing past the file is reached, and close leaves the header's count alone when
 // only existing records were written.
