@@ -118,25 +118,44 @@ bool choose_table_name(const char *path, DbfTable &table, char *candidates, size
   return found != DBF_NAME_AMBIGUOUS;
 }
 
+constexpr size_t BROWSE_REASON_SIZE = 2 * SESSION_PATH_SIZE;
+
+// Why this door must not change the table though the caller may: "" when it may.
+void why_browse_only(const DbfTable &table, char *out, size_t size) {
+  out[0] = '\0';
+  const uint32_t used = dbf_fields_bytes(&table);
+  if (used != table.header.record_length) {
+    // Bytes of each record that belong to no field: what they hold, and whether a
+    // record this door wrote would keep them, nobody can say.
+    snprintf(out, size, "record length %u is more than its fields make (%lu bytes)",
+             unsigned(table.header.record_length), static_cast<unsigned long>(used));
+  }
+}
+
 // Opens the table: for reading only when the caller may change nothing; with rights,
-// a file that can only be read (its mode, a read-only mount) is opened for reading
-// and the rights are dropped (*dropped), which the sysop is to be told. Returns
-// dbf_open's code.
-int open_session_table(Session &s, const DbfIo *io, bool *dropped) {
-  *dropped = false;
+// a file that can only be read (its mode, a read-only mount), or a table this door
+// cannot change safely, is opened for reading and the rights are dropped, with the
+// reason in dropped (else ""), which the sysop is to be told. Returns dbf_open's code.
+int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size) {
+  dropped[0] = '\0';
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
   s.table.read_only = !any_right;
   int code = dbf_open_with_io(&s.table, io);
   if (code == DBF_CANNOT_OPEN && any_right &&
       (s.table.open_errno == EACCES || s.table.open_errno == EROFS || s.table.open_errno == EPERM)) {
-    s.table.read_only = true;
-    code = dbf_open_with_io(&s.table, io);
-    if (code == DBF_OK) {
-      s.rights = Rights{false, false, false};
-      *dropped = true;
-    } else {
-      s.table.read_only = false;
-    }
+    snprintf(dropped, size, "can only be read");
+  } else if (code == DBF_OK && any_right) {
+    why_browse_only(s.table, dropped, size);
+    if (dropped[0]) dbf_close(&s.table);  // only read so far: nothing to write
+  }
+  if (!dropped[0]) return code;
+  s.table.read_only = true;
+  code = dbf_open_with_io(&s.table, io);
+  if (code == DBF_OK) {
+    s.rights = Rights{false, false, false};
+  } else {
+    s.table.read_only = false;
+    dropped[0] = '\0';
   }
   return code;
 }
@@ -319,10 +338,10 @@ int module_main(int word_count, char **words, const DoorServices *services) {
   s.rights = rights_from_words(word_count, words);
   char other[2 * SESSION_PATH_SIZE + 24] = "";
   int code = DBF_CANNOT_OPEN;
-  bool rights_dropped = false;
+  char dropped[BROWSE_REASON_SIZE] = "";
   if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = open_session_table(s, services ? services->table_io : nullptr, &rights_dropped);
+    code = open_session_table(s, services ? services->table_io : nullptr, dropped, sizeof dropped);
   }
   if (code != DBF_OK) {
     // A name too long for the table is shown whole, as it was made from the path.
@@ -349,10 +368,10 @@ int module_main(int word_count, char **words, const DoorServices *services) {
              static_cast<unsigned long>(s.table.header_count),
              static_cast<unsigned long>(session_record_count(s)));
   host_log("%s > User: %s", ROWLEX_NAME, host_caller().name);
-  if (rights_dropped) {
-    const char *note = "can only be read: opened for browsing, the rights to change it dropped";
-    host_error("%s: %s", s.table.name, note);
-    host_log("%s ! %s: %s", ROWLEX_NAME, s.table.name, note);
+  if (dropped[0]) {
+    const char *note = "opened for browsing, the rights to change it dropped";
+    host_error("%s: %s: %s", s.table.name, dropped, note);
+    host_log("%s ! %s: %s: %s", ROWLEX_NAME, s.table.name, dropped, note);
   }
 
   show_info_screen(s);

@@ -178,6 +178,9 @@ int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t 
 // the file does not hold record n whole) or DBF_WRITE_DAMAGED. When record n is the
 // one in the buffer, its flag there follows on DBF_OK.
 int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark);
+// The bytes of a record that the deletion flag and the fields account for; a table
+// whose record_length is more has bytes in each record that belong to nothing.
+uint32_t dbf_fields_bytes(const DbfTable *table);
 // Whether the record in the buffer carries the deletion mark.
 bool dbf_record_deleted(const DbfTable *table);
 // Copies field n (from 1) into out (at least length + 1 bytes), NUL-terminated.

@@ -525,6 +525,12 @@ int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark) {
   return DBF_OK;
 }
 
+uint32_t dbf_fields_bytes(const DbfTable *table) {
+  uint32_t used = 1;  // the deletion flag
+  for (uint16_t i = 0; i < table->field_count; i++) used += table->fields[i].length;
+  return used;
+}
+
 bool dbf_record_deleted(const DbfTable *table) {
   return table->record != nullptr && table->record[0] == DBF_DELETED_FLAG;
 }

@@ -1,7 +1,9 @@
 // Tables in the states other programs leave them in, through whole sessions with the
 // scripted caller: what the caller sees, what the log says, and that no write lands
 // on a record.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,65 @@ TEST(HeaderCounts, EitherWayTheLogSaysSoAndAddOverwritesNothing) {
     const uint32_t n = uint32_t(c.records + 1);
     EXPECT_EQ(after.substr(4, 4), std::string({char(n), char(n >> 8), char(n >> 16), char(n >> 24)}));
   }
+}
+
+// Tables this door opens but must not change: with every right given, the table is
+// browsed, the rights dropped and the sysop told why on standard error and in the
+// log, the menu bar offers no change, the keys of the changes do nothing, and the
+// file is left as it was.
+struct BrowseOnlyCase {
+  const char *name;
+  std::string file;   // the table's file name
+  std::string bytes;  // the table
+  std::vector<std::pair<std::string, std::string>> beside;  // other files: name, bytes
+  std::string reason;
+  std::string first_record;  // the record view's header for record 1
+};
+
+void expect_browse_only(const BrowseOnlyCase &c) {
+  SCOPED_TRACE(c.name);
+  TempDir dir;
+  const std::string table = dir.file(c.file);
+  ASSERT_TRUE(write_file(table, c.bytes));
+  for (const auto &[name, bytes] : c.beside) ASSERT_TRUE(write_file(dir.file(name), bytes));
+  SessionResult r = run_session({table, "del"}, " " "A" "E1\r" "DDBY" "X ");
+  EXPECT_EQ(r.status, 0);
+  const std::string note = table + ": " + c.reason + ": opened for browsing, the rights to change it dropped";
+  EXPECT_EQ(r.errors, "rowlex: " + note + "\n");
+  std::vector<std::string> lines = log_texts(r.log);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ROWLEX ! " + note), lines.end()) << r.log;
+  EXPECT_EQ(r.log.find("ADDed"), std::string::npos);
+  EXPECT_EQ(r.log.find("EDITed"), std::string::npos);
+  EXPECT_EQ(r.log.find("DELeted"), std::string::npos);
+  EXPECT_EQ(r.output.find("ADD a record"), std::string::npos);
+  const size_t at = r.output.find(c.first_record);
+  ASSERT_NE(at, std::string::npos) << c.first_record;
+  Screen view = render_screen(r.output.substr(0, at + c.first_record.size()));
+  const int menu = view.find_row("Previous");
+  ASSERT_GE(menu, 0) << view.text();
+  for (const char *word : {"Add", "Edit", "Delete"})
+    EXPECT_EQ(view.row(menu).find(word), std::string::npos) << view.row(menu);
+  EXPECT_EQ(read_file(table), c.bytes) << "the table was changed";
+}
+
+TableSpec one_field_of(int length) {
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', length}};
+  spec.records = {record_bytes(spec, {"Ann"})};
+  return spec;
+}
+
+TEST(BrowseOnly, ARecordLengthItsFieldsDoNotExplain) {
+  TableSpec wide = one_field_of(16);
+  wide.record_length = 65535;
+  wide.end_mark = false;
+  TableSpec padded = one_field_of(16);
+  padded.record_length = 20;
+  padded.records = {padded.records[0] + "abc", padded.records[0] + "xyz"};
+  expect_browse_only({"65535 over 17 bytes", "WIDE.DBF", table_bytes(wide), {},
+                      "record length 65535 is more than its fields make (17 bytes)", "Record  0/0"});
+  expect_browse_only({"20 over 17 bytes", "PADDED.DBF", table_bytes(padded), {},
+                      "record length 20 is more than its fields make (17 bytes)", "Record  1/2"});
 }
 
 }  // namespace

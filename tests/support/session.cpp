@@ -23,12 +23,13 @@ static void copy_text(char *to, size_t size, const std::string &from) {
 
 [[noreturn]] static void run_child(const std::vector<std::string> &words, const std::string &keys,
                                    const SessionOptions &opts, const std::string &log_path,
-                                   int out_fd) {
+                                   int out_fd, int error_fd) {
   int null_fd = open("/dev/null", O_RDONLY);
   if (null_fd >= 0) {
     dup2(null_fd, 0);
     close(null_fd);
   }
+  if (error_fd >= 0) dup2(error_fd, 2);
   HostUser user{};
   copy_text(user.name, sizeof user.name, opts.user);
   user.screen_lines = uint16_t(opts.lines);
@@ -71,9 +72,15 @@ SessionResult run_session(const std::vector<std::string> &words, const std::stri
     temporary_log = true;
   }
 
+  // Standard error goes to a file of its own, read when the child has ended.
+  char error_name[] = "/tmp/rowlex-stderr-XXXXXX";
+  int error_fd = mkstemp(error_name);
+  if (error_fd >= 0) unlink(error_name);
+
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << strerror(errno);
+    if (error_fd >= 0) close(error_fd);
     return result;
   }
   fflush(nullptr);
@@ -82,11 +89,12 @@ SessionResult run_session(const std::vector<std::string> &words, const std::stri
     ADD_FAILURE() << "fork: " << strerror(errno);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
+    if (error_fd >= 0) close(error_fd);
     return result;
   }
   if (pid == 0) {
     close(pipe_fds[0]);
-    run_child(words, keys, opts, log_path, pipe_fds[1]);
+    run_child(words, keys, opts, log_path, pipe_fds[1], error_fd);
   }
   close(pipe_fds[1]);
 
@@ -127,5 +135,12 @@ SessionResult run_session(const std::vector<std::string> &words, const std::stri
 
   result.log = read_file(log_path);
   if (temporary_log) unlink(log_path.c_str());
+  if (error_fd >= 0) {
+    char chunk[4096];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(error_fd, chunk, sizeof chunk, at)) > 0; at += n)
+      result.errors.append(chunk, size_t(n));
+    close(error_fd);
+  }
   return result;
 }

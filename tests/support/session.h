@@ -24,6 +24,7 @@ struct SessionOptions {
 struct SessionResult {
   std::string output;  // the bytes the caller received
   std::string log;     // the whole log file after the run
+  std::string errors;  // what the door wrote to standard error
   int status = -1;     // exit status of the child; 128 + signal when one killed it; -1 after a time-out
   bool timed_out = false;
 };
