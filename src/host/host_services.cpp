@@ -150,11 +150,42 @@ char host_peek_key() {
   return 0;
 }
 
+namespace {
+
+// One key as text of the data: the bytes of its character in the data's code page
+// (none for a character the code page cannot hold), or Enter, or a backspace (BS and
+// DEL alike), or another control key. The keys of escape sequences (the Up arrow's
+// '-' among them) are no text at all: false.
+bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *text) {
+  *text = HostTextKey{};
+  if (key.ch == '\r') {
+    text->control = '\r';
+    return true;
+  }
+  if (key.from_sequence) return false;
+  if (key.ch == 0x08 || key.ch == 0x7F) {
+    text->control = '\b';
+    return true;
+  }
+  if (key.ch != 0 && codepage->kind == HOST_CODEPAGE_CP437) {
+    // The decoder's own byte: the CP437 character as typed.
+    if (key.ch >= 0x20) text->bytes[text->count++] = static_cast<char>(key.ch);
+    else text->control = static_cast<char>(key.ch);
+  } else if (key.cp != 0 && key.cp < 0x20) {
+    text->control = static_cast<char>(key.cp);
+  } else {
+    text->count = static_cast<uint8_t>(host_codepage_encode(codepage, key.cp, text->bytes));
+  }
+  return true;
+}
+
+}  // namespace
+
 // A line typed at the cursor, stored in the data's code page. Enter ends it; BS
 // and DEL take back the last character (all its bytes); other control keys, and
-// the keys of escape sequences (the Up arrow's '-' among them), are no text. A
-// character the code page cannot hold is refused, as is one whose bytes would
-// go beyond capacity - 1: the line never ends in a cut character.
+// the keys of escape sequences, are no text. A character the code page cannot hold
+// is refused, as is one whose bytes would go beyond capacity - 1: the line never
+// ends in a cut character.
 void host_input(char *buffer, int capacity) {
   if (!buffer || capacity <= 0) return;
   HostOutput *out = host_core_output();
@@ -162,30 +193,33 @@ void host_input(char *buffer, int capacity) {
   size_t room = static_cast<size_t>(capacity) - 1;
   size_t length = 0;
   for (;;) {
-    HostKey key = host_core_wait_key();
-    if (key.ch == '\r') break;
-    if (key.from_sequence) continue;
-    if (key.ch == 0x08 || key.ch == 0x7F) {
+    HostTextKey key;
+    if (!text_key_of(host_core_wait_key(), codepage, &key)) continue;
+    if (key.control == '\r') break;
+    if (key.control == '\b') {
       if (length > 0) {
         length -= host_codepage_last_length(codepage, buffer, length);
         host_output_program(out, "\b \b", 3);
       }
       continue;
     }
-    char bytes[4];
-    size_t n = 0;
-    if (key.ch != 0 && codepage->kind == HOST_CODEPAGE_CP437) {
-      // The decoder's own byte: the CP437 character as typed.
-      if (key.ch >= 0x20) bytes[n++] = static_cast<char>(key.ch);
-    } else {
-      n = host_codepage_encode(codepage, key.cp, bytes);
-    }
+    size_t n = key.count;
     if (n == 0 || length + n > room) continue;
-    memcpy(buffer + length, bytes, n);
+    memcpy(buffer + length, key.bytes, n);
     length += n;
-    host_output_data(out, bytes, n);
+    host_output_data(out, key.bytes, n);
   }
   buffer[length] = 0;
+}
+
+HostTextKey host_get_text_key() {
+  const HostCodepage *codepage = current_codepage();
+  for (;;) {
+    HostTextKey key;
+    if (!text_key_of(host_core_wait_key(), codepage, &key)) continue;
+    // A character the code page cannot hold is no key here either.
+    if (key.count > 0 || key.control != 0) return key;
+  }
 }
 
 namespace {

@@ -46,6 +46,17 @@ char host_peek_key();
 // in the data's code page, never ending in a cut character), echoing it in the
 // current colour.
 void host_input(char *buffer, int capacity);
+// One key of a text the door edits key by key (the memo editor), by the same rules
+// as host_input's: a character as its bytes in the data's code page (count 1 to 4,
+// never a control byte), or with no bytes a control key: Enter '\r', a backspace
+// '\b' (BS and DEL alike) or another control byte as typed. Characters the code page
+// cannot hold and the keys of escape sequences never come. Nothing is echoed.
+struct HostTextKey {
+  uint8_t count;
+  char bytes[4];
+  char control;
+};
+HostTextKey host_get_text_key();
 // The code page the table's text is in, by the name glibc's iconv knows it under
 // ("CP1252", "ISO-8859-1", "UTF-8"): from now on %s and %c arguments are shown
 // from it and typed text is stored in it (a character it cannot hold is refused).

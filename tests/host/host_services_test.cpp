@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/codepage.h"
 #include "host/host_core.h"
@@ -172,6 +173,40 @@ TEST(HostInput, SingleKeysInTheDataCodePage) {
     Script script(std::string("\xc3\xa9", 2));
     ASSERT_TRUE(host_set_data_codepage("UTF-8"));
     EXPECT_EQ(host_peek_key(), '\x82');  // é as CP437: UTF-8 has it in no one byte
+  }
+}
+
+// Keys of a text the door edits itself come by host_input's rules, one at a time:
+// characters as their bytes in the data's code page, Enter, a backspace for BS and
+// DEL, other control keys as typed; what the code page lacks and the keys of escape
+// sequences never come.
+TEST(HostTextKey, KeysInTheDataCodePage) {
+  struct Case {
+    const char *name;
+    const char *codepage;  // nullptr: CP437
+    std::string keys;
+    std::vector<std::string> got;  // each key: its bytes, or "^" and the control byte
+  } cases[] = {
+      {"letters", nullptr, "ab", {"a", "b"}},
+      {"Enter, LF and CR LF alike", nullptr, "\r\n" "a\n" "b\r", {"^\r", "a", "^\r", "b", "^\r"}},
+      {"BS and DEL", nullptr, "\b\x7f", {"^\b", "^\b"}},
+      {"control keys as typed", nullptr, "\x01\t\x1a", {"^\x01", "^\t", "^\x1a"}},
+      {"escape sequences are nothing", nullptr, "\x1b[Aa\x1bOBb", {"a", "b"}},
+      {"CP437 from UTF-8", nullptr, "\xc3\xa9\xe2\x94\x82", {"\x82", "\xB3"}},
+      {"refused: not in CP437", nullptr, "\xe2\x82\xac" "x", {"x"}},
+      {"CP1252", "CP1252", "\xc3\xa9\xe2\x82\xac\xd0\x96x", {"\xE9", "\x80", "x"}},
+      {"UTF-8", "UTF-8", "\xe2\x82\xac\xd0\x96", {"\xe2\x82\xac", "\xd0\x96"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script(c.keys + std::string("\0!", 2));
+    if (c.codepage) ASSERT_TRUE(host_set_data_codepage(c.codepage));
+    for (const std::string &want : c.got) {
+      HostTextKey key = host_get_text_key();
+      std::string got = key.count > 0 ? std::string(key.bytes, key.count) : std::string("^") + key.control;
+      EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(host_get_key(), '!');
   }
 }
 
