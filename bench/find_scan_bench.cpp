@@ -176,7 +176,6 @@ void BM_find_command(benchmark::State &state) {
   // The session borrows the open table: its descriptor and buffers stay the bench's.
   Session session{};
   session.table = t.table;
-  session.table_open = true;
   session.screen_extra = 0;
   session.find_log = false;
   for (auto _ : state) {

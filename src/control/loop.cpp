@@ -103,18 +103,20 @@ void command_loop(Session &s) {
   for (;;) {
     command_keys(s.rights, keys);
     set_colour(0, 0);
-    s.last_key = get_key_from(keys);
+    // The key the command's end is judged by: the command key, unless the command's
+    // own prompts read a later one.
+    char last_key = get_key_from(keys);
     if (may_delete(s.rights)) host_printf("\r\n");
-    const CommandRow *row = command_for_key(s.last_key);
+    const CommandRow *row = command_for_key(last_key);
     if (!row) continue;  // get_key_from gives only keys of the table
     // Records other nodes added since come into reach, and the count every screen of
     // the command shows is the file's. A header that cannot be read keeps the count.
     dbf_refresh_count(&s.table);
     CommandEnd end = function_for(row)(s);
     if (end.outcome == VIEW_LEAVE) break;
-    if (end.last_key != NO_KEY) s.last_key = static_cast<char>(end.last_key);
-    if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(s.last_key)) == 'Q')
+    if (end.last_key != NO_KEY) last_key = static_cast<char>(end.last_key);
+    if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(last_key)) == 'Q')
       break;
   }
-  finish_module(s);
+  finish_door(s);
 }

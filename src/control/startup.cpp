@@ -40,8 +40,6 @@ void make_display_name(const char *opened, char *out, size_t size) {
 // to the sysop, on standard error and in the log: the records saved are on disk, but
 // the header's date (and, after an append, perhaps its count) is not.
 void close_table(Session &s) {
-  if (!s.table_open) return;
-  s.table_open = false;
   const int result = dbf_close(&s.table);
   if (result != DBF_OK) {
     const char *why = result == DBF_LOCKED ? "table locked by another program" : "write error";
@@ -53,7 +51,7 @@ void close_table(Session &s) {
 // The caller is gone: the Close line with the reason, the table put in order.
 void hang_up(void *context, const char *reason) {
   Session &s = *static_cast<Session *>(context);
-  if (!s.table_open) return;
+  if (s.table.state == DBF_CLOSED) return;
   host_log("%s < Close %s%s", ROWLEX_NAME, s.display_name, reason);
   close_table(s);
 }
@@ -296,8 +294,11 @@ Rights rights_from_words(int word_count, char **words) {
   return rights;
 }
 
-void finish_module(Session &s) {
+void finish_door(Session &s) {
   host_log("%s < Close %s", ROWLEX_NAME, s.display_name);
+  // The Close line is written: a hang-up from here on (in the close's wait for a
+  // lock, at the last key) has nothing left to put in order, and ends the run.
+  host_set_hangup_handler(nullptr, nullptr);
   close_table(s);
 
   int32_t elapsed = int32_t(time(nullptr)) - s.start_time;
@@ -319,7 +320,7 @@ void finish_module(Session &s) {
   get_key();
 }
 
-int module_main(int word_count, char **words, const DoorServices *services) {
+int door_main(int word_count, char **words, const DoorServices *services) {
   // The session lives here, for the length of the use; the hang-up handler, which
   // the host calls from inside the use, reaches it through the context it is set with.
   Session s{};
@@ -350,7 +351,6 @@ int module_main(int word_count, char **words, const DoorServices *services) {
     open_failed(code, s.table, cut ? made : s.table.name, other);
     return 1;
   }
-  s.table_open = true;
   use_table_codepage(s, s.table.name);
   // An empty table shows a blank record to a caller who may not add.
   if (session_record_count(s) == 0) dbf_blank_record(&s.table);

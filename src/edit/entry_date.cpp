@@ -1,7 +1,7 @@
 // Date field entry: year, month and day asked one by one, then put together as
-// YYYYMMDD with today's parts for those left open. The year takes two digits (19YY, as
-// stored tables and callers have always used them) or four; the day must be one the
-// month has in that year.
+// YYYYMMDD with today's parts for those left open. The year takes two digits or four;
+// two digits mean 19YY, the years the screens show in two digits, so that a date can
+// be typed back as it is shown. The day must be one the month has in that year.
 #include <cstdio>
 #include <cstring>
 

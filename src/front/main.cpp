@@ -175,5 +175,5 @@ int main(int argc, char **argv) {
   // The module's words: the program name, then the path and the words after it.
   int first = options.first_word;
   argv[first - 1] = argv[0];
-  host_exit(module_main(argc - first + 1, argv + first - 1));
+  host_exit(door_main(argc - first + 1, argv + first - 1));
 }

@@ -54,9 +54,11 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
 
   int last_key = NO_KEY;
   Pager pager = {};
-  // A page holds 17 lines more than the screen's extra; the prompt comes only for a
-  // table of more fields than the page's lines plus one (so a later page may end in a
-  // prompt after its last field, as callers have always seen it).
+  // A page holds 17 lines more than the screen's extra. A record whose fields fit on
+  // the page with a line to spare needs no prompt, so the prompt comes only for a
+  // table of more fields than the page's lines plus one. The test counts all the
+  // fields, not those still to come, so a later page may end in a prompt after its
+  // last field: the caller reads that page before the end marker moves it up.
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
   for (int i = 1; i <= int(table->field_count); i++) {
     pager_count(&pager);

@@ -36,14 +36,12 @@ struct SessionPages {
 
 struct Session {
   DbfTable table;
-  bool table_open;
   char display_name[SESSION_PATH_SIZE + 8];
   Rights rights;
   bool find_log;         // the F word: Find writes its log line
   int16_t screen_extra;  // the caller's screen length minus 24
   bool expert;           // the short menu bar
   uint32_t current_record;
-  char last_key;  // the loop's: the key that ended the last command
   int32_t start_time;
   bool lock_notice_shown;  // the caller was told that a save waits for another's lock
   DbfCodepageChoice codepage;  // the table's code page and where it was named

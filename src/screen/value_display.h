@@ -17,8 +17,9 @@ constexpr const char DATE_DISPLAY_CHARACTERS[] = "0123456789/ ()YMD";
 // DBF_MAX_FIELD_TEXT) into out (FIELD_TEXT_SIZE bytes, NUL-terminated); returns its
 // length.
 // - Eight digits (blanks may follow): "96/12/31 (Y/M/D)" for the years 1900 to 1999,
-//   as tables and callers have always seen them; any other year with its four
-//   digits, "2026/12/22 (Y/M/D)".
+//   the years a two-digit year typed at the date entry means, so that what is shown
+//   can be typed back; any other year with its four digits, "2026/12/22 (Y/M/D)",
+//   which no two-digit reading could mistake.
 // - Blanks only, or nothing: the empty date "  /  /  ".
 // - Anything else (letters, a partial date): the stored text as it stands.
 size_t format_date_display(const uint8_t *bytes, size_t length, char *out);

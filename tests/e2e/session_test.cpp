@@ -1,5 +1,5 @@
 // The in-process session runner with the scripted caller: a whole use of the
-// module, its output larger than a pipe holds, the log, and the end of the keys
+// door, its output larger than a pipe holds, the log, and the end of the keys
 // as a hang-up.
 #include <string>
 
@@ -25,7 +25,7 @@ struct Session : ::testing::Test {
 
 TEST_F(Session, LongRunEndsWithTheLastKey) {
   // Forty records forward and back again, several times: far more output than a pipe
-  // buffer holds, so the runner must read while the module writes.
+  // buffer holds, so the runner must read while the door writes.
   std::string keys = " ";
   for (int i = 0; i < 6; i++) keys += std::string(40, 'N') + std::string(40, 'P');
   keys += "X ";

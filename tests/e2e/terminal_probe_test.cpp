@@ -158,7 +158,8 @@ TEST_F(Probe, ScreenLengthFromTheAnswer) {
     ASSERT_TRUE(p.wait_for_text("press a key")) << p.screen().text();
     // The door's box starts on the first row: the cursor came back from row 999.
     EXPECT_EQ(p.screen().find_row(BANNER), 1) << p.screen().text();
-    // A length nobody answered is 24, as ever, and not worth a line of the log.
+    // A length nobody answered is taken as 24 lines, the length a terminal has when
+    // it says nothing, and is not worth a line of the log.
     if (answers) {
       EXPECT_EQ(terminal_line().rfind("Terminal: UTF-8 (--charset), 30 lines (answered) in ", 0), 0u)
           << terminal_line();

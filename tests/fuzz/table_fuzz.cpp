@@ -271,7 +271,6 @@ void read_pass(const uint8_t *data, size_t size, HostCharset charset) {
   // The session takes the open table over for the screens and gives it back.
   Session session{};
   session.table = table;
-  session.table_open = true;
   session.screen_extra = INT16_MAX;
   snprintf(session.display_name, sizeof session.display_name, "FUZZ.DBF");
 

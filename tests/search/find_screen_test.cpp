@@ -389,7 +389,7 @@ TEST(FindCancel, BeforeAnyHitReportsNothingFound) {
   EXPECT_GE(seen.screen.find_row("Search-pattern x NOT found!"), 0);
 }
 
-TEST(FindCancel, QCancelsAndEndsTheModuleAfterTheRecordView) {
+TEST(FindCancel, QCancelsAndEndsTheDoorAfterTheRecordView) {
   TempDir dir;
   std::string path = make_hit_table(dir, 5);
   Seen seen = run_keys(path, find_lines("x") + "Qk");

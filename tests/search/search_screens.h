@@ -27,7 +27,7 @@ inline std::string make_table(const TempDir &dir, const std::vector<std::string>
   return path;
 }
 
-// Keys typed while Find scans: each waits until the module waits for a key, so the
+// Keys typed while Find scans: each waits until the door waits for a key, so the
 // scan's look for a waiting key does not take it. Without this a key typed ahead
 // cancels the scan at the next record, as it would for a real caller.
 inline std::string paused(const std::string &keys) {
@@ -44,7 +44,7 @@ struct Seen {
   Screen screen;
 };
 
-// Runs the module on the table with the keys (after the start-up key) and renders
+// Runs the door on the table with the keys (after the start-up key) and renders
 // what the caller's terminal shows when the keys have run out. A scan under way when
 // they run out goes on to its end (or its next prompt) before the caller hangs up.
 inline Seen run_keys(const std::string &path, const std::string &keys, int lines = 24,

@@ -51,7 +51,7 @@ static void copy_text(char *to, size_t size, const std::string &from) {
   std::vector<char *> argv;
   for (auto &w : storage) argv.push_back(w.data());
   argv.push_back(nullptr);
-  int result = module_main(int(storage.size()), argv.data(), &opts.services);
+  int result = door_main(int(storage.size()), argv.data(), &opts.services);
   host_exit(result);
 }
 

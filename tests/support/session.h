@@ -1,4 +1,4 @@
-// Runs one whole use of the module in a forked child with the scripted caller: the
+// Runs one whole use of the door in a forked child with the scripted caller: the
 // keys go in, every byte the caller would receive and the BBS log come out.
 #pragma once
 
