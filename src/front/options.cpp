@@ -372,10 +372,7 @@ HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment
 
 }  // namespace
 
-const char *host_option_name(size_t index) {
-  size_t count = sizeof LONG_OPTIONS / sizeof LONG_OPTIONS[0] - 1;
-  return index < count ? LONG_OPTIONS[index].name : nullptr;
-}
+const struct option *const HOST_LONG_OPTIONS = LONG_OPTIONS;
 
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size) {

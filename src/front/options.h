@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct option;  // <getopt.h>
+
 #include "front/dropfile.h"
 #include "host/host_start.h"
 
@@ -90,9 +92,9 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
 // the caller is never taken for the sysop.
 void host_options_apply_dropfile(HostOptions *options, const DropFile *drop);
 
-// The name of the index-th long option (from 0, without "--"), in the order of the
-// parser's table; null past the last. The documentation is checked against it.
-const char *host_option_name(size_t index);
+// The parser's table of long options (getopt_long's, ended by a null name): the
+// documentation is checked against it.
+extern const struct option *const HOST_LONG_OPTIONS;
 
 // The usage line and one line per option, for --help.
 extern const char HOST_OPTIONS_HELP_TEXT[];

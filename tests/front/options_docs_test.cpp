@@ -1,5 +1,7 @@
 // One story about the options: --help, README.md, the manual page and the sysop
 // guide list every option the parser takes, and no other.
+#include <getopt.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@ namespace {
 
 std::set<std::string> parser_options() {
   std::set<std::string> names;
-  for (size_t i = 0; host_option_name(i); i++) names.insert(host_option_name(i));
+  for (const option *o = HOST_LONG_OPTIONS; o->name; o++) names.insert(o->name);
   return names;
 }
 
