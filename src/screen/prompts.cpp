@@ -30,7 +30,7 @@ void spinner_step(Spinner *spinner, uint64_t now_ms) {
 
 uint64_t spinner_clock_ms() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 

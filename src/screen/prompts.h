@@ -22,8 +22,8 @@ void spinner_hidden(Spinner *spinner);
 // character over the last one ("\b", light grey, the character) when nothing of the
 // spinner is shown or SPINNER_STEP_MS have passed since it was drawn, else nothing.
 void spinner_step(Spinner *spinner, uint64_t now_ms);
-// A monotonic clock in milliseconds, cheap enough to read per record (it moves in
-// steps of a few milliseconds, finer than the spinner needs).
+// A monotonic clock in milliseconds for a scan and its spinner (a few dozen
+// nanoseconds a read: once per slice of records, not once per record).
 uint64_t spinner_clock_ms();
 
 void more_prompt();

@@ -11,6 +11,8 @@
 constexpr int FIND_TEXT_SIZE = 78;     // the search text: at most 77 characters
 constexpr int FIND_ANSWER_SIZE = 254;  // a field-number answer
 constexpr int FIND_SHOWN_SLOTS = 5;
+// The scan reads this many bytes of whole records at a time.
+constexpr size_t FIND_BLOCK_SIZE = 256 * 1024;
 
 enum FindMode { FIND_FIELDS_ONLY, FIND_WHOLE_RECORDS, FIND_SELECTED_FIELDS };
 
@@ -64,19 +66,51 @@ struct FindScanField {
   uint32_t length;  // bytes compared: the field's length, cut to what the display holds
 };
 
+// Stored bytes a date field must hold for its display form to hold the text at one
+// place of one form: place[i] of the stored date holds byte[i].
+struct FindDateRule {
+  uint8_t count;
+  uint8_t place[10];
+  uint8_t byte[10];
+};
+
+// Places a text of at least one character can take in the two display forms of a
+// date (16 and 18 characters long).
+constexpr int FIND_DATE_RULES = 16 + 18;
+
 // What a scan compares, worked out once from the table and the search text. The
 // record's bytes are searched where they lie; only a date field is turned into its
 // display form, and a memo field's display text is the same in every record.
 struct FindScan {
   const char *text;
   size_t text_length;
-  size_t anchor;          // the character of the text looked for first
+  // The places in the text of its two rarest characters (the same place for a text
+  // of one character): a block is searched for where both stand at their distance.
+  size_t anchor;
+  size_t second_anchor;
   FindScanField fields[DBF_MAX_FIELDS];  // the searched fields, in field order
   int field_count;
   int special_count;  // date and memo fields among them
   bool memo_matches;  // the text is part of "MEMO"
   uint32_t span_place;   // the bytes every raw field lies in
   uint32_t span_length;
+  // The bytes every searched raw or date field lies in: a hit in a record's stored
+  // bytes begins here.
+  uint32_t filter_place;
+  uint32_t filter_end;
+  uint32_t record_length;
+  // Where the text could stand in a date's display: a date field is turned into its
+  // display form only in a record whose stored date satisfies one of the rules, or
+  // is blank when the text is part of the blank date's form.
+  int16_t date_fields[DBF_MAX_FIELDS];  // places in fields[] of the date fields
+  int date_field_count;
+  FindDateRule date_rules[FIND_DATE_RULES];
+  int date_rule_count;
+  bool blank_date_matches;
+  bool every_record;  // a searched memo field shows the text in every record
+  // The block is searched with the CPU's vector instructions (false: byte by byte,
+  // with the same hits).
+  bool vector_filter;
 };
 
 // Prepares a scan of fields first..last of the table for text (not empty).
@@ -85,4 +119,15 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
 // Puts into matches, in field order, the field numbers whose display value holds the
 // text (a capacity of scan->field_count is enough); returns how many there are.
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches);
-
+// Whether the display value of one searched field of the record holds the text.
+bool find_scan_field(const FindScan *scan, const FindScanField *field, const uint8_t *record);
+// Looks through records from..count - 1 of a block (count whole records back to back,
+// as stored) for the first with a hit. Returns its index, with its matching fields in
+// matches and their number in *found, as find_scan_record gives them; count when
+// none of them has a hit.
+uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
+                         uint32_t count, int16_t *matches, int *found);
+// The first place p from from up to end - 1 where the block holds the text's two
+// anchor characters (block[p + anchor], block[p + second_anchor]), or end; the
+// block holds at least end - 1 + text_length bytes.
+size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end);

@@ -1,39 +1,50 @@
-// The matcher of Find's scan. It looks at the record's bytes where they lie in the
-// record buffer: nothing is copied or formatted for a field that is compared as
-// stored, so a scan costs one search over the record's bytes when nothing matches.
+// The matcher of Find's scan. It looks at the records' bytes where they lie in a block
+// read from the file: nothing is copied or formatted for a field that is compared as
+// stored. A block is first searched for the text's two rarest characters at once, with
+// the CPU's vector instructions; only a record where both stand at their distance
+// inside the searched fields, or whose stored date could show the text, is compared
+// field by field.
 #include <cstring>
-#include <new>
 
 #include "screen/value_display.h"
 #include "search/find.h"
 
 namespace {
 
-
-// How rare a character is likely to be in table data: blanks pad every field, small
-// letters and digits fill most values, capitals fewer, punctuation least.
+// How rare a character is likely to be in table data: blanks pad every field, digits
+// and small letters fill most values (in the order of their frequency in text),
+// capitals fewer, punctuation and other bytes least.
 int rarity(uint8_t ch) {
+  static const char LETTERS_BY_FREQUENCY[] = "etaoinsrhldcumfpgwybvkxjqz";
   if (ch == ' ') return 0;
-  if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) return 1;
-  if (ch >= 'A' && ch <= 'Z') return 2;
-  return 3;
+  if (ch >= '0' && ch <= '9') return 10;
+  const uint8_t lower = ch >= 'A' && ch <= 'Z' ? uint8_t(ch - 'A' + 'a') : ch;
+  if (lower >= 'a' && lower <= 'z') {
+    const int rank = int(strchr(LETTERS_BY_FREQUENCY, lower) - LETTERS_BY_FREQUENCY);
+    return (ch == lower ? 20 : 50) + rank;
+  }
+  if (ch < 0x80) return 80;
+  return 90;
 }
 
-// The place in text of the character a search looks for first.
-size_t pick_anchor(const char *text, size_t text_length) {
-  size_t anchor = 0;
+// The places in text of its rarest character and of the rarest at another place.
+void pick_anchors(const char *text, size_t text_length, size_t *first, size_t *second) {
+  size_t best = 0;
   for (size_t i = 1; i < text_length; ++i) {
-    if (rarity(static_cast<uint8_t>(text[i])) > rarity(static_cast<uint8_t>(text[anchor])))
-      anchor = i;
+    if (rarity(uint8_t(text[i])) > rarity(uint8_t(text[best]))) best = i;
   }
-  return anchor;
+  size_t next = best;
+  for (size_t i = 0; i < text_length; ++i) {
+    if (i == best) continue;
+    if (next == best || rarity(uint8_t(text[i])) > rarity(uint8_t(text[next]))) next = i;
+  }
+  *first = best < next ? best : next;
+  *second = best < next ? next : best;
 }
 
 // The first place of text in bytes[0..length), or null. The character at anchor
 // (a rare one of the text) is looked for with memchr, which scans many bytes at a
-// time, and only where it occurs is the whole text compared: no table is set up
-// per call, which would cost more than the search itself on fields a few dozen
-// bytes long.
+// time, and only where it occurs is the whole text compared.
 const uint8_t *find_text(const uint8_t *bytes, size_t length, const char *text,
                          size_t text_length, size_t anchor) {
   if (text_length == 0) return bytes;
@@ -55,18 +66,133 @@ bool only_date_characters(const char *text) {
   return text[strspn(text, DATE_DISPLAY_CHARACTERS)] == '\0';
 }
 
-}  // namespace
+bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
-namespace {
+// The two display forms of a stored date "CCYYMMDD" as format_date_display builds
+// them: 'd' is a digit, taken from the stored place that PLACES gives for it.
+struct DateForm {
+  const char *shape;
+  uint8_t places[18];
+  bool twentieth_century;  // shown so only for the years 1900 to 1999
+};
+const DateForm DATE_FORMS[] = {
+    {"dd/dd/dd (Y/M/D)", {2, 3, 0, 4, 5, 0, 6, 7}, true},
+    {"dddd/dd/dd (Y/M/D)", {0, 1, 2, 3, 0, 4, 5, 0, 6, 7}, false},
+};
 
-bool field_holds(const uint8_t *bytes, size_t length, const char *text, size_t text_length,
-                 size_t anchor) {
-  const uint8_t *hit = find_text(bytes, length, text, text_length, anchor);
-  if (hit == nullptr) return false;
-  // The display value ends at a NUL; a hit behind one is not in it. Every later
-  // hit lies behind the first, so the first decides.
-  return memchr(bytes, 0, static_cast<size_t>(hit - bytes)) == nullptr;
+// Every place of every form where text can stand, as the stored digits it needs.
+void prepare_date_rules(FindScan *scan) {
+  const size_t m = scan->text_length;
+  scan->date_rule_count = 0;
+  for (const DateForm &form : DATE_FORMS) {
+    const size_t form_length = strlen(form.shape);
+    for (size_t k = 0; k + m <= form_length; ++k) {
+      FindDateRule rule{};
+      bool fits = true;
+      for (size_t i = 0; i < m && fits; ++i) {
+        const uint8_t want = uint8_t(scan->text[i]);
+        const char shape = form.shape[k + i];
+        if (shape != 'd') {
+          fits = want == uint8_t(shape);
+        } else if (!is_digit(want)) {
+          fits = false;
+        } else {
+          rule.place[rule.count] = form.places[k + i];
+          rule.byte[rule.count] = want;
+          rule.count++;
+        }
+      }
+      if (!fits) continue;
+      if (form.twentieth_century && size_t(rule.count) + 2 <= sizeof rule.place) {
+        rule.place[rule.count] = 0;
+        rule.byte[rule.count++] = '1';
+        rule.place[rule.count] = 1;
+        rule.byte[rule.count++] = '9';
+      }
+      // The day's and the month's digits differ most between records: looked at first.
+      for (int i = 0; i < rule.count; ++i) {
+        for (int j = i + 1; j < rule.count; ++j) {
+          if (rule.place[j] > rule.place[i]) {
+            uint8_t place = rule.place[i], byte = rule.byte[i];
+            rule.place[i] = rule.place[j];
+            rule.byte[i] = rule.byte[j];
+            rule.place[j] = place;
+            rule.byte[j] = byte;
+          }
+        }
+      }
+      scan->date_rules[scan->date_rule_count++] = rule;
+    }
+  }
+  scan->blank_date_matches = strstr("  /  /  ", scan->text) != nullptr;
 }
+
+// Whether a date field of the record could show the text in a date's display form:
+// only then is it formatted. A text in the stored bytes as they stand is found by the
+// block's filter.
+bool date_could_match(const FindScan *scan, const uint8_t *record) {
+  for (int d = 0; d < scan->date_field_count; ++d) {
+    const FindScanField &field = scan->fields[scan->date_fields[d]];
+    const uint8_t *bytes = record + field.place;
+    if (scan->blank_date_matches && (field.length == 0 || bytes[0] == ' ' || bytes[0] == 0))
+      return true;
+    if (field.length < 8) continue;
+    for (int k = 0; k < scan->date_rule_count; ++k) {
+      const FindDateRule &rule = scan->date_rules[k];
+      int i = 0;
+      while (i < rule.count && bytes[rule.place[i]] == rule.byte[i]) ++i;
+      if (i == rule.count) return true;
+    }
+  }
+  return false;
+}
+
+size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  const uint8_t first = uint8_t(scan->text[scan->anchor]);
+  const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
+  const uint8_t *a = block + scan->anchor;
+  const uint8_t *b = block + scan->second_anchor;
+  for (size_t p = from; p < end; ++p) {
+    if (a[p] == first && b[p] == second) return p;
+  }
+  return end;
+}
+
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define FIND_VECTOR_FILTER 1
+
+// 32 bytes at a time through the compiler's vector types: one compare per anchor, and
+// the lanes of the result read as four 64-bit words, whose lowest set byte is the
+// first place found. Built for AVX2 and for the CPU's baseline, the right one chosen
+// when the program starts.
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef uint64_t Words4 __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  const uint8_t first = uint8_t(scan->text[scan->anchor]);
+  const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
+  const uint8_t *a = block + scan->anchor;
+  const uint8_t *b = block + scan->second_anchor;
+  Bytes32 want_first, want_second;
+  memset(&want_first, first, sizeof want_first);
+  memset(&want_second, second, sizeof want_second);
+  size_t p = from;
+  for (; p + 32 <= end; p += 32) {
+    Bytes32 at_first, at_second;
+    memcpy(&at_first, a + p, 32);
+    memcpy(&at_second, b + p, 32);
+    const Words4 both = reinterpret_cast<Words4>((at_first == want_first) & (at_second == want_second));
+    if ((both[0] | both[1] | both[2] | both[3]) == 0) continue;
+    for (int w = 0; w < 4; ++w) {
+      if (both[w] != 0) return p + size_t(w) * 8 + size_t(__builtin_ctzll(both[w])) / 8;
+    }
+  }
+  return scalar_candidate(scan, block, p, end);
+}
+#endif
 
 }  // namespace
 
@@ -76,17 +202,34 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   scan->special_count = 0;
   scan->span_place = 0;
   scan->span_length = 0;
+  scan->filter_place = 0;
+  scan->filter_end = 0;
+  scan->date_field_count = 0;
+  scan->every_record = false;
+  scan->record_length = table->header.record_length;
   scan->text = text;
   scan->text_length = strlen(text);
-  scan->anchor = pick_anchor(text, scan->text_length);
+  pick_anchors(text, scan->text_length, &scan->anchor, &scan->second_anchor);
   scan->memo_matches = strstr("MEMO", text) != nullptr;
+#ifdef FIND_VECTOR_FILTER
+  scan->vector_filter = true;
+#else
+  scan->vector_filter = false;
+#endif
   bool date_possible = only_date_characters(text);
+  if (date_possible) {
+    prepare_date_rules(scan);
+  } else {
+    scan->date_rule_count = 0;
+    scan->blank_date_matches = false;
+  }
   if (first < 1) first = 1;
   if (last > static_cast<int>(table->field_count)) last = static_cast<int16_t>(table->field_count);
   if (last < first) return;
 
   const uint32_t record_length = table->header.record_length;
   uint32_t span_begin = UINT32_MAX, span_end = 0;
+  uint32_t filter_begin = UINT32_MAX, filter_end = 0;
   for (int f = first; f <= last; ++f) {
     const DbfField &field = table->fields[f - 1];
     FindScanField entry{};
@@ -117,12 +260,44 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     } else {
       scan->special_count += 1;
     }
+    if (entry.kind == FIND_KIND_MEMO) scan->every_record = true;
+    if (entry.kind == FIND_KIND_DATE) scan->date_fields[scan->date_field_count++] = int16_t(scan->field_count);
+    if (entry.kind != FIND_KIND_MEMO && entry.length >= scan->text_length) {
+      if (entry.place < filter_begin) filter_begin = entry.place;
+      if (entry.place + entry.length > filter_end) filter_end = entry.place + entry.length;
+    }
     scan->fields[scan->field_count++] = entry;
   }
   if (span_end > span_begin) {
     scan->span_place = span_begin;
     scan->span_length = span_end - span_begin;
   }
+  if (filter_end > filter_begin) {
+    scan->filter_place = filter_begin;
+    scan->filter_end = filter_end;
+  }
+}
+
+bool find_scan_field(const FindScan *scan, const FindScanField *field, const uint8_t *record) {
+  switch (field->kind) {
+    case FIND_KIND_RAW: {
+      const uint8_t *bytes = record + field->place;
+      const uint8_t *hit =
+          find_text(bytes, field->length, scan->text, scan->text_length, scan->anchor);
+      // The display value ends at a NUL; a hit behind one is not in it. Every later
+      // hit lies behind the first, so the first decides.
+      return hit != nullptr && memchr(bytes, 0, size_t(hit - bytes)) == nullptr;
+    }
+    case FIND_KIND_DATE: {
+      char display[FIELD_TEXT_SIZE];
+      size_t length = format_date_display(record + field->place, field->length, display);
+      return find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
+                       scan->text_length, scan->anchor) != nullptr;
+    }
+    case FIND_KIND_MEMO:
+      return true;  // only kept when the text is part of "MEMO"
+  }
+  return false;
 }
 
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {
@@ -135,25 +310,67 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
   int found = 0;
   for (int k = 0; k < scan->field_count; ++k) {
     const FindScanField &field = scan->fields[k];
-    bool holds = false;
-    switch (field.kind) {
-      case FIND_KIND_RAW:
-        holds = raw_possible && field_holds(record + field.place, field.length, scan->text,
-                                            scan->text_length, scan->anchor);
-        break;
-      case FIND_KIND_DATE: {
-        char display[FIELD_TEXT_SIZE];
-        size_t length = format_date_display(record + field.place, field.length, display);
-        holds = find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
-                          scan->text_length, scan->anchor) != nullptr;
-        break;
-      }
-      case FIND_KIND_MEMO:
-        holds = true;  // only kept when the text is part of "MEMO"
-        break;
-    }
-    if (holds) matches[found++] = field.number;
+    if (field.kind == FIND_KIND_RAW && !raw_possible) continue;
+    if (find_scan_field(scan, &field, record)) matches[found++] = field.number;
   }
   return found;
 }
 
+size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+#ifdef FIND_VECTOR_FILTER
+  if (scan->vector_filter) return vector_candidate(scan, block, from, end);
+#endif
+  return scalar_candidate(scan, block, from, end);
+}
+
+uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
+                         uint32_t count, int16_t *matches, int *found) {
+  *found = 0;
+  if (scan->field_count == 0 || from >= count) return count;
+  const size_t length = scan->record_length;
+  if (scan->every_record) {
+    for (uint32_t r = from; r < count; ++r) {
+      *found = find_scan_record(scan, block + size_t(r) * length, matches);
+      if (*found > 0) return r;
+    }
+    return count;
+  }
+  const size_t m = scan->text_length;
+  const size_t bytes = size_t(count) * length;
+  // The places where a text may begin that ends inside the block.
+  const size_t end = bytes >= m ? bytes - m + 1 : 0;
+  const bool dates = scan->date_field_count > 0 &&
+                     (scan->date_rule_count > 0 || scan->blank_date_matches);
+  size_t position = size_t(from) * length + scan->filter_place;
+  uint32_t unchecked = from;  // the first record the date rules have not looked at
+  for (;;) {
+    const size_t p = position < end ? find_scan_candidate(scan, block, position, end) : end;
+    const uint32_t r = p < end ? uint32_t(p / length) : count;
+    // The records before r hold the text nowhere in their stored bytes: only a
+    // date's display form can hold it there.
+    if (dates) {
+      for (uint32_t q = unchecked; q < r; ++q) {
+        const uint8_t *record = block + size_t(q) * length;
+        if (!date_could_match(scan, record)) continue;
+        *found = find_scan_record(scan, record, matches);
+        if (*found > 0) return q;
+      }
+    }
+    if (r >= count) return count;
+    unchecked = r;
+    const size_t offset = p - size_t(r) * length;
+    if (offset < scan->filter_place) {
+      position = size_t(r) * length + scan->filter_place;
+      continue;
+    }
+    if (offset + m > scan->filter_end) {
+      // Past the searched fields: on with the next record.
+      position = size_t(r + 1) * length + scan->filter_place;
+      continue;
+    }
+    *found = find_scan_record(scan, block + size_t(r) * length, matches);
+    if (*found > 0) return r;
+    unchecked = r + 1;
+    position = size_t(r + 1) * length + scan->filter_place;
+  }
+}

@@ -162,6 +162,14 @@ int dbf_append_record(DbfTable *table);
 // hold whole (cut short since it was counted); the buffer and current are then
 // unchanged.
 int dbf_read_record(DbfTable *table, uint32_t n);
+// Reads records first, first + 1, ... back to back into buffer, exactly as stored, as
+// many as capacity holds whole and the table counts (header.record_count): one read
+// for many records, for a scan of the whole table. Returns how many the file held
+// whole (0 for first out of range, a buffer too small for one record, or a file cut
+// short before first). The record buffer, current and the read-ahead buffer are left
+// as they were.
+uint32_t dbf_read_records(const DbfTable *table, uint32_t first, uint8_t *buffer,
+                          size_t capacity);
 // Writes the fields whose changed[i] is set (field i + 1; count entries, at most
 // field_count) from the record buffer into record n as the file holds it at this
 // moment, read again under the lock: the deletion flag and every other field keep what

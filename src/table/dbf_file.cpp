@@ -431,6 +431,18 @@ int dbf_read_record(DbfTable *table, uint32_t n) {
   return DBF_OK;
 }
 
+uint32_t dbf_read_records(const DbfTable *table, uint32_t first, uint8_t *buffer, size_t capacity) {
+  if (!record_in_range(table, first)) return 0;
+  const size_t length = table->header.record_length;
+  uint64_t wanted = capacity / length;
+  const uint64_t left = uint64_t(table->header.record_count) - first + 1;
+  if (wanted > left) wanted = left;
+  if (wanted == 0) return 0;
+  const size_t got = read_fully(table, buffer, size_t(wanted) * length,
+                                dbf_record_offset(&table->header, first));
+  return uint32_t(got / length);
+}
+
 
 // What lies at offset now, size bytes that the file must hold whole, read into the
 // read-ahead buffer (whose contents a write makes stale anyway) to be put back should
