@@ -1,8 +1,11 @@
 // The pure parts of Find: the date display it compares against, the field test, the
 // matcher over a record's raw bytes, and the reading of typed numbers.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -251,6 +254,260 @@ TEST(FindScanRecord, AgreesWithComparingEachDisplayedValue) {
     }
     SCOPED_TRACE(testing::Message() << "round " << round << " text '" << text << "'");
     ASSERT_EQ(matches_of(table, first, last, text, record), expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --- The scan over whole blocks, against the simple matcher ---------------------------
+
+// The simple way, kept as the reference: each record put in the table's buffer, each
+// field fetched in its display form and searched.
+std::vector<std::pair<uint32_t, int>> reference_hits(DbfTable &table, const std::string &records,
+                                                     int first, int last, const char *text) {
+  std::vector<std::pair<uint32_t, int>> hits;
+  const size_t length = table.header.record_length;
+  for (uint32_t r = 0; r * length < records.size(); ++r) {
+    memcpy(table.record, records.data() + r * length, length);
+    for (int f = first; f <= last; ++f) {
+      char value[FIELD_TEXT_SIZE];
+      field_display_value(&table, int16_t(f), value);
+      if (strstr(value, text) != nullptr) hits.push_back({r, f});
+    }
+  }
+  return hits;
+}
+
+// The scan's way: the records cut into blocks of block_records each, every block
+// searched with find_scan_block from the record after the last hit.
+std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std::string &records,
+                                                int first, int last, const char *text,
+                                                bool vector_filter, uint32_t block_records) {
+  FindScan scan;
+  find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text);
+  scan.vector_filter = vector_filter;
+  std::vector<std::pair<uint32_t, int>> hits;
+  std::vector<int16_t> matches(DBF_MAX_FIELDS);
+  const size_t length = table.header.record_length;
+  const uint32_t count = uint32_t(records.size() / length);
+  for (uint32_t start = 0; start < count; start += block_records) {
+    const uint32_t n = std::min(block_records, count - start);
+    // A block of its own, exactly as long as its records, so that a look past its end
+    // is caught by the sanitizers.
+    std::vector<uint8_t> block(records.begin() + start * length,
+                               records.begin() + (start + n) * length);
+    uint32_t from = 0;
+    for (;;) {
+      int found = 0;
+      uint32_t r = find_scan_block(&scan, block.data(), from, n, matches.data(), &found);
+      if (r >= n) break;
+      EXPECT_GT(found, 0);
+      for (int k = 0; k < found; ++k) hits.push_back({start + r, matches[k]});
+      from = r + 1;
+    }
+  }
+  return hits;
+}
+
+// Stored dates of every form the display knows, and some it shows as they stand.
+std::string random_date(std::mt19937 &rng, size_t length) {
+  char digits[16];
+  std::string stored;
+  auto below = [&rng](unsigned n) { return unsigned(rng() % n); };
+  switch (below(9)) {
+    case 0: snprintf(digits, sizeof digits, "19%02u%02u%02u", below(100), 1 + below(12), 1 + below(31)); stored = digits; break;
+    case 1: snprintf(digits, sizeof digits, "%04u%02u%02u", below(10000), below(100), below(100)); stored = digits; break;
+    case 2: snprintf(digits, sizeof digits, "1999%02u31", 10 + below(3)); stored = digits; break;
+    case 3: stored = std::string(length, ' '); break;
+    case 4: stored = std::string(1, '\0') + "1996123"; break;
+    case 5: stored = "1996" + std::string(1, '\0') + "231"; break;
+    case 6: stored = "19x61231"; break;
+    case 7: snprintf(digits, sizeof digits, "%07u", below(10000000)); stored = digits; break;
+    default: stored = "99/12/31"; break;
+  }
+  stored.resize(length, ' ');
+  return stored;
+}
+
+std::string random_bytes(std::mt19937 &rng, size_t length, const std::string &alphabet) {
+  std::string bytes(length, ' ');
+  for (char &ch : bytes) ch = alphabet[rng() % alphabet.size()];
+  return bytes;
+}
+
+struct ScanTable {
+  TableSpec spec;
+  std::string records;  // every record back to back
+};
+
+// Fields of 1 and 254 bytes, a field of 255 (shown as far as 254), dates of 8, 10
+// and 6 bytes, a memo and the other types; records of random bytes from a small
+// alphabet (so that texts recur), NULs, high bytes and dates of every form.
+ScanTable mixed_scan_table(uint32_t count, unsigned seed) {
+  ScanTable t;
+  t.spec.fields = {{"ONE", 'C', 1},    {"LONG", 'C', 254}, {"BORN", 'D', 8},  {"AMOUNT", 'N', 8, 2},
+                   {"NOTES", 'M', 10}, {"CITY", 'C', 20},  {"WIDE", 'D', 10}, {"OK", 'L', 1},
+                   {"SHORT", 'D', 6},  {"MAX", 'C', 255},  {"TAIL", 'C', 3}};
+  std::mt19937 rng(seed);
+  const std::string alphabet = std::string("0123456789 /()YMDab9Zeqx\xe1-", 26) + std::string(1, '\0');
+  for (uint32_t r = 0; r < count; ++r) {
+    std::string record = r % 5 == 0 ? "*" : " ";
+    for (const FieldSpec &field : t.spec.fields) {
+      std::string value;
+      if (field.type == 'D') {
+        value = random_date(rng, size_t(field.length));
+      } else if (rng() % 4 == 0) {
+        value = std::string(size_t(field.length), ' ');
+        std::string word = random_bytes(rng, 1 + rng() % 8, alphabet);
+        value.replace(0, std::min(word.size(), value.size()), word.substr(0, value.size()));
+      } else {
+        value = random_bytes(rng, size_t(field.length), alphabet);
+      }
+      record += value;
+    }
+    t.records += record;
+    // The table file needs a record; the scan is given them all from memory.
+    if (r == 0) t.spec.records = {record};
+  }
+  return t;
+}
+
+// Texts of the kinds Find is asked for, with texts cut from the records themselves:
+// inside fields, and across the boundaries of fields and of records.
+std::vector<std::string> scan_texts(const ScanTable &t, size_t record_length, unsigned seed) {
+  std::vector<std::string> texts = {"1", "9", "/", " ", "a", "Z", "99/12/31", "96/", "/12/",
+                                    "(Y/M/D)", " (Y/M/D)", "  /  /  ", "/  ", "  ", "MEMO", "EM",
+                                    "2000/", "0/0", "ab", "Zeqx", "eqx", "\xe1", "99", "31 (",
+                                    "D)", "Y/", "1999/", "x6", "19x6", "123", "0000/"};
+  std::mt19937 rng(seed);
+  const size_t size = t.records.size();
+  for (int i = 0; i < 40; ++i) {
+    size_t length = 1 + rng() % 12;
+    size_t at = rng() % (size - length);
+    if (i % 3 == 0) {
+      // Across the end of a record.
+      size_t boundary = record_length * (1 + rng() % (size / record_length - 1));
+      at = boundary - 1 - rng() % std::min<size_t>(length, boundary);
+    }
+    std::string text = t.records.substr(at, length);
+    text = text.substr(0, strlen(text.c_str()));  // a search text holds no NUL
+    if (!text.empty()) texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(FindScanBlock, GivesTheSimpleMatchersHitsInBothForms) {
+  ScanTable t = mixed_scan_table(200, 5);
+  OpenTable open(t.spec);
+  ASSERT_TRUE(open.opened);
+  DbfTable &table = open.table;
+  const size_t length = table.header.record_length;
+  ASSERT_EQ(t.records.size(), 200 * length);
+  const int all = table.field_count;
+  for (const std::string &text : scan_texts(t, length, 9)) {
+    for (int first : {1, 2, 3, 7, 9, all}) {
+      const int last = first == all ? all : first;
+      for (int range = 0; range < 2; ++range) {
+        const int from = range == 0 ? first : 1;
+        const int to = range == 0 ? last : all;
+        SCOPED_TRACE(testing::Message() << "text '" << text << "' fields " << from << ".." << to);
+        auto expected = reference_hits(table, t.records, from, to, text.c_str());
+        for (bool vector_filter : {true, false}) {
+          for (uint32_t block_records : {200u, 7u, 1u}) {
+            SCOPED_TRACE(testing::Message() << (vector_filter ? "vector" : "scalar") << " blocks of "
+                                            << block_records);
+            ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), vector_filter,
+                                block_records),
+                      expected);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FindScanBlock, ATextLongerThanEveryFieldFindsNothing) {
+  TableSpec spec;
+  spec.fields = {{"A", 'C', 4}, {"B", 'C', 5}, {"D", 'D', 8}};
+  std::string records;
+  for (int r = 0; r < 40; ++r) records += record_bytes(spec, {"abcd", "efghi", "19961231"});
+  spec.records = {records.substr(0, 18)};
+  OpenTable open(spec);
+  ASSERT_TRUE(open.opened);
+  for (const char *text : {"abcdefghi", "abcdefghi19961231", "96/12/31 (Y/M/D)x", "dabcdefgh"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(reference_hits(open.table, records, 1, 3, text).empty());
+    for (bool vector_filter : {true, false})
+      EXPECT_TRUE(scan_hits(open.table, records, 1, 3, text, vector_filter, 40).empty());
+  }
+  // The date's display form is longer than its stored bytes, and is searched.
+  auto hits = scan_hits(open.table, records, 1, 3, "96/12/31 (Y/M/D)", true, 40);
+  EXPECT_EQ(hits.size(), 40u);
+}
+
+// The filter alone: the vector form finds exactly the places the byte-by-byte form
+// finds, wherever they lie against the 32 bytes it looks at at once.
+TEST(FindScanCandidate, BothFormsFindTheSamePlaces) {
+  TableSpec spec;
+  spec.fields = {{"A", 'C', 10}};
+  spec.records = {record_bytes(spec, {"x"})};
+  OpenTable open(spec);
+  ASSERT_TRUE(open.opened);
+  std::mt19937 rng(3);
+  const std::string alphabet = "abcab\xe1Z";
+  for (const char *text : {"a", "ab", "Za", "b\xe1", "aZcab", "abcabcabcabcabcabcabcabcabcabcabcabcab"}) {
+    FindScan scan;
+    find_scan_prepare(&scan, &open.table, 1, 1, text);
+    const size_t m = strlen(text);
+    for (size_t size : {size_t(0), m, m + 1, size_t(31), size_t(32), size_t(33), size_t(64),
+                        size_t(65), size_t(200), size_t(4099)}) {
+      if (size < m) continue;
+      std::string bytes = random_bytes(rng, size, alphabet);
+      const uint8_t *block = reinterpret_cast<const uint8_t *>(bytes.data());
+      const size_t end = size - m + 1;
+      SCOPED_TRACE(testing::Message() << "text '" << text << "' size " << size);
+      std::vector<size_t> expected, found;
+      for (size_t p = 0; p < end; ++p) {
+        if (bytes[p + scan.anchor] == text[scan.anchor] &&
+            bytes[p + scan.second_anchor] == text[scan.second_anchor])
+          expected.push_back(p);
+      }
+      for (bool vector_filter : {true, false}) {
+        scan.vector_filter = vector_filter;
+        found.clear();
+        for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from)
+          found.push_back(from);
+        EXPECT_EQ(found, expected) << (vector_filter ? "vector" : "scalar");
+      }
+    }
+  }
+}
+
+TEST(FindScanPrepare, AnchorsAreTheTextsRarestCharacters) {
+  TableSpec spec;
+  spec.fields = {{"A", 'C', 10}};
+  spec.records = {record_bytes(spec, {"x"})};
+  OpenTable open(spec);
+  ASSERT_TRUE(open.opened);
+  struct Case {
+    const char *text;
+    size_t anchor, second_anchor;
+  };
+  const std::vector<Case> cases = {
+      {"Zebra", 0, 2},      // a capital, then the rarest small letter
+      {"eqx", 1, 2},        // q and x are rarer than e
+      {"99/12/31", 2, 5},   // the slashes
+      {"a", 0, 0},          // one character: one place
+      {"a b", 0, 2},        // a blank is the commonest byte of all
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    FindScan scan;
+    find_scan_prepare(&scan, &open.table, 1, 1, c.text);
+    EXPECT_EQ(scan.anchor, c.anchor);
+    EXPECT_EQ(scan.second_anchor, c.second_anchor);
   }
 }
 

@@ -381,6 +381,31 @@ TEST(FindCancel, AKeyStopsTheScanWithTheCountsSoFar) {
   EXPECT_EQ(after.screen.find_row("press a key"), -1);
 }
 
+TEST(FindCancel, AKeyStopsTheScanBeforeTheNextRecordInsideABlock) {
+  // Far more records than one read of the scan holds; the hits lie inside the
+  // second block, one after the other, and at the end.
+  TempDir dir;
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 1; r <= 20000; ++r) {
+    const bool hit = r == 9000 || r == 9001 || r == 19999;
+    rows.push_back({hit ? "x" + std::to_string(r) : "a", "b", "c"});
+  }
+  std::string path = make_table(dir, {"A", "B", "C"}, rows);
+
+  // N at the bar of record 9000, and a key typed right behind it.
+  Seen seen = run_keys(path, find_records("x") + paused("N") + "c", 24, {"F"});
+  EXPECT_NE(seen.result.output.find("Stopped! "), std::string::npos);
+  EXPECT_EQ(seen.result.output.find("x9001"), std::string::npos);
+  EXPECT_GE(seen.screen.find_row("Found 1 record(s) containing: 'x'"), 0);
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (1)    \n"), std::string::npos);
+
+  // Without the key the scan goes on through the blocks to every hit.
+  Seen all = run_keys(path, find_records("x") + paused("NNN") + paused("k"), 24, {"F"});
+  EXPECT_NE(all.result.output.find("x9001"), std::string::npos);
+  EXPECT_NE(all.result.output.find("x19999"), std::string::npos);
+  EXPECT_NE(all.result.log.find("ROWLEX ? Searched 'x' (3)    \n"), std::string::npos);
+}
+
 TEST(FindCancel, BeforeAnyHitReportsNothingFound) {
   TempDir dir;
   std::string path = make_hit_table(dir, 5);
