@@ -1,6 +1,7 @@
 // The List command: one line per record with the first three field values, page by
 // page, from a chosen record to the end of the table.
 #include <cinttypes>
+#include <cstring>
 
 #include "screen/goto_prompt.h"
 #include "screen/host_services.h"
@@ -26,20 +27,38 @@ void list_header(const DbfTable *table) {
 }
 
 void list_line(DbfTable *table, uint32_t r) {
-  host_printf("\n%-6" PRIu32, r);
   // A record that cannot be read (the file was cut short since it was counted) is said
   // to be so, never shown with another record's bytes.
   if (dbf_read_record(table, r) != DBF_OK) {
+    host_printf("\n%-6" PRIu32, r);
     set_colour(12, 0);
     host_printf(" cannot be read: the file no longer holds it whole");
     set_colour(2, 0);
     return;
   }
-  // Always three columns: a field the table does not have is an empty text.
-  for (int i = 1; i <= LIST_COLUMNS; ++i) {
-    char value[FIELD_TEXT_SIZE];
-    field_display_value(table, static_cast<int16_t>(i), value);
-    host_printf(" %-22.22s", value);
+  // Always three columns: a field the table does not have is an empty text. Blanks
+  // before the line's end show nothing on the page just cleared, so they are not sent:
+  // the last column that shows anything ends the line.
+  char values[LIST_COLUMNS][FIELD_TEXT_SIZE];
+  int shown = 0;
+  for (int i = 0; i < LIST_COLUMNS; ++i) {
+    field_display_value(table, static_cast<int16_t>(i + 1), values[i]);
+    size_t length = strlen(values[i]);
+    while (length > 0 && values[i][length - 1] == ' ') --length;
+    values[i][length] = '\0';
+    if (length > 0) shown = i + 1;
+  }
+  if (shown == 0) {
+    host_printf("\n%" PRIu32, r);
+    return;
+  }
+  host_printf("\n%-6" PRIu32, r);
+  for (int i = 0; i < shown; ++i) {
+    if (i + 1 < shown) {
+      host_printf(" %-22.22s", values[i]);
+    } else {
+      host_printf(" %.22s", values[i]);
+    }
   }
 }
 

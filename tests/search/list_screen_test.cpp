@@ -31,6 +31,32 @@ std::string grid_line(uint32_t record) {
 
 const std::string GRID_HEADER = "RECORD " + pad("F1", 22) + " " + pad("F2", 22) + " F3";
 
+TEST(ListLines, SendNoBlanksBeforeTheirEndAndShowTheSame) {
+  // Values of every length, empty columns at the end and in the middle, a value
+  // cut at 22 characters.
+  TempDir dir;
+  const std::vector<std::vector<std::string>> rows = {
+      {"Ann", "Baker", "Cork"}, {"Ann", "", ""},  {"", "", "Cork"}, {"", "", ""},
+      {"Ann", "Baker", ""},     {"Ann", "", "C"}, {std::string(10, 'x'), "y", "z"}};
+  std::string path = make_table(dir, {"A", "B", "C"}, rows);
+  Seen seen = run_keys(path, "L1\r");
+  const Screen &s = seen.screen;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r + 1);
+    EXPECT_EQ(s.row(int(r) + 1), list_line(uint32_t(r + 1), rows[r]));
+    // What follows the text shows as the padding did: blank on black.
+    for (int c = int(s.row(int(r) + 1).size()); c < 80; ++c) {
+      EXPECT_EQ(s.cell(int(r) + 1, c).text, " ");
+      EXPECT_EQ(s.cell(int(r) + 1, c).bg, 0);
+    }
+  }
+  // No line of the list ends in blanks on the way.
+  const std::string list = after_last(seen.result.output, "RECORD ");
+  const std::string lines = list.substr(list.find("\r\n"), list.find("-EOF-") - list.find("\r\n"));
+  EXPECT_EQ(lines.find(" \r\n"), std::string::npos);
+  EXPECT_NE(lines.find("Cork"), std::string::npos);
+}
+
 class ListPaging : public testing::TestWithParam<int> {};
 
 TEST_P(ListPaging, PagesAtTheScreenLengthToTheEndOfTheTable) {
