@@ -144,6 +144,14 @@ int dbf_refresh_count(DbfTable *table);
 // putting back failed too, so that the record may be damaged (after an append: that
 // the header may count the record not saved).
 
+// The table's write lock, for a change that spans the table and a file beside it (a
+// memo file): waited for as every change waits for it. DBF_OK with the lock held,
+// DBF_LOCKED, or DBF_WRITE_FAILED (the table is closed, or locking failed). The
+// changes above and below take and let go of the lock themselves: call none of them
+// while holding it.
+int dbf_lock(DbfTable *table);
+void dbf_unlock(DbfTable *table);
+
 // Fills the whole record buffer, deletion flag included, with spaces. Always DBF_OK.
 int dbf_blank_record(DbfTable *table);
 // Appends the record buffer as a new record behind the last record the file holds

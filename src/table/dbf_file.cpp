@@ -148,6 +148,15 @@ static int lock_table(DbfTable *table) {
 
 static void unlock_table(const DbfTable *table) { try_lock(table->fd, F_UNLCK); }
 
+int dbf_lock(DbfTable *table) {
+  if (table->state == DBF_CLOSED) return DBF_WRITE_FAILED;
+  return lock_table(table);
+}
+
+void dbf_unlock(DbfTable *table) {
+  if (table->state != DBF_CLOSED) unlock_table(table);
+}
+
 // The record count in the file's own header at this moment.
 static bool read_file_count(const DbfTable *table, uint32_t *count) {
   uint8_t bytes[4];

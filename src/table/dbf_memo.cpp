@@ -1,0 +1,445 @@
+// Memo files: finding, reading and appending (the layouts are told in dbf_memo.h).
+#include "table/dbf_memo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "table/dbf_name.h"
+
+namespace {
+
+constexpr uint8_t MEMO_END = 0x1A;           // dBASE III's end of text
+constexpr uint8_t SOFT_BREAK = 0x8D;         // dBASE's soft line break, before a 0x0A
+constexpr uint8_t DBASE4_MARK[4] = {0xFF, 0xFF, 0x08, 0x00};
+constexpr size_t MEMO_HEAD = 8;              // a dBASE IV or FoxPro memo's leading bytes
+constexpr uint32_t FOXPRO_TEXT = 1;          // FoxPro's memo type for text
+// Readers that look for an end mark in dBASE IV memos find one behind the text.
+constexpr uint8_t DBASE4_END = 0x1F;
+
+const DbfIo *io_of(const DbfMemo *memo) { return memo->io ? memo->io : &DBF_SYSTEM_IO; }
+
+// Reads up to size bytes at offset, going on after partial reads; the number read.
+size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = io_of(memo)->read_at(memo->fd, static_cast<uint8_t *>(buffer) + done, size - done,
+                                       off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) *failed = true;
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  return done;
+}
+
+// Writes all size bytes at offset; the number written (fewer when a write fails).
+size_t write_fully(const DbfMemo *memo, const void *buffer, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = io_of(memo)->write_at(memo->fd, static_cast<const uint8_t *>(buffer) + done,
+                                        size - done, off_t(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += size_t(put);
+  }
+  return done;
+}
+
+bool sync_file(const DbfMemo *memo) {
+  for (;;) {
+    if (io_of(memo)->sync(memo->fd) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool file_size(const DbfMemo *memo, uint64_t *size) {
+  struct stat st;
+  if (fstat(memo->fd, &st) != 0) return false;
+  *size = uint64_t(st.st_size);
+  return true;
+}
+
+uint32_t get_le32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t get_be32(const uint8_t *p) {
+  return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+}
+void put_le32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+void put_be32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[3 - i] = uint8_t(v >> (8 * i));
+}
+
+// The header fields that reading and appending use.
+struct MemoHeader {
+  uint32_t next_free;   // the block a new memo may start at, by the header
+  uint32_t block_size;  // 0 when the header gives none
+  uint32_t first_block; // the first block behind the header
+};
+
+// Reads the header: DBF_OK, DBF_MEMO_BAD_FILE or DBF_MEMO_READ_FAILED.
+int read_header(const DbfMemo *memo, MemoHeader *header) {
+  uint8_t bytes[24];
+  bool failed = false;
+  size_t got = read_fully(memo, bytes, sizeof bytes, 0, &failed);
+  if (failed) return DBF_MEMO_READ_FAILED;
+  if (got < sizeof bytes) return DBF_MEMO_BAD_FILE;
+  switch (memo->kind) {
+    case DBF_MEMO_DBASE3:
+      header->next_free = get_le32(bytes);
+      header->block_size = DBF_MEMO_DBASE3_BLOCK;
+      break;
+    case DBF_MEMO_DBASE4:
+      header->next_free = get_le32(bytes);
+      header->block_size = uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8;
+      break;
+    case DBF_MEMO_FOXPRO:
+      header->next_free = get_be32(bytes);
+      header->block_size = uint32_t(bytes[6]) << 8 | bytes[7];
+      break;
+    default:
+      return DBF_MEMO_NOT_OPEN;
+  }
+  if (header->block_size == 0) return DBF_MEMO_BAD_FILE;
+  // No memo starts inside the header: block 0 at least, the whole 512 bytes where
+  // blocks are smaller.
+  header->first_block = (DBF_MEMO_HEADER_SIZE + header->block_size - 1) / header->block_size;
+  if (memo->kind == DBF_MEMO_DBASE3) header->first_block = 1;
+  return DBF_OK;
+}
+
+// Joins soft line breaks (0x8D 0x0A) into one space each, in place; the new length.
+size_t join_soft_breaks(char *text, size_t length) {
+  size_t out = 0;
+  for (size_t i = 0; i < length; i++) {
+    if (uint8_t(text[i]) == SOFT_BREAK && i + 1 < length && text[i + 1] == '\n') {
+      text[out++] = ' ';
+      i++;
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  return out;
+}
+
+// The bytes a memo's text may take in the buffer: one is kept for the NUL.
+size_t room_of(size_t size) {
+  size_t room = size - 1;
+  return room < DBF_MEMO_TEXT_LIMIT ? room : DBF_MEMO_TEXT_LIMIT;
+}
+
+// A text up to its 0x1A end mark, from offset on, read straight into the buffer.
+int read_to_end_mark(const DbfMemo *memo, uint64_t offset, uint64_t file, char *buffer, size_t size,
+                     size_t *length) {
+  const size_t room = room_of(size);
+  size_t held = 0;
+  // Reads in block-sized steps, so that a short memo costs one small read.
+  while (held < room) {
+    size_t step = room - held < DBF_MEMO_DBASE3_BLOCK ? room - held : DBF_MEMO_DBASE3_BLOCK;
+    bool failed = false;
+    size_t got = read_fully(memo, buffer + held, step, offset + held, &failed);
+    if (failed) return DBF_MEMO_READ_FAILED;
+    if (void *end = memchr(buffer + held, MEMO_END, got)) {
+      *length = size_t(static_cast<char *>(end) - buffer);
+      return DBF_OK;
+    }
+    held += got;
+    if (got < step) {
+      *length = held;
+      return DBF_MEMO_NO_END;
+    }
+  }
+  *length = held;
+  // Full: the text goes on, unless the file ends or the end mark comes next.
+  if (offset + held >= file) return DBF_MEMO_NO_END;
+  uint8_t next = 0;
+  bool failed = false;
+  if (read_fully(memo, &next, 1, offset + held, &failed) == 1 && next == MEMO_END) return DBF_OK;
+  return failed ? DBF_MEMO_READ_FAILED : DBF_MEMO_PART;
+}
+
+// A text of a known length from offset on.
+int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uint64_t file,
+                 char *buffer, size_t size, size_t *length) {
+  const size_t room = room_of(size);
+  const uint64_t there = offset >= file ? 0 : file - offset;
+  uint64_t want = text_length < there ? text_length : there;
+  if (want > room) want = room;
+  bool failed = false;
+  size_t got = read_fully(memo, buffer, size_t(want), offset, &failed);
+  if (failed) return DBF_MEMO_READ_FAILED;
+  *length = got;
+  if (got < want || text_length > there) return DBF_MEMO_NO_END;
+  return text_length > got ? int(DBF_MEMO_PART) : int(DBF_OK);
+}
+
+}  // namespace
+
+DbfMemoKind dbf_memo_kind(uint8_t version) {
+  switch (version) {
+    case 0x83:
+      return DBF_MEMO_DBASE3;
+    case 0x8B:
+    case 0xCB:
+      return DBF_MEMO_DBASE4;
+    case 0xF5:
+    case 0xFB:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return DBF_MEMO_FOXPRO;
+    default:
+      return DBF_MEMO_NONE;
+  }
+}
+
+bool dbf_memo_binary_pointers(uint8_t version) {
+  return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
+int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t size) {
+  if (size == 0) return DBF_MEMO_TOO_LONG;
+  out[0] = 0;
+  if (kind == DBF_MEMO_NONE) return DBF_MEMO_MISSING;
+  const char *file = dbf_name_file_part(table_path);
+  const char *dot = strrchr(file, '.');
+  size_t base = dot ? size_t(dot - table_path) : strlen(table_path);
+  // The extension in the case of the table's: the first letter after the dot tells.
+  bool lower = dot && dot[1] >= 'a' && dot[1] <= 'z';
+  const char *extension = kind == DBF_MEMO_FOXPRO ? (lower ? ".fpt" : ".FPT") : (lower ? ".dbt" : ".DBT");
+  char wanted[DBF_NAME_SIZE];
+  if (base + 4 >= sizeof wanted) return DBF_MEMO_TOO_LONG;
+  memcpy(wanted, table_path, base);
+  memcpy(wanted + base, extension, 5);
+  char other[2];
+  switch (dbf_name_resolve(wanted, out, size, other, sizeof other)) {
+    case DBF_NAME_EXACT:  // there, or not to be looked up: opening tells why
+    case DBF_NAME_OTHER_CASE:
+      return DBF_OK;
+    case DBF_NAME_TOO_LONG:
+      return DBF_MEMO_TOO_LONG;
+    case DBF_NAME_AMBIGUOUS:
+    case DBF_NAME_MISSING:
+      break;
+  }
+  // Not found, or two files in other cases and not the one asked for (taking either
+  // could show another table's memos): the name looked for, for the sysop's message.
+  snprintf(out, size, "%s", wanted);
+  return DBF_MEMO_MISSING;
+}
+
+int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool read_only,
+                  const DbfIo *io) {
+  memo->fd = -1;
+  memo->open_errno = 0;
+  memo->name[0] = 0;
+  memo->kind = dbf_memo_kind(version);
+  memo->binary_pointers = dbf_memo_binary_pointers(version);
+  memo->read_only = read_only;
+  memo->io = io ? io : &DBF_SYSTEM_IO;
+  if (memo->kind == DBF_MEMO_NONE) return DBF_MEMO_NOT_OPEN;
+  int found = dbf_memo_path(table_path, memo->kind, memo->name, sizeof memo->name);
+  if (found == DBF_MEMO_TOO_LONG) {
+    memo->open_errno = ENAMETOOLONG;
+    return DBF_CANNOT_OPEN;
+  }
+  if (found != DBF_OK) return found;
+  // Non-blocking only so that a FIFO given by mistake cannot hang the open.
+  int fd = open(memo->name, (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    memo->open_errno = errno;
+    return DBF_CANNOT_OPEN;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return DBF_CANNOT_OPEN;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  memo->fd = fd;
+  return DBF_OK;
+}
+
+int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table) {
+  return dbf_memo_open(memo, table->name, table->header.version, table->read_only, dbf_io());
+}
+
+void dbf_memo_close(DbfMemo *memo) {
+  if (memo->fd >= 0) close(memo->fd);
+  memo->fd = -1;
+}
+
+int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length,
+                         uint32_t *block) {
+  *block = 0;
+  if (memo->binary_pointers && field_length == 4) {
+    *block = get_le32(reinterpret_cast<const uint8_t *>(field));
+    return DBF_OK;
+  }
+  // Digits with spaces (or NULs, as some writers leave an unused field) around them.
+  size_t i = 0;
+  while (i < field_length && (field[i] == ' ' || field[i] == 0)) i++;
+  uint64_t number = 0;
+  size_t digits = 0;
+  for (; i < field_length && field[i] >= '0' && field[i] <= '9'; i++, digits++) {
+    number = number * 10 + uint64_t(field[i] - '0');
+    if (number > UINT32_MAX) return DBF_MEMO_BAD_POINTER;
+  }
+  for (; i < field_length; i++)
+    if (field[i] != ' ' && field[i] != 0) return DBF_MEMO_BAD_POINTER;
+  *block = uint32_t(number);
+  return DBF_OK;
+}
+
+int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
+                  size_t size, DbfMemoText *info) {
+  info->length = 0;
+  info->block = 0;
+  info->type = FOXPRO_TEXT;
+  if (size == 0) return DBF_MEMO_PART;
+  buffer[0] = 0;
+  if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
+  uint32_t block = 0;
+  int result = dbf_memo_field_block(memo, field, field_length, &block);
+  if (result != DBF_OK) return result;
+  info->block = block;
+  if (block == 0) return DBF_OK;  // no memo
+
+  MemoHeader header;
+  result = read_header(memo, &header);
+  if (result != DBF_OK) return result;
+  uint64_t file = 0;
+  if (!file_size(memo, &file)) return DBF_MEMO_READ_FAILED;
+  const uint64_t offset = uint64_t(block) * header.block_size;
+  if (block < header.first_block || offset >= file) return DBF_MEMO_BAD_POINTER;
+
+  size_t length = 0;
+  if (memo->kind == DBF_MEMO_FOXPRO) {
+    uint8_t head[MEMO_HEAD];
+    bool failed = false;
+    size_t got = read_fully(memo, head, MEMO_HEAD, offset, &failed);
+    if (failed) return DBF_MEMO_READ_FAILED;
+    if (got < MEMO_HEAD) return DBF_MEMO_BAD_POINTER;
+    info->type = get_be32(head);
+    result = read_counted(memo, offset + MEMO_HEAD, get_be32(head + 4), file, buffer, size, &length);
+  } else {
+    // dBASE IV memos are led by their mark and length; a dBASE III memo (also found in
+    // files of dBASE IV tables that dBASE III wrote) by its text.
+    uint8_t head[MEMO_HEAD];
+    bool failed = false;
+    size_t got = read_fully(memo, head, MEMO_HEAD, offset, &failed);
+    if (failed) return DBF_MEMO_READ_FAILED;
+    if (got == MEMO_HEAD && memcmp(head, DBASE4_MARK, sizeof DBASE4_MARK) == 0) {
+      uint32_t counted = get_le32(head + 4);
+      if (counted < MEMO_HEAD) return DBF_MEMO_BAD_POINTER;
+      result = read_counted(memo, offset + MEMO_HEAD, counted - MEMO_HEAD, file, buffer, size, &length);
+    } else if (memo->kind == DBF_MEMO_DBASE4) {
+      return DBF_MEMO_BAD_POINTER;
+    } else {
+      result = read_to_end_mark(memo, offset, file, buffer, size, &length);
+    }
+  }
+  if (result == DBF_MEMO_READ_FAILED) return result;
+  length = join_soft_breaks(buffer, length);
+  buffer[length] = 0;
+  info->length = length;
+  return result;
+}
+
+int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
+                           size_t field_length) {
+  if (memo->fd < 0 || memo->kind == DBF_MEMO_NONE) return DBF_MEMO_NOT_OPEN;
+  if (length > DBF_MEMO_TEXT_LIMIT) return DBF_MEMO_TOO_LONG;
+  const bool binary = memo->binary_pointers && field_length == 4;
+  if (!binary && field_length < 1) return DBF_MEMO_TOO_LONG;
+  if (length == 0) {
+    memset(field, binary ? 0 : ' ', field_length);
+    return DBF_OK;
+  }
+  if (memo->kind == DBF_MEMO_DBASE3 && memchr(text, MEMO_END, length)) return DBF_MEMO_BAD_TEXT;
+  if (memo->read_only) return DBF_WRITE_FAILED;
+
+  MemoHeader header;
+  int result = read_header(memo, &header);
+  if (result == DBF_MEMO_READ_FAILED) return DBF_WRITE_FAILED;
+  if (result != DBF_OK) return result;
+  uint64_t size = 0;
+  if (!file_size(memo, &size)) return DBF_WRITE_FAILED;
+
+  // Behind every block in use: behind what the header says and behind what the file
+  // holds, whichever is further (a writer killed before its header update leaves
+  // blocks behind the header's next free one).
+  const uint64_t bs = header.block_size;
+  uint64_t start = (size + bs - 1) / bs;
+  if (start < header.next_free) start = header.next_free;
+  if (start < header.first_block) start = header.first_block;
+  // What the memo takes: its leading bytes, the text, the end bytes.
+  const size_t lead = memo->kind == DBF_MEMO_DBASE3 ? 0 : MEMO_HEAD;
+  const size_t tail = memo->kind == DBF_MEMO_DBASE3 ? 2 : memo->kind == DBF_MEMO_DBASE4 ? 1 : 0;
+  const uint64_t blocks = (lead + length + tail + bs - 1) / bs;
+  const uint64_t next = start + blocks;
+  if (next > UINT32_MAX) return DBF_WRITE_FAILED;
+  char digits[16];
+  int width = snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(start));
+  if (!binary && size_t(width) > field_length) return DBF_MEMO_TOO_LONG;
+
+  uint8_t head[MEMO_HEAD];
+  if (memo->kind == DBF_MEMO_DBASE4) {
+    memcpy(head, DBASE4_MARK, sizeof DBASE4_MARK);
+    put_le32(head + 4, uint32_t(MEMO_HEAD + length));
+  } else {
+    put_be32(head, FOXPRO_TEXT);
+    put_be32(head + 4, uint32_t(length));
+  }
+  const uint8_t ends[2] = {memo->kind == DBF_MEMO_DBASE4 ? DBASE4_END : MEMO_END, MEMO_END};
+  // The header's next free block as it is now, to put back.
+  uint8_t saved[4];
+  bool failed = false;
+  if (read_fully(memo, saved, 4, 0, &failed) != 4) return DBF_WRITE_FAILED;
+  uint8_t moved[4];
+  if (memo->kind == DBF_MEMO_FOXPRO)
+    put_be32(moved, uint32_t(next));
+  else
+    put_le32(moved, uint32_t(next));
+
+  const uint64_t at = start * bs;
+  bool ok = write_fully(memo, head, lead, at) == lead &&
+            write_fully(memo, text, length, at + lead) == length &&
+            write_fully(memo, ends, tail, at + lead + length) == tail && sync_file(memo);
+  bool header_touched = false;
+  if (ok) {
+    size_t put = write_fully(memo, moved, 4, 0);
+    header_touched = put > 0;
+    ok = put == 4 && sync_file(memo);
+  }
+  if (!ok) {
+    // Back as it was: the header's old next free block, the file its old size.
+    bool back = !header_touched || write_fully(memo, saved, 4, 0) == 4;
+    back = ftruncate(memo->fd, off_t(size)) == 0 && back;
+    back = sync_file(memo) && back;
+    return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
+  }
+  if (binary) {
+    put_le32(reinterpret_cast<uint8_t *>(field), uint32_t(start));
+  } else {
+    memset(field, ' ', field_length);
+    memcpy(field + field_length - size_t(width), digits, size_t(width));
+  }
+  return DBF_OK;
+}
+
+int dbf_memo_append(DbfTable *table, DbfMemo *memo, const char *text, size_t length, char *field,
+                    size_t field_length) {
+  int result = dbf_lock(table);
+  if (result != DBF_OK) return result;
+  result = dbf_memo_append_locked(memo, text, length, field, field_length);
+  dbf_unlock(table);
+  return result;
+}

@@ -1,0 +1,134 @@
+// Memo text: the file beside a table that holds its memo fields' text, read and
+// appended to.
+//
+// Three layouts are known. dBASE III .DBT: 512-byte blocks, block 0 the header
+// (bytes 0..3 the next free block, little-endian), a memo's text from the start of
+// its block up to a 0x1A. dBASE IV .DBT: the block size in header bytes 20..21, each
+// memo led by FF FF 08 00 and its length (the 8 leading bytes included), both
+// little-endian. FoxPro .FPT: header bytes 0..3 the next free block and 6..7 the
+// block size, each memo led by its type and the length of its text, all big-endian.
+// A record's memo field holds the number of the memo's first block as ASCII digits
+// (blank: no memo), in Visual FoxPro as 4 binary bytes, little-endian.
+//
+// Reading never trusts the file: whatever the field and the memo file hold, a read
+// gives at most the buffer's size and DBF_MEMO_TEXT_LIMIT bytes, of the memo the
+// field points to or of none, with a result saying what was wrong. Appending never
+// overwrites a block in use: the text goes in new blocks behind the file's last one,
+// is synced, and only then is the header's next free block moved behind it; the
+// caller then writes the block number into the record. A kill at any moment leaves
+// at worst blocks nobody points to. Nothing here allocates memory; all file access
+// goes through the I/O services the memo file was opened with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "table/dbf.h"
+#include "table/dbf_io.h"
+
+enum DbfMemoKind : uint8_t {
+  DBF_MEMO_NONE = 0,  // the table's version names no memo file
+  DBF_MEMO_DBASE3,    // .DBT, 512-byte blocks, text ended by 0x1A
+  DBF_MEMO_DBASE4,    // .DBT, block size in the header, memos led by FF FF 08 00
+  DBF_MEMO_FOXPRO,    // .FPT, big-endian header and memo heads
+};
+
+// The most bytes of one memo's text that are read or appended: 64 KiB, twice what a
+// dBASE memo editor of the time held, and a bound on what one read costs whatever
+// the file claims.
+constexpr size_t DBF_MEMO_TEXT_LIMIT = 64 * 1024;
+// The header's size in dBASE IV and FoxPro memo files; no memo starts inside it.
+constexpr uint32_t DBF_MEMO_HEADER_SIZE = 512;
+// dBASE III's block size, which its header does not hold.
+constexpr uint32_t DBF_MEMO_DBASE3_BLOCK = 512;
+
+// Results of reading and appending besides the table's own (DBF_OK, DBF_CANNOT_OPEN,
+// DBF_LOCKED, DBF_WRITE_FAILED, DBF_WRITE_DAMAGED).
+enum DbfMemoResult : int {
+  DBF_MEMO_PART = 201,         // the text is longer than the buffer or the bound: its first part
+  DBF_MEMO_NO_END = 202,       // the text runs beyond the end of the file (no end mark, or a
+                               // length the file does not hold): the part the file holds
+  DBF_MEMO_BAD_POINTER = 203,  // the field holds no memo of this file (not a number, a block
+                               // beyond the file or inside its header, a block that is no
+                               // memo's start): no text
+  DBF_MEMO_BAD_FILE = 204,     // the memo file's header is unusable (cut short, block size 0):
+                               // no text, no append
+  DBF_MEMO_READ_FAILED = 205,  // the system failed a read: no text
+  DBF_MEMO_NOT_OPEN = 206,     // no memo file is open
+  DBF_MEMO_MISSING = 207,      // open: there is no memo file beside the table
+  DBF_MEMO_TOO_LONG = 208,     // append: the text is over DBF_MEMO_TEXT_LIMIT, or the field
+                               // cannot hold the block number; nothing written
+  DBF_MEMO_BAD_TEXT = 209,     // append: a dBASE III text holding its end mark 0x1A
+};
+
+struct DbfMemo {
+  char name[DBF_NAME_SIZE];  // the memo file as found beside the table
+  int fd;                    // -1 while none is open
+  int open_errno;            // after DBF_CANNOT_OPEN: the system's reason, or 0
+  DbfMemoKind kind;
+  bool binary_pointers;  // Visual FoxPro: a 4-byte field holds the block number in binary
+  bool read_only;
+  const DbfIo *io;  // the services every read and write goes through
+};
+
+// What a read found.
+struct DbfMemoText {
+  size_t length;   // bytes of text in the buffer, a NUL behind them
+  uint32_t block;  // the memo's first block; 0 for a field that points to none
+  uint32_t type;   // FoxPro's memo type (1 text, 0 picture, 2 object); 1 otherwise
+};
+
+// The memo layout a table's version byte names: 0x83 dBASE III; 0x8B and 0xCB dBASE
+// IV; 0xF5, 0xFB and 0x30..0x32 FoxPro and Visual FoxPro; DBF_MEMO_NONE otherwise.
+DbfMemoKind dbf_memo_kind(uint8_t version);
+// Whether memo fields of a table of this version hold their block numbers in binary.
+bool dbf_memo_binary_pointers(uint8_t version);
+
+// The memo file of table_path: the same name with .DBT (dBASE) or .FPT (FoxPro) for
+// its extension, in the extension's case, or when that does not exist the one file
+// that differs from it in case only. DBF_OK with the name in out; DBF_MEMO_MISSING
+// (out holds the name looked for); DBF_MEMO_TOO_LONG when it does not fit.
+int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t size);
+
+// Opens the memo file of a table whose path and version byte are given, for reading
+// only or for reading and writing, doing its I/O through io (nullptr: the system's).
+// DBF_OK; DBF_MEMO_MISSING (memo->name says which file); DBF_CANNOT_OPEN with
+// open_errno (0: not a regular file); DBF_MEMO_NOT_OPEN for a version with no memo
+// file. The memo is closed (fd -1) on every result but DBF_OK.
+int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool read_only,
+                  const DbfIo *io);
+// The same for an open table: its name, version, read_only and I/O services.
+int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table);
+// Closes the memo file; closing a closed one does nothing.
+void dbf_memo_close(DbfMemo *memo);
+
+// The block number a memo field's field_length bytes hold: DBF_OK with *block (0 for
+// a blank field: no memo), or DBF_MEMO_BAD_POINTER.
+int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length,
+                         uint32_t *block);
+
+// Reads the text of the memo that a memo field (its field_length bytes as the record
+// holds them) points to into buffer (size bytes, at least 1), NUL-terminated, with
+// dBASE's soft line breaks (0x8D 0x0A) made one space each. DBF_OK with the whole
+// text (empty for a blank field); DBF_MEMO_PART, DBF_MEMO_NO_END with a part; other
+// results with no text. info is filled in on every result.
+int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
+                  size_t size, DbfMemoText *info);
+
+// Appends text (length bytes, at most DBF_MEMO_TEXT_LIMIT) as a new memo in blocks
+// behind the memo file's last block, syncs it, then moves the header's next free
+// block behind it and syncs that, all under the table's write lock; then lays the
+// block number out in field (field_length bytes: right-aligned digits, or 4 binary
+// bytes for Visual FoxPro) for the caller to write into the record. An empty text
+// writes nothing and makes the field blank. DBF_OK; DBF_LOCKED; DBF_WRITE_FAILED (the
+// memo file is as it was: cut back to its old size, its header put back);
+// DBF_WRITE_DAMAGED when putting it back failed too (the header may point behind
+// blocks that are not all there, which costs nothing but unused blocks: no field
+// points to them); DBF_MEMO_TOO_LONG, DBF_MEMO_BAD_TEXT, DBF_MEMO_BAD_FILE,
+// DBF_MEMO_NOT_OPEN with nothing written. field is changed on DBF_OK only.
+int dbf_memo_append(DbfTable *table, DbfMemo *memo, const char *text, size_t length, char *field,
+                    size_t field_length);
+// The same with the lock left to the caller, who holds whatever lock keeps other
+// writers of the memo file out.
+int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
+                           size_t field_length);

@@ -1,0 +1,469 @@
+// Memo files: tables of each kind made by independent tools (python3-dbf, and the
+// dBASE IV layout by its format) and read by python3-dbfread, checked against what
+// the memo reader gives; memos the writer appends read back by python3-dbfread; a
+// failing write at each step; memo files that lie.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/lock_holder.h"
+#include "table/dbf.h"
+#include "table/dbf_memo.h"
+#include "table_test_util.h"
+
+namespace {
+
+const char *const KINDS[] = {"dbase3", "dbase4", "foxpro", "vfp"};
+
+std::string unhex(const std::string &hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// Runs the tables script; its standard output, and whether it ended well.
+bool run_script(const std::string &mode, const std::string &argument, std::string *out) {
+  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/table/memo_tables.py " +
+                        mode + " '" + argument + "'";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, got);
+  return pclose(pipe) == 0;
+}
+
+// One memo as python3-dbfread reads it.
+struct ToolMemo {
+  int record;
+  std::string field;  // the memo field's bytes in the record
+  std::string text;
+};
+
+std::vector<ToolMemo> dbfread_memos(const std::string &table) {
+  std::string out;
+  EXPECT_TRUE(run_script("read", table, &out)) << out;
+  std::vector<ToolMemo> memos;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+    if (c == std::string::npos) continue;
+    memos.push_back({std::stoi(line.substr(0, a)), unhex(line.substr(b + 1, c - b - 1)), unhex(line.substr(c + 1))});
+  }
+  return memos;
+}
+
+uint8_t version_of(const std::string &table) { return uint8_t(read_file(table)[0]); }
+
+// Where the NOTES field of record n lies in the table file.
+size_t notes_offset(const std::string &bytes, uint32_t n) {
+  const uint8_t *b = reinterpret_cast<const uint8_t *>(bytes.data());
+  size_t header_length = b[8] | b[9] << 8, record_length = b[10] | b[11] << 8;
+  size_t place = 1;
+  for (size_t d = 32; d < bytes.size() && b[d] != 0x0D; d += 32) {
+    if (bytes.compare(d, 6, std::string("NOTES\0", 6)) == 0) break;
+    place += b[d + 16];
+  }
+  return header_length + (n - 1) * record_length + place;
+}
+
+struct MemoTest : ::testing::Test {
+  TempDir dir;
+  DbfMemo memo{};
+  std::vector<char> buffer = std::vector<char>(DBF_MEMO_TEXT_LIMIT + 1);
+  void TearDown() override { dbf_memo_close(&memo); }
+
+  // Reads the memo a field points to; the result, the text in *text.
+  int read(const std::string &field, std::string *text, size_t size = 0) {
+    DbfMemoText info;
+    int result = dbf_memo_read(&memo, field.data(), field.size(), buffer.data(),
+                               size ? size : buffer.size(), &info);
+    *text = std::string(buffer.data(), info.length);
+    EXPECT_EQ(buffer[info.length], '\0');
+    return result;
+  }
+};
+
+// --- Against the independent tools -------------------------------------------------
+
+TEST_F(MemoTest, ReaderAgreesWithDbfreadOnEachKind) {
+  std::string out;
+  ASSERT_TRUE(run_script("make", dir.path, &out)) << out;
+  for (const char *kind : KINDS) {
+    SCOPED_TRACE(kind);
+    const std::string table = dir.file(std::string(kind) + ".dbf");
+    std::vector<ToolMemo> memos = dbfread_memos(table);
+    ASSERT_EQ(memos.size(), 8u);
+    ASSERT_EQ(dbf_memo_open(&memo, table.c_str(), version_of(table), true, nullptr), DBF_OK);
+    for (const ToolMemo &m : memos) {
+      SCOPED_TRACE(m.record);
+      std::string text;
+      if (m.text.size() > DBF_MEMO_TEXT_LIMIT) {
+        // The reader's bound: the first part, said to be a part.
+        EXPECT_EQ(read(m.field, &text), DBF_MEMO_PART);
+        EXPECT_EQ(text, m.text.substr(0, DBF_MEMO_TEXT_LIMIT));
+      } else {
+        EXPECT_EQ(read(m.field, &text), DBF_OK);
+        EXPECT_EQ(text, m.text);
+      }
+      // A small buffer takes the start of the text only.
+      if (m.text.size() >= 100) {
+        EXPECT_EQ(read(m.field, &text, 100), DBF_MEMO_PART);
+        EXPECT_EQ(text, m.text.substr(0, 99));
+      }
+    }
+    dbf_memo_close(&memo);
+  }
+}
+
+// Memos the writer appends read back in python3-dbfread and in the reader; every
+// byte that was there before stays, the header's next free block aside.
+TEST_F(MemoTest, AppendedMemosReadBackInDbfread) {
+  std::string out;
+  ASSERT_TRUE(run_script("make", dir.path, &out)) << out;
+  const std::string texts[] = {"A new note\r\nwith a second line \x81", std::string(600, 'n'),
+                               std::string(DBF_MEMO_TEXT_LIMIT, 'L'), ""};
+  for (const char *kind : KINDS) {
+    SCOPED_TRACE(kind);
+    const std::string table = dir.file(std::string(kind) + ".dbf");
+    const std::vector<ToolMemo> before = dbfread_memos(table);
+    ASSERT_EQ(before.size(), 8u);
+    ASSERT_EQ(dbf_memo_open(&memo, table.c_str(), version_of(table), false, nullptr), DBF_OK);
+    const std::string memo_before = read_file(memo.name);
+    std::string bytes = read_file(table);
+    for (uint32_t n = 1; n <= 4; n++) {
+      const std::string &text = texts[n - 1];
+      std::string field = before[n - 1].field;
+      ASSERT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()), DBF_OK);
+      std::string back;
+      EXPECT_EQ(read(field, &back), DBF_OK);
+      EXPECT_EQ(back, text);
+      bytes.replace(notes_offset(bytes, n), field.size(), field);
+    }
+    ASSERT_TRUE(write_file(table, bytes));
+    std::vector<ToolMemo> after = dbfread_memos(table);
+    ASSERT_EQ(after.size(), 8u);
+    for (uint32_t n = 1; n <= 8; n++) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(after[n - 1].text, n <= 4 ? texts[n - 1] : before[n - 1].text);
+    }
+    const std::string memo_after = read_file(memo.name);
+    ASSERT_GT(memo_after.size(), memo_before.size());
+    EXPECT_EQ(memo_after.substr(4, memo_before.size() - 4), memo_before.substr(4));
+    dbf_memo_close(&memo);
+  }
+}
+
+// --- Finding the memo file ---------------------------------------------------------
+
+TEST_F(MemoTest, FoundBesideTheTableByItsBaseNameInAnyCase) {
+  struct Case {
+    const char *table, *memo_file;
+    uint8_t version;
+  } cases[] = {
+      {"NOTES.DBF", "NOTES.DBT", 0x83}, {"notes.dbf", "notes.dbt", 0x83}, {"notes.dbf", "NOTES.DBT", 0x83},
+      {"Notes.Dbf", "nOTES.dbt", 0x8B}, {"PHONE.DBF", "phone.fpt", 0xF5}, {"phone", "PHONE.FPT", 0x30},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.memo_file);
+    TempDir here;
+    ASSERT_TRUE(write_file(here.file(c.memo_file), std::string(512, '\0')));
+    ASSERT_EQ(dbf_memo_open(&memo, here.file(c.table).c_str(), c.version, true, nullptr), DBF_OK);
+    EXPECT_EQ(std::string(memo.name), here.file(c.memo_file));
+    dbf_memo_close(&memo);
+  }
+  // None there, or only another kind's: the name looked for.
+  ASSERT_TRUE(write_file(dir.file("T.FPT"), std::string(512, '\0')));
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), 0x83, true, nullptr), DBF_MEMO_MISSING);
+  EXPECT_EQ(std::string(memo.name), dir.file("T.DBT"));
+  EXPECT_EQ(memo.fd, -1);
+  // Two that differ in case only, neither the name itself: neither is taken.
+  ASSERT_TRUE(write_file(dir.file("u.DBT"), std::string(512, '\0')));
+  ASSERT_TRUE(write_file(dir.file("U.dbt"), std::string(512, '\0')));
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("U.DBF").c_str(), 0x83, true, nullptr), DBF_MEMO_MISSING);
+  // A version with no memo file.
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), 0x03, true, nullptr), DBF_MEMO_NOT_OPEN);
+  // A directory by that name is no memo file.
+  ASSERT_EQ(mkdir(dir.file("D.DBT").c_str(), 0755), 0);
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("D.DBF").c_str(), 0x83, true, nullptr), DBF_CANNOT_OPEN);
+}
+
+// --- Memo files that lie -----------------------------------------------------------
+
+std::string le32(uint32_t v) { return count_bytes(v); }
+std::string be32(uint32_t v) {
+  std::string s = count_bytes(v);
+  return std::string(s.rbegin(), s.rend());
+}
+std::string digits(uint32_t block) {
+  char field[16];
+  snprintf(field, sizeof field, "%10u", block);
+  return field;
+}
+
+// A dBASE III memo file: its header (next free block), then the blocks given.
+std::string dbase3_file(const std::vector<std::string> &blocks, uint32_t next_free = 0) {
+  std::string out = le32(next_free ? next_free : uint32_t(blocks.size() + 1)) + std::string(508, '\0');
+  for (const std::string &b : blocks) {
+    std::string block = b;
+    if (block.size() % 512) block.resize(block.size() + 512 - block.size() % 512, '\0');
+    out += block;
+  }
+  return out;
+}
+
+// A FoxPro memo file with the given block size; memos at the blocks given.
+std::string foxpro_file(uint16_t block_size, uint32_t next_free, const std::string &after_header) {
+  std::string out = be32(next_free) + std::string(2, '\0') + char(block_size >> 8) + char(block_size & 0xFF);
+  out.resize(512, '\0');
+  return out + after_header;
+}
+
+std::string foxpro_memo(uint32_t length, const std::string &text) { return be32(1) + be32(length) + text; }
+
+std::string dbase4_file(uint16_t block_size, const std::string &after_header) {
+  std::string out = le32(2) + std::string(16, '\0') + char(block_size & 0xFF) + char(block_size >> 8);
+  out.resize(512, '\0');
+  return out + after_header;
+}
+
+TEST_F(MemoTest, BadFilesGiveANoticeAndABoundedPartAtMost) {
+  const std::string endless(DBF_MEMO_TEXT_LIMIT + 3000, 'q');
+  struct Case {
+    const char *name;
+    uint8_t version;
+    std::string file;
+    std::string field;
+    int result;
+    std::string text;
+  } cases[] = {
+      {"dBASE III memo", 0x83, dbase3_file({"first\x1a\x1a", "second\x1a\x1a"}), digits(2), DBF_OK, "second"},
+      {"blank field: no memo", 0x83, dbase3_file({"first\x1a"}), std::string(10, ' '), DBF_OK, ""},
+      {"zero: no memo", 0x83, dbase3_file({"first\x1a"}), digits(0), DBF_OK, ""},
+      {"soft line breaks join as a space", 0x83, dbase3_file({"one\x8d\ntwo\r\nthree\x8d\nfour\x1a"}),
+       digits(1), DBF_OK, "one two\r\nthree four"},
+      {"pointer beyond the file", 0x83, dbase3_file({"first\x1a"}), digits(9), DBF_MEMO_BAD_POINTER, ""},
+      {"not a number", 0x83, dbase3_file({"first\x1a"}), "        1a", DBF_MEMO_BAD_POINTER, ""},
+      {"beyond 32 bits", 0x83, dbase3_file({"first\x1a"}), "4294967297", DBF_MEMO_BAD_POINTER, ""},
+      {"text without an end mark", 0x83, dbase3_file({}) + "abc", digits(1), DBF_MEMO_NO_END, "abc"},
+      {"no end mark within the bound", 0x83, dbase3_file({}) + endless, digits(1), DBF_MEMO_PART,
+       endless.substr(0, DBF_MEMO_TEXT_LIMIT)},
+      {"memo file shorter than its header", 0x83, "\x02\0\0\0", digits(1), DBF_MEMO_BAD_FILE, ""},
+      {"FoxPro memo", 0xF5, foxpro_file(64, 10, foxpro_memo(5, "hello") + std::string(51, '\0')),
+       digits(8), DBF_OK, "hello"},
+      {"FoxPro block size 0", 0xF5, foxpro_file(0, 10, foxpro_memo(5, "hello")), digits(8),
+       DBF_MEMO_BAD_FILE, ""},
+      {"FoxPro length beyond the file", 0xF5, foxpro_file(64, 10, foxpro_memo(0x7FFFFFF0, "hello")),
+       digits(8), DBF_MEMO_NO_END, "hello"},
+      {"FoxPro pointer into the header", 0xF5, foxpro_file(64, 10, foxpro_memo(5, "hello")), digits(7),
+       DBF_MEMO_BAD_POINTER, ""},
+      {"FoxPro memo head cut short", 0xF5, foxpro_file(64, 10, be32(1)), digits(8), DBF_MEMO_BAD_POINTER, ""},
+      {"Visual FoxPro binary block number", 0x30, foxpro_file(64, 10, foxpro_memo(2, "hi")), le32(8),
+       DBF_OK, "hi"},
+      {"Visual FoxPro pointer beyond the file", 0x30, foxpro_file(64, 10, foxpro_memo(2, "hi")),
+       le32(0x40000000), DBF_MEMO_BAD_POINTER, ""},
+      {"dBASE IV memo", 0x8B, dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello\x1f"),
+       digits(1), DBF_OK, "hello"},
+      {"dBASE IV block that is no memo's start", 0x8B, dbase4_file(512, "hello\x1a"), digits(1),
+       DBF_MEMO_BAD_POINTER, ""},
+      {"dBASE IV length below its own head", 0x8B,
+       dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(3) + "hello"), digits(1),
+       DBF_MEMO_BAD_POINTER, ""},
+      {"dBASE IV length beyond the file", 0x8B,
+       dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(100000) + "hello"), digits(1),
+       DBF_MEMO_NO_END, "hello"},
+      {"dBASE IV block size 0", 0x8B, dbase4_file(0, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello"),
+       digits(1), DBF_MEMO_BAD_FILE, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const char *extension = dbf_memo_kind(c.version) == DBF_MEMO_FOXPRO ? ".FPT" : ".DBT";
+    ASSERT_TRUE(write_file(dir.file(std::string("M") + extension), c.file));
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), c.version, true, nullptr), DBF_OK);
+    std::string text;
+    EXPECT_EQ(read(c.field, &text), c.result);
+    EXPECT_EQ(text, c.text);
+    dbf_memo_close(&memo);
+    unlink(dir.file(std::string("M") + extension).c_str());
+  }
+}
+
+// --- Appending ---------------------------------------------------------------------
+
+// New blocks go behind the file's last block even where the header, left behind by
+// a writer killed before its header update, says less; blocks in use stay.
+TEST_F(MemoTest, AppendGoesBehindEveryBlockInUse) {
+  const std::string file = dbase3_file({"first\x1a\x1a", "orphan of a killed writer"}, 2);
+  ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, nullptr), DBF_OK);
+  std::string field(10, ' ');
+  ASSERT_EQ(dbf_memo_append_locked(&memo, "third", 5, field.data(), field.size()), DBF_OK);
+  EXPECT_EQ(field, digits(3));
+  ASSERT_EQ(dbf_memo_append_locked(&memo, "fourth", 6, field.data(), field.size()), DBF_OK);
+  EXPECT_EQ(field, digits(4));
+  const std::string after = read_file(dir.file("M.DBT"));
+  EXPECT_EQ(after.substr(0, 4), le32(5));
+  EXPECT_EQ(after.substr(4, file.size() - 4), file.substr(4));
+  EXPECT_EQ(after.substr(3 * 512), std::string("third\x1a\x1a", 7) + std::string(505, '\0') + "fourth\x1a\x1a");
+  std::string text;
+  EXPECT_EQ(read(digits(3), &text), DBF_OK);
+  EXPECT_EQ(text, "third");
+}
+
+TEST_F(MemoTest, AppendRefusesWhatItCannotWriteWhole) {
+  const std::string file = dbase3_file({"first\x1a"});
+  ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
+  ASSERT_TRUE(write_file(dir.file("F.FPT"), foxpro_file(0, 10, "")));
+  const std::string long_text(DBF_MEMO_TEXT_LIMIT + 1, 'x');
+  struct Case {
+    const char *name, *table;
+    uint8_t version;
+    bool read_only;
+    std::string text;
+    size_t field_length;
+    int result;
+  } cases[] = {
+      {"over the bound", "M.DBF", 0x83, false, long_text, 10, DBF_MEMO_TOO_LONG},
+      {"dBASE III end mark in the text", "M.DBF", 0x83, false, "a\x1a" "b", 10, DBF_MEMO_BAD_TEXT},
+      {"a field too short for the number", "M.DBF", 0x83, false, "text", 0, DBF_MEMO_TOO_LONG},
+      {"read only", "M.DBF", 0x83, true, "text", 10, DBF_WRITE_FAILED},
+      {"block size 0", "F.DBF", 0xF5, false, "text", 10, DBF_MEMO_BAD_FILE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file(c.table).c_str(), c.version, c.read_only, nullptr), DBF_OK);
+    std::string field(c.field_length, '?');
+    EXPECT_EQ(dbf_memo_append_locked(&memo, c.text.data(), c.text.size(), field.data(), field.size()), c.result);
+    EXPECT_EQ(field, std::string(c.field_length, '?'));
+    dbf_memo_close(&memo);
+  }
+  EXPECT_EQ(read_file(dir.file("M.DBT")), file);
+  // An empty text writes nothing and leaves the field blank.
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, nullptr), DBF_OK);
+  std::string field = digits(1);
+  EXPECT_EQ(dbf_memo_append_locked(&memo, "", 0, field.data(), field.size()), DBF_OK);
+  EXPECT_EQ(field, std::string(10, ' '));
+  EXPECT_EQ(read_file(dir.file("M.DBT")), file);
+  // No memo file open.
+  dbf_memo_close(&memo);
+  EXPECT_EQ(dbf_memo_append_locked(&memo, "x", 1, field.data(), field.size()), DBF_MEMO_NOT_OPEN);
+}
+
+// A write or sync that fails at any step of an append leaves the memo file as it
+// was, for each kind: the new blocks cut off, the header put back. The next append
+// then works.
+TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
+  struct Kind {
+    const char *name;
+    uint8_t version;
+    const char *file;
+    std::string bytes;
+    int writes, syncs;  // what one append of a text takes
+  } kinds[] = {
+      {"dBASE III", 0x83, "M.DBT", dbase3_file({"first\x1a\x1a"}), 3, 2},
+      {"dBASE IV", 0x8B, "M.DBT", dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello"), 4, 2},
+      {"FoxPro", 0xF5, "M.FPT", foxpro_file(64, 10, foxpro_memo(5, "hello")), 3, 2},
+  };
+  const std::string text = "a note of two blocks " + std::string(700, 't');
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    // Each write failing; each running short, its rest failing (a disk that fills
+    // up during the write); each sync failing.
+    for (int step = 0; step < 2 * k.writes + k.syncs; step++) {
+      SCOPED_TRACE(step);
+      ASSERT_TRUE(write_file(dir.file(k.file), k.bytes));
+      FakeIo::reset();
+      if (step < k.writes) {
+        FakeIo::fail_write = step + 1;
+      } else if (step < 2 * k.writes) {
+        FakeIo::short_write = step - k.writes + 1;
+        FakeIo::fail_write = step - k.writes + 2;
+      } else {
+        FakeIo::fail_sync = step - 2 * k.writes + 1;
+      }
+      ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), k.version, false, &FakeIo::table), DBF_OK);
+      std::string field(10, '?');
+      EXPECT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()),
+                DBF_WRITE_FAILED);
+      EXPECT_EQ(field, std::string(10, '?'));
+      EXPECT_EQ(read_file(dir.file(k.file)), k.bytes);
+      FakeIo::reset();
+      ASSERT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()), DBF_OK);
+      std::string back;
+      EXPECT_EQ(read(field, &back), DBF_OK);
+      EXPECT_EQ(back, text);
+      dbf_memo_close(&memo);
+    }
+    // The count of steps is all of them: with none failing, the first append works.
+    ASSERT_TRUE(write_file(dir.file(k.file), k.bytes));
+    FakeIo::reset();
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), k.version, false, &FakeIo::table), DBF_OK);
+    std::string field(10, '?');
+    ASSERT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()), DBF_OK);
+    EXPECT_EQ(FakeIo::writes, k.writes);
+    EXPECT_EQ(FakeIo::syncs, k.syncs);
+    dbf_memo_close(&memo);
+  }
+  // Putting back failing too: said, and the memos there still read.
+  const std::string file = dbase3_file({"first\x1a\x1a"});
+  ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
+  FakeIo::reset();
+  FakeIo::fail_sync = 2;         // the header's sync
+  FakeIo::fail_writes_from = 4;  // and the header's putting back
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, &FakeIo::table), DBF_OK);
+  std::string field(10, '?');
+  EXPECT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()),
+            DBF_WRITE_DAMAGED);
+  EXPECT_EQ(field, std::string(10, '?'));
+  FakeIo::reset();
+  std::string back;
+  EXPECT_EQ(read(digits(1), &back), DBF_OK);
+  EXPECT_EQ(back, "first");
+}
+
+// Through an open table: the append waits for the table's lock, and gives up with
+// nothing written when another program keeps it.
+TEST_F(MemoTest, AppendUnderTheTablesLock) {
+  TableSpec spec;
+  spec.version = 0x83;
+  spec.fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  spec.records = {record_bytes(spec, {"Alice", digits(1)})};
+  const std::string path = dir.file("T.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  const std::string file = dbase3_file({"first\x1a\x1a"});
+  ASSERT_TRUE(write_file(dir.file("T.DBT"), file));
+  DbfTable table{};
+  ASSERT_EQ(open_path(&table, path), DBF_OK);
+  ASSERT_EQ(dbf_memo_open_for(&memo, &table), DBF_OK);
+  {
+    LockHolder holder;
+    ASSERT_TRUE(holder.start(path));
+    table.lock_wait = [](void *, uint64_t waited) { return waited > 0 ? DBF_WAIT_GIVE_UP : DBF_WAIT_GO_ON; };
+    std::string field(10, '?');
+    EXPECT_EQ(dbf_memo_append(&table, &memo, "new", 3, field.data(), field.size()), DBF_LOCKED);
+    EXPECT_EQ(field, std::string(10, '?'));
+    EXPECT_EQ(read_file(dir.file("T.DBT")), file);
+  }
+  table.lock_wait = nullptr;
+  // Then the caller writes the pointer into the record, as Edit saves a field.
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  char field[11];
+  dbf_get_field(&table, 2, field);
+  ASSERT_EQ(dbf_memo_append(&table, &memo, "new note", 8, field, 10), DBF_OK);
+  ASSERT_EQ(dbf_put_field(&table, 2, field), 10);
+  const bool changed[2] = {false, true};
+  ASSERT_EQ(dbf_write_fields(&table, 1, changed, 2), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  std::vector<ToolMemo> memos = dbfread_memos(path);
+  ASSERT_EQ(memos.size(), 1u);
+  EXPECT_EQ(memos[0].field, digits(2));
+  EXPECT_EQ(memos[0].text, "new note");
+}
+
+}  // namespace
