@@ -77,11 +77,10 @@ void put_be32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[3 - i] = uint8_t(v >> (8 * i));
 }
 
-// The header fields that reading and appending use.
+// What reading and appending take from the header.
 struct MemoHeader {
-  uint32_t next_free;   // the block a new memo may start at, by the header
-  uint32_t block_size;  // 0 when the header gives none
-  uint32_t first_block; // the first block behind the header
+  uint32_t block_size;
+  uint32_t first_block;  // the first block behind the header
 };
 
 // Reads the header: DBF_OK, DBF_MEMO_BAD_FILE or DBF_MEMO_READ_FAILED.
@@ -93,15 +92,12 @@ int read_header(const DbfMemo *memo, MemoHeader *header) {
   if (got < sizeof bytes) return DBF_MEMO_BAD_FILE;
   switch (memo->kind) {
     case DBF_MEMO_DBASE3:
-      header->next_free = get_le32(bytes);
       header->block_size = DBF_MEMO_DBASE3_BLOCK;
       break;
     case DBF_MEMO_DBASE4:
-      header->next_free = get_le32(bytes);
       header->block_size = uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8;
       break;
     case DBF_MEMO_FOXPRO:
-      header->next_free = get_be32(bytes);
       header->block_size = uint32_t(bytes[6]) << 8 | bytes[7];
       break;
     default:
@@ -321,30 +317,26 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
   if (block < header.first_block || offset >= file) return DBF_MEMO_BAD_POINTER;
 
   size_t length = 0;
-  if (memo->kind == DBF_MEMO_FOXPRO) {
+  if (memo->kind == DBF_MEMO_DBASE3) {
+    result = read_to_end_mark(memo, offset, file, buffer, size, &length);
+  } else {
+    // Led by its type (FoxPro) or mark (dBASE IV), and its length.
     uint8_t head[MEMO_HEAD];
     bool failed = false;
     size_t got = read_fully(memo, head, MEMO_HEAD, offset, &failed);
     if (failed) return DBF_MEMO_READ_FAILED;
     if (got < MEMO_HEAD) return DBF_MEMO_BAD_POINTER;
-    info->type = get_be32(head);
-    result = read_counted(memo, offset + MEMO_HEAD, get_be32(head + 4), file, buffer, size, &length);
-  } else {
-    // dBASE IV memos are led by their mark and length; a dBASE III memo (also found in
-    // files of dBASE IV tables that dBASE III wrote) by its text.
-    uint8_t head[MEMO_HEAD];
-    bool failed = false;
-    size_t got = read_fully(memo, head, MEMO_HEAD, offset, &failed);
-    if (failed) return DBF_MEMO_READ_FAILED;
-    if (got == MEMO_HEAD && memcmp(head, DBASE4_MARK, sizeof DBASE4_MARK) == 0) {
-      uint32_t counted = get_le32(head + 4);
-      if (counted < MEMO_HEAD) return DBF_MEMO_BAD_POINTER;
-      result = read_counted(memo, offset + MEMO_HEAD, counted - MEMO_HEAD, file, buffer, size, &length);
-    } else if (memo->kind == DBF_MEMO_DBASE4) {
-      return DBF_MEMO_BAD_POINTER;
+    uint32_t text_length = 0;
+    if (memo->kind == DBF_MEMO_FOXPRO) {
+      info->type = get_be32(head);
+      text_length = get_be32(head + 4);
     } else {
-      result = read_to_end_mark(memo, offset, file, buffer, size, &length);
+      uint32_t counted = get_le32(head + 4);  // the leading bytes included
+      if (memcmp(head, DBASE4_MARK, sizeof DBASE4_MARK) != 0 || counted < MEMO_HEAD)
+        return DBF_MEMO_BAD_POINTER;
+      text_length = counted - uint32_t(MEMO_HEAD);
     }
+    result = read_counted(memo, offset + MEMO_HEAD, text_length, file, buffer, size, &length);
   }
   if (result == DBF_MEMO_READ_FAILED) return result;
   length = join_soft_breaks(buffer, length);
@@ -373,12 +365,12 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
   uint64_t size = 0;
   if (!file_size(memo, &size)) return DBF_WRITE_FAILED;
 
-  // Behind every block in use: behind what the header says and behind what the file
-  // holds, whichever is further (a writer killed before its header update leaves
-  // blocks behind the header's next free one).
+  // Behind every block the file holds: no block in use lies beyond its end. The
+  // header's next free block is not trusted for this: a writer killed before its
+  // header update leaves blocks behind it, and a header that points far beyond the
+  // end would make a file of that size.
   const uint64_t bs = header.block_size;
   uint64_t start = (size + bs - 1) / bs;
-  if (start < header.next_free) start = header.next_free;
   if (start < header.first_block) start = header.first_block;
   // What the memo takes: its leading bytes, the text, the end bytes.
   const size_t lead = memo->kind == DBF_MEMO_DBASE3 ? 0 : MEMO_HEAD;

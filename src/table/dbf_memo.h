@@ -13,8 +13,9 @@
 // Reading never trusts the file: whatever the field and the memo file hold, a read
 // gives at most the buffer's size and DBF_MEMO_TEXT_LIMIT bytes, of the memo the
 // field points to or of none, with a result saying what was wrong. Appending never
-// overwrites a block in use: the text goes in new blocks behind the file's last one,
-// is synced, and only then is the header's next free block moved behind it; the
+// overwrites a block in use: the text goes in new blocks behind the file's last one
+// (wherever the header's next free block points), is synced, and only then is the
+// header's next free block moved behind it; the
 // caller then writes the block number into the record. A kill at any moment leaves
 // at worst blocks nobody points to. Nothing here allocates memory; all file access
 // goes through the I/O services the memo file was opened with.

@@ -314,6 +314,15 @@ TEST_F(MemoTest, AppendGoesBehindEveryBlockInUse) {
   std::string text;
   EXPECT_EQ(read(digits(3), &text), DBF_OK);
   EXPECT_EQ(text, "third");
+  dbf_memo_close(&memo);
+
+  // A header whose next free block lies far beyond the end makes no file of that size.
+  ASSERT_TRUE(write_file(dir.file("F.FPT"), foxpro_file(64, 4000000000u, foxpro_memo(5, "hello"))));
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("F.DBF").c_str(), 0xF5, false, nullptr), DBF_OK);
+  ASSERT_EQ(dbf_memo_append_locked(&memo, "next", 4, field.data(), field.size()), DBF_OK);
+  EXPECT_EQ(field, digits(9));
+  EXPECT_EQ(read_file(dir.file("F.FPT")).size(), 9u * 64 + 8 + 4);
+  EXPECT_EQ(read_file(dir.file("F.FPT")).substr(0, 4), be32(10));
 }
 
 TEST_F(MemoTest, AppendRefusesWhatItCannotWriteWhole) {

@@ -3,6 +3,9 @@
 
     memo_tables.py make DIR    writes dbase3.dbf, dbase4.dbf, foxpro.dbf, vfp.dbf and
                                their memo files into DIR
+    memo_tables.py seeds DIR   writes the memo fuzz target's seeds into DIR, made of
+                               the tables above (tests/fuzz/memo_fuzz.cpp tells
+                               their layout)
     memo_tables.py read DBF    prints what python3-dbfread reads from each memo field
                                of each record of DBF, one line each:
                                record number, field name, the field's bytes in hex,
@@ -94,7 +97,26 @@ def read(path):
             print("%d\t%s\t%s\t%s" % (number, name, fields[name].hex(), bytes(text).hex()))
 
 
+def seeds(directory):
+    import tempfile
+    import dbfread
+    with tempfile.TemporaryDirectory() as work:
+        make(work)
+        for selector, kind, memo_name in ((0, "dbase3", "dbase3.dbt"), (1, "dbase4", "dbase4.dbt"),
+                                          (2, "foxpro", "foxpro.fpt"), (3, "vfp", "vfp.fpt")):
+            with open(os.path.join(work, memo_name), "rb") as f:
+                memo = f.read()[:6144]  # the first few memos, kept small
+            raw = list(dbfread.DBF(os.path.join(work, kind + ".dbf"), raw=True))
+            for number in (1, 2, 6):
+                field = raw[number - 1]["NOTES"].ljust(10, b" ")
+                for size in (0, 40):
+                    name = "%s-record%d%s" % (kind, number, "-small-buffer" if size else "")
+                    with open(os.path.join(directory, name), "wb") as f:
+                        f.write(bytes([selector, size]) + field + memo)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("make", "read"):
+    modes = {"make": make, "read": read, "seeds": seeds}
+    if len(sys.argv) != 3 or sys.argv[1] not in modes:
         sys.exit(__doc__)
-    make(sys.argv[2]) if sys.argv[1] == "make" else read(sys.argv[2])
+    modes[sys.argv[1]](sys.argv[2])
