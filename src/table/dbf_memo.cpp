@@ -264,7 +264,7 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool r
 }
 
 int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table) {
-  return dbf_memo_open(memo, table->name, table->header.version, table->read_only, dbf_io());
+  return dbf_memo_open(memo, table->name, table->header.version, table->read_only, table->io);
 }
 
 void dbf_memo_close(DbfMemo *memo) {
