@@ -5,6 +5,7 @@
 
 #include "host/cp437.h"
 #include "host/utf8.h"
+#include "screen/host_services.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ const KeySequence KEY_SEQUENCES[] = {
     {"\x1b[B", '+'},   // Down
     {"\x1bOB", '+'},   // Down, application cursor mode
     {"\x1b[6~", '+'},  // PgDn
+    {"\x1b[H", HOST_KEY_HOME},   // Home (xterm)
+    {"\x1bOH", HOST_KEY_HOME},   // Home, application cursor mode
+    {"\x1b[1~", HOST_KEY_HOME},  // Home (VT220, the Linux console, PuTTY)
+    {"\x1b[7~", HOST_KEY_HOME},  // Home (rxvt)
+    {"\x1b[F", HOST_KEY_END},    // End (xterm)
+    {"\x1bOF", HOST_KEY_END},    // End, application cursor mode
+    {"\x1b[4~", HOST_KEY_END},   // End (VT220, the Linux console, PuTTY)
+    {"\x1b[8~", HOST_KEY_END},   // End (rxvt)
 };
 
 // Longest sequence taken as one; a longer run of parameter bytes is garbage.

@@ -4,6 +4,7 @@
 // table; the loop finds the function that runs a row by the row's first key.
 #pragma once
 
+#include "screen/host_services.h"
 #include "screen/session.h"
 
 // The right that brings a command (onto the menu bar, into help, into the keys).
@@ -42,8 +43,9 @@ inline constexpr CommandRow COMMANDS[] = {
      "\r\n [P]revious  (or -) Goto previous record"},
     {"Ll", RIGHT_NONE, RIGHT_NONE, "L", "ist ", "L",
      "\r\n [L]ist      List records (FROM number or from current recordnumber)"},
-    {"Tt", RIGHT_NONE, RIGHT_NONE, "T", "op ", "T", "\r\n [T]op       Goto first record"},
-    {"Bb", RIGHT_NONE, RIGHT_NONE, "B", "ottom ", "B", "\r\n [B]ottom    Goto last record"},
+    // Home and End (HOST_KEY_HOME, HOST_KEY_END) go to the first and the last record.
+    {"Tt\x01", RIGHT_NONE, RIGHT_NONE, "T", "op ", "T", "\r\n [T]op       Goto first record"},
+    {"Bb\x05", RIGHT_NONE, RIGHT_NONE, "B", "ottom ", "B", "\r\n [B]ottom    Goto last record"},
     {"Gg", RIGHT_NONE, RIGHT_NONE, "G", "oto ", "G", "\r\n [G]oto      Goto recordnumber"},
     {"Ff", RIGHT_NONE, RIGHT_NONE, "F", "ind ", "F",
      "\r\n [F]ind      Find 'searchstring' (case sensitive!)"},
@@ -79,6 +81,17 @@ constexpr int command_key_total() {
   return total;
 }
 static_assert(command_key_total() < COMMAND_KEYS_SIZE, "every row's keys fit the key set");
+
+constexpr bool command_row_takes(char name, char key) {
+  for (const CommandRow &row : COMMANDS) {
+    if (row.keys[0] != name) continue;
+    for (const char *k = row.keys; *k; k++)
+      if (*k == key) return true;
+  }
+  return false;
+}
+static_assert(command_row_takes('T', HOST_KEY_HOME) && command_row_takes('B', HOST_KEY_END),
+              "Home is Top and End is Bottom");
 
 // The keys the caller's rights allow, rows in table order, into keys (NUL-ended).
 void command_keys(Rights rights, char (&keys)[COMMAND_KEYS_SIZE]);

@@ -36,8 +36,14 @@ void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void host_putc(char ch);
 // Text sent after this shows in background * 16 + foreground (PC colours).
 void host_set_attr(uint8_t attr);
+// The terminal's Home and End keys, in every encoding terminals send them, arrive as
+// these bytes: Ctrl-A and Ctrl-E, which mean the start and the end in many programs.
+constexpr char HOST_KEY_HOME = 0x01;
+constexpr char HOST_KEY_END = 0x05;
+
 // Waits for one key; Enter arrives as '\r', a letter as its byte in the data's
-// code page (CP437's byte where that has none in one byte).
+// code page (CP437's byte where that has none in one byte); Up and PgUp as '-', Down
+// and PgDn as '+', Home and End as HOST_KEY_HOME and HOST_KEY_END.
 char host_get_key();
 void host_wait_key();
 // A waiting key, or 0 at once when none waits. Cheap enough to call per record.

@@ -40,6 +40,29 @@ TEST(Navigation, MovesThroughTheTable) {
   }
 }
 
+// Home goes to the first record and End to the last, in every encoding terminals
+// send them (xterm, application cursor mode, VT220 and the Linux console, rxvt, with
+// a modifier), and as Ctrl-A and Ctrl-E.
+TEST(Navigation, HomeAndEndGoToTheFirstAndLastRecord) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  const char *homes[] = {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~", "\x1b[1;5H", "\x01"};
+  const char *ends[] = {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~", "\x1b[4;2~", "\x05"};
+  for (const char *home : homes) {
+    SCOPED_TRACE(testing::PrintToString(std::string(home)));
+    EXPECT_EQ(shown_after({path}, std::string("G5\r") + home), "1/10");
+    // Nothing of the sequence is taken as a key after it.
+    EXPECT_EQ(shown_after({path}, std::string("G5\r") + home + "N"), "2/10");
+  }
+  for (const char *end : ends) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    EXPECT_EQ(shown_after({path}, std::string("G5\r") + end), "10/10");
+    EXPECT_EQ(shown_after({path}, std::string("G5\r") + end + "P"), "9/10");
+  }
+  // At the Goto prompt they are no text.
+  EXPECT_EQ(shown_after({path}, "G\x1b[H7\x1b[F\r"), "7/10");
+}
+
 TEST(Navigation, EmptyTableMovesBetweenZeroAndOne) {
   TempDir dir;
   TableSpec spec;

@@ -62,8 +62,9 @@ std::string describe(const std::vector<Key> &keys) {
 void check_key(const HostKey &key) {
   FUZZ_CHECK(key.ch != 0, "a NUL key");
   if (key.from_sequence)
-    FUZZ_CHECK(key.ch == '-' || key.ch == '+', "an escape sequence gave a key other than - or +",
-               std::to_string(key.ch));
+    FUZZ_CHECK(key.ch == '-' || key.ch == '+' || key.ch == uint8_t(HOST_KEY_HOME) ||
+                   key.ch == uint8_t(HOST_KEY_END),
+               "an escape sequence gave a key other than -, +, Home or End", std::to_string(key.ch));
 }
 
 // Takes every key the decoder settles at now.
@@ -167,6 +168,10 @@ void well_formed_keys(Reader &in, HostCharset charset) {
         if (final_byte == 'B') key = '+';
         if (final_byte == '~' && kind == 1 && first == "5") key = '-';
         if (final_byte == '~' && kind == 1 && first == "6") key = '+';
+        if (final_byte == 'H') key = uint8_t(HOST_KEY_HOME);
+        if (final_byte == 'F') key = uint8_t(HOST_KEY_END);
+        if (final_byte == '~' && kind == 1 && (first == "1" || first == "7")) key = uint8_t(HOST_KEY_HOME);
+        if (final_byte == '~' && kind == 1 && (first == "4" || first == "8")) key = uint8_t(HOST_KEY_END);
         if (key) gives.push_back({key, true});
         break;
       }

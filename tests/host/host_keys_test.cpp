@@ -1,5 +1,6 @@
 // Key decoding: bytes and their arrival times in, keys out.
 #include "host/host_keys.h"
+#include "screen/host_services.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,14 @@ std::string decode_settled(const std::string &bytes, HostCharset charset = HOST_
   return out;
 }
 
+const std::string HOME(1, HOST_KEY_HOME);
+const std::string END(1, HOST_KEY_END);
+
+// The keys a sequence can give.
+bool navigation_key(char key) {
+  return key == '-' || key == '+' || key == HOST_KEY_HOME || key == HOST_KEY_END;
+}
+
 struct KeyCase {
   const char *name;
   std::string bytes;
@@ -48,8 +57,14 @@ TEST(HostKeys, EscapeSequencesBecomeOneKeyOrNothing) {
       {"down", "\x1b[B", "+"},
       {"right", "\x1b[C", ""},
       {"left", "\x1b[D", ""},
-      {"home", "\x1b[H", ""},
-      {"end", "\x1b[F", ""},
+      {"home", "\x1b[H", HOME},
+      {"end", "\x1b[F", END},
+      {"home, application mode", "\x1bOH", HOME},
+      {"end, application mode", "\x1bOF", END},
+      {"home, rxvt", "\x1b[7~", HOME},
+      {"end, rxvt", "\x1b[8~", END},
+      {"ctrl home", "\x1b[1;5H", HOME},
+      {"shift end, vt", "\x1b[4;2~", END},
       {"up, application mode", "\x1bOA", "-"},
       {"down, application mode", "\x1bOB", "+"},
       {"right, application mode", "\x1bOC", ""},
@@ -57,8 +72,8 @@ TEST(HostKeys, EscapeSequencesBecomeOneKeyOrNothing) {
       {"page down", "\x1b[6~", "+"},
       {"insert", "\x1b[2~", ""},
       {"delete key", "\x1b[3~", ""},
-      {"home, vt", "\x1b[1~", ""},
-      {"end, vt", "\x1b[4~", ""},
+      {"home, vt", "\x1b[1~", HOME},
+      {"end, vt", "\x1b[4~", END},
       {"F1 SS3", "\x1bOP", ""},
       {"F4 SS3", "\x1bOS", ""},
       {"F5", "\x1b[15~", ""},
@@ -81,9 +96,9 @@ TEST(HostKeys, EscapeSequencesBecomeOneKeyOrNothing) {
     SCOPED_TRACE(c.name);
     std::vector<bool> seq;
     EXPECT_EQ(decode_settled(c.bytes, HOST_CHARSET_UTF8, &seq), c.keys);
-    // In this table '-' and '+' only ever come from sequences, letters never.
+    // In this table '-', '+', Home and End only ever come from sequences, letters never.
     for (size_t i = 0; i < c.keys.size() && i < seq.size(); i++) {
-      EXPECT_EQ(seq[i], c.keys[i] == '-' || c.keys[i] == '+') << i;
+      EXPECT_EQ(seq[i], navigation_key(c.keys[i])) << i;
     }
   }
 }
@@ -256,7 +271,7 @@ TEST(HostKeys, QueueTakesOnlyWhatFits) {
   EXPECT_EQ(host_keys_room(&keys), 1u);
 }
 
-TEST(HostKeys, AnyCompletedSequenceGivesAtMostAnArrowKey) {
+TEST(HostKeys, AnyCompletedSequenceGivesAtMostAnArrowHomeOrEndKey) {
   // ESC [ p f for every parameter byte p and every final byte f, and ESC O f.
   for (int p = 0x30; p <= 0x3F; p++) {
     for (int f = 0x40; f <= 0x7E; f++) {
@@ -264,14 +279,14 @@ TEST(HostKeys, AnyCompletedSequenceGivesAtMostAnArrowKey) {
       csi += static_cast<char>(p);
       csi += static_cast<char>(f);
       std::string out = decode_settled(csi);
-      EXPECT_TRUE(out.empty() || out == "-" || out == "+") << csi.substr(1);
+      EXPECT_TRUE(out.empty() || (out.size() == 1 && navigation_key(out[0]))) << csi.substr(1);
     }
   }
   for (int f = 0x40; f <= 0x7E; f++) {
     std::string ss3 = "\x1bO";
     ss3 += static_cast<char>(f);
     std::string out = decode_settled(ss3);
-    EXPECT_TRUE(out.empty() || out == "-" || out == "+") << ss3.substr(1);
+    EXPECT_TRUE(out.empty() || (out.size() == 1 && navigation_key(out[0]))) << ss3.substr(1);
   }
 }
 
