@@ -5,6 +5,7 @@
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "text/text.h"
 
 int character_ruler_width(int length) { return length <= 78 ? length : 77; }
 
@@ -48,7 +49,7 @@ void enter_logical_field(char *value) {
   set_colour(14, 0);
   // A printable key is echoed as data; Enter or a control key shows nothing.
   unsigned char code = static_cast<unsigned char>(key);
-  if (code >= 0x20 && code != 0x7F) host_printf("%c", key);
+  if (!text_is_control(code)) host_printf("%c", key);
   host_printf(" \n");
   set_colour(7, 0);
   value[0] = logical_value(key);

@@ -8,10 +8,9 @@
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "text/text.h"
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Copies at most count characters of text (fewer when it is shorter) to out.
 void append_prefix(char *out, size_t size, const char *text, size_t count) {
@@ -32,18 +31,13 @@ void read_answer(char *value) {
 }  // namespace
 
 uint32_t leading_number(const char *text) {
-  uint64_t n = 0;
-  for (const char *p = text; is_digit(*p); ++p) {
-    n = n * 10 + static_cast<uint64_t>(*p - '0');
-    if (n > UINT32_MAX) return UINT32_MAX;
-  }
-  return static_cast<uint32_t>(n);
+  return static_cast<uint32_t>(text_decimal(text, SIZE_MAX, UINT32_MAX, nullptr));
 }
 
 // Four digits standing for a year from 1000 to 9999.
 bool four_digit_year(const char *answer) {
   for (int i = 0; i < 4; ++i)
-    if (!is_digit(answer[i])) return false;
+    if (!text_is_digit(answer[i])) return false;
   uint32_t year = leading_number(answer);
   return year >= 1000 && year <= 9999;
 }
@@ -52,7 +46,7 @@ bool four_digit_year(const char *answer) {
 // four-digit year.
 bool year_answer_ok(const char *answer) {
   if (answer[0] == '\0') return true;
-  if (leading_number(answer) <= 99 && is_digit(answer[0]) && is_digit(answer[1])) return true;
+  if (leading_number(answer) <= 99 && text_is_digit(answer[0]) && text_is_digit(answer[1])) return true;
   return four_digit_year(answer);
 }
 
@@ -60,7 +54,7 @@ bool year_answer_ok(const char *answer) {
 bool all_digits(const char *answer) {
   if (answer[0] == '\0') return false;
   for (const char *p = answer; *p; ++p)
-    if (!is_digit(*p)) return false;
+    if (!text_is_digit(*p)) return false;
   return true;
 }
 
@@ -82,13 +76,13 @@ int days_in_month(int year, int month) {
 
 bool month_answer_ok(const char *answer) {
   if (answer[0] == '\0') return true;
-  return leading_number(answer) <= 12 && is_digit(answer[0]);
+  return leading_number(answer) <= 12 && text_is_digit(answer[0]);
 }
 
 bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
                    const char *today) {
   uint32_t day = leading_number(answer);
-  if (answer[0] != '\0' && (day > 31 || !is_digit(answer[0]))) return false;
+  if (answer[0] != '\0' && (day > 31 || !text_is_digit(answer[0]))) return false;
   // The month the day falls in: the typed year and month, or today's where left open.
   char piece[ENTRY_VALUE_SIZE];
   year_piece(year_answer, piece, sizeof piece);
@@ -134,7 +128,7 @@ void assemble_date(const char *year_answer, const char *month_piece, const char 
 
 void check_date_digits(char *value) {
   for (int i = 0; i < 8; ++i) {
-    if (!is_digit(value[i])) {
+    if (!text_is_digit(value[i])) {
       value[0] = ' ';
       value[1] = '\0';
       return;

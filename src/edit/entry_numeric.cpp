@@ -5,10 +5,9 @@
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "text/text.h"
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A bounded text being built; characters beyond the room are dropped.
 struct TextOut {
@@ -55,7 +54,7 @@ bool numeric_layout(const char *answer, int length, int decimals, char *out, siz
   size_t fraction_length = further_point ? static_cast<size_t>(further_point - fraction)
                                          : strlen(fraction);
   size_t non_digits = 0;
-  for (size_t i = 0; i < w; ++i) non_digits += is_digit(work[i]) ? 0 : 1;
+  for (size_t i = 0; i < w; ++i) non_digits += text_is_digit(work[i]) ? 0 : 1;
 
   bool zero = lone_point || answer_length == 0 ||
               (!begins_with_point && integer_length == 1 && work[0] == '0' &&
@@ -64,7 +63,7 @@ bool numeric_layout(const char *answer, int length, int decimals, char *out, siz
     int places = numeric_integer_places(length, decimals);
     bool refused = static_cast<long>(fraction_length) > decimals ||
                    static_cast<long>(integer_length) > places || non_digits > 1;
-    for (size_t i = 0; i < integer_length && !refused; ++i) refused = !is_digit(work[i]);
+    for (size_t i = 0; i < integer_length && !refused; ++i) refused = !text_is_digit(work[i]);
     if (integer_length >= 2 && work[0] == '0') refused = true;
     if (refused) return false;
   }

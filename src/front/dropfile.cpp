@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/text.h"
+
 namespace {
 
 // The highest line any format is read from (DOOR.SYS line 36); lines past it are
@@ -121,18 +123,13 @@ void join_lines(const Parse &p, unsigned first, unsigned second, char *field) {
 // a decimal part follow ("2225.78", as WWIV writes its seconds); it is dropped.
 bool read_count(const Line &raw, uint32_t limit, bool allow_fraction, uint32_t *value) {
   Line line = trimmed(raw);
-  if (line.length == 0) return false;
-  uint64_t number = 0;
   size_t i = 0;
-  for (; i < line.length && line.text[i] >= '0' && line.text[i] <= '9'; i++) {
-    number = number * 10 + static_cast<uint64_t>(line.text[i] - '0');
-    if (number > limit) return false;
-  }
-  if (i == 0) return false;
+  uint64_t number = text_decimal(line.text, line.length, uint64_t{limit} + 1, &i);
+  if (i == 0 || number > limit) return false;
   if (i < line.length) {
     if (!allow_fraction || line.text[i] != '.') return false;
     for (i++; i < line.length; i++)
-      if (line.text[i] < '0' || line.text[i] > '9') return false;
+      if (!text_is_digit(line.text[i])) return false;
   }
   *value = static_cast<uint32_t>(number);
   return true;

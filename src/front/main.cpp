@@ -1,7 +1,7 @@
 // rowlex [host options] <path>filename [add] [edit] [del] [f]
 // Wires the host to the module: options, the drop file, the caller's
 // connection (the terminal or the socket the BBS hands over), the limits,
-// module_main.
+// door_main.
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -75,8 +75,8 @@ void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
     lines = probe.lines > 0 ? probe.lines : 24;
     host_set_caller_lines(lines);
   }
-  // A length nobody answered is 24 as ever: nothing to tell unless the
-  // character set was asked too.
+  // A length nobody answered is 24, the VT100's that every screen of the door
+  // is laid out for: the log is told of it only with the character set.
   if (!probe.ask_charset && probe.lines == 0) return;
   char line[160];
   host_probe_describe(&probe, charset, lines, line, sizeof line);

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "rowlex_version.h"
+#include "text/text.h"
 
 const char HOST_VERSION_TEXT[] = "rowlex " ROWLEX_VERSION;
 
@@ -84,8 +85,7 @@ const char *option_name(int value) {
 void shown_word(char *out, size_t size, const char *word, size_t length) {
   size_t n = 0;
   for (size_t i = 0; i < length && word[i] && n + 1 < size && n < 40; i++) {
-    unsigned char ch = static_cast<unsigned char>(word[i]);
-    out[n++] = ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
+    out[n++] = text_shown_byte(static_cast<uint8_t>(word[i]));
   }
   out[n] = 0;
 }
@@ -115,13 +115,9 @@ bool copy_text(char *to, size_t size, const char *value) {
 
 // A whole number of 0 to limit, digits only.
 bool parse_count(const char *value, uint32_t limit, uint32_t *count) {
-  if (!*value) return false;
-  uint64_t number = 0;
-  for (const char *p = value; *p; p++) {
-    if (*p < '0' || *p > '9') return false;
-    number = number * 10 + static_cast<uint64_t>(*p - '0');
-    if (number > limit) return false;
-  }
+  size_t digits = 0;
+  uint64_t number = text_decimal(value, SIZE_MAX, uint64_t{limit} + 1, &digits);
+  if (digits == 0 || value[digits] || number > limit) return false;
   *count = static_cast<uint32_t>(number);
   return true;
 }
@@ -139,19 +135,16 @@ bool parse_minutes(const char *value, uint64_t *ms) {
   const char *dot = strchr(value, '.');
   size_t whole_length = dot ? static_cast<size_t>(dot - value) : strlen(value);
   if (whole_length == 0 && (!dot || !dot[1])) return false;
-  uint64_t whole = 0;
-  for (size_t i = 0; i < whole_length; i++) {
-    if (value[i] < '0' || value[i] > '9') return false;
-    whole = whole * 10 + static_cast<uint64_t>(value[i] - '0');
-    if (whole > HOST_OPTIONS_MAX_MINUTES) return false;
-  }
+  size_t digits = 0;
+  uint64_t whole = text_decimal(value, whole_length, uint64_t{HOST_OPTIONS_MAX_MINUTES} + 1, &digits);
+  if (digits != whole_length || whole > HOST_OPTIONS_MAX_MINUTES) return false;
   // The fraction to nine places; places beyond them cannot matter.
   uint64_t fraction = 0, scale = 1;
   bool nonzero = whole > 0;
   if (dot) {
     if (!dot[1]) return false;
     for (const char *p = dot + 1; *p; p++) {
-      if (*p < '0' || *p > '9') return false;
+      if (!text_is_digit(*p)) return false;
       if (*p != '0') nonzero = true;
       if (scale < 1000000000) {
         fraction = fraction * 10 + static_cast<uint64_t>(*p - '0');

@@ -9,6 +9,7 @@
 
 #include "host/cp437.h"
 #include "host/utf8.h"
+#include "text/text.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ size_t host_codepage_decode(const HostCodepage *codepage, const uint8_t *text, s
 }
 
 size_t host_codepage_encode(const HostCodepage *codepage, uint32_t cp, char *out) {
-  if (cp < 0x20 || cp == 0x7F || cp == HOST_CODEPAGE_NONE) return 0;
+  if ((cp < 0x80 && text_is_control(static_cast<uint8_t>(cp))) || cp == HOST_CODEPAGE_NONE) return 0;
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
     return 1;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/text.h"
+
 namespace {
 
 void output_padding(HostOutput *out, size_t count) {
@@ -79,11 +81,9 @@ void output_integer(HostOutput *out, bool negative, unsigned long long magnitude
 
 // A width or precision in digits (a width's first is never '0': that is a flag).
 long read_digits(const char **p) {
-  long number = 0;
-  while (**p >= '0' && **p <= '9') {
-    if (number < 1000000) number = number * 10 + (**p - '0');
-    (*p)++;
-  }
+  size_t digits = 0;
+  long number = static_cast<long>(text_decimal(*p, SIZE_MAX, 1000000, &digits));
+  *p += digits;
   return number;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/cp437.h"
+#include "text/text.h"
 
 size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t node, long pid,
                      const char *text, const HostCodepage *codepage) {
@@ -33,8 +34,8 @@ size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t
     uint8_t byte = bytes[at];
     char utf8[4];
     size_t count = 1;
-    if (byte < 0x20 || byte == 0x7F) {
-      utf8[0] = '?';
+    if (text_is_control(byte)) {
+      utf8[0] = text_shown_byte(byte);
       at++;
     } else if (byte < 0x80) {
       utf8[0] = static_cast<char>(byte);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
+#include "text/text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void append_char(HostOutput *out, uint8_t byte) {
   if (out->charset == HOST_CHARSET_CP437) {
     if (byte == 0) {
       byte = ' ';
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (text_is_control(byte)) {
       byte = HOST_OUTPUT_CP437_STAND_IN;
     }
     out->data[out->length++] = byte;
@@ -95,7 +96,7 @@ void program_byte(HostOutput *out, uint8_t byte) {
   }
   // Host codes (0x01, 0x03, 0x06) and the other control bytes have no meaning
   // on this terminal.
-  if (byte < 0x20 || byte == 0x7F) return;
+  if (text_is_control(byte)) return;
   append_char(out, byte);
 }
 

@@ -11,6 +11,7 @@
 #include "host/host_log.h"
 #include "host/host_start.h"
 #include "screen/host_services.h"
+#include "text/text.h"
 
 namespace {
 // What the BBS told the door about its caller and itself, for the length of the run.
@@ -256,10 +257,7 @@ void host_error(const char *format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  for (char *p = text; *p; p++) {
-    unsigned char ch = static_cast<unsigned char>(*p);
-    if (ch < 0x20 || ch == 0x7F) *p = '?';
-  }
+  for (char *p = text; *p; p++) *p = text_shown_byte(static_cast<uint8_t>(*p));
   fprintf(stderr, "rowlex: %s\n", text);
   fflush(stderr);
 }

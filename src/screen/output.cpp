@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "screen/host_services.h"
+#include "text/text.h"
 
 // The host remembers what the terminal was last told and sends nothing for a colour
 // it already shows, so the pair needs no memory here.
@@ -62,10 +63,7 @@ int64_t answer_number(const char *answer) {
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
-  int64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p)
-    if (value < limit) value = value * 10 + (*p - '0');
-  if (value > limit) value = limit;
+  int64_t value = static_cast<int64_t>(text_decimal(p, SIZE_MAX, limit, nullptr));
   return negative ? -value : value;
 }
 

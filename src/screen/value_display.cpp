@@ -2,6 +2,7 @@
 // than through snprintf: Find builds it for every date field of every record it
 // scans (for texts that a date's display can hold).
 #include "screen/value_display.h"
+#include "text/text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,9 @@ namespace {
 // Reads up to count digits of text[0..length) from position at; stops at the first
 // character that is not a digit. No digit gives 0.
 int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
-  int value = 0;
-  for (size_t i = at; i < at + count && i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') break;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
+  if (at >= length) return 0;
+  size_t room = length - at < count ? length - at : count;
+  return static_cast<int>(text_decimal(reinterpret_cast<const char *>(text) + at, room, 9999, nullptr));
 }
 
 // Appends a value of 0 to 99 as two digits.

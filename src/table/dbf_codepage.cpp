@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "table/dbf_name.h"
+#include "text/text.h"
 
 const DbfCodepage DBF_CODEPAGE_CP437 = {"CP437", false};
 
@@ -81,9 +82,7 @@ bool by_number(unsigned long number, DbfCodepage *codepage) {
 bool read_number(const char *text, unsigned long *number) {
   size_t n = strlen(text);
   if (n == 0 || n > 5 || strspn(text, "0123456789") != n) return false;
-  unsigned long value = 0;
-  for (size_t i = 0; i < n; i++) value = value * 10 + static_cast<unsigned long>(text[i] - '0');
-  *number = value;
+  *number = static_cast<unsigned long>(text_decimal(text, n, UINT64_MAX, nullptr));
   return true;
 }
 
@@ -166,7 +165,10 @@ DbfCodepageChoice dbf_codepage_choose(const char *option, const char *cpg_text, 
     for (size_t i = 0; i < cpg_length && shown + 1 < sizeof choice.cpg_text; i++) {
       unsigned char ch = static_cast<unsigned char>(cpg_text[i]);
       if (ch == '\r' || ch == '\n') break;
-      choice.cpg_text[shown++] = ch < 0x20 || ch >= 0x7F ? '?' : static_cast<char>(ch);
+      // A code page's name is ASCII: a byte above it is in no code page known
+      // (the one the file meant to name is what is unknown), and shows as a
+      // control byte does.
+      choice.cpg_text[shown++] = ch >= 0x80 ? '?' : text_shown_byte(ch);
     }
     choice.cpg_text[shown] = 0;
     // The file meant to say and did not: the language byte, which it was
