@@ -314,10 +314,14 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   }
   // The file may have been cut since its length was taken.
   bool whole = read_fully(table, descriptors, area, DBF_HEADER_SIZE) == area;
+  // The descriptors end at the terminator; what lies behind it up to the header length
+  // (Visual FoxPro's block, other tools' padding) belongs to no field.
+  if (whole) count = dbf_descriptors_before_terminator(descriptors, count);
   for (uint16_t i = 0; whole && i < count; i++)
     dbf_decode_field(descriptors + size_t(i) * DBF_DESCRIPTOR_SIZE, &table->fields[i]);
   free(descriptors);
-  if (!whole || dbf_check_fields(table->fields, count, table->header.record_length) != DBF_OK) {
+  if (!whole || count == 0 ||
+      dbf_check_fields(table->fields, count, table->header.record_length) != DBF_OK) {
     release(table);
     return DBF_NOT_DBASE;
   }

@@ -58,6 +58,12 @@ int dbf_check_header(const DbfHeader *header, uint64_t file_size) {
   return DBF_OK;
 }
 
+uint16_t dbf_descriptors_before_terminator(const uint8_t *bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; i++)
+    if (bytes[size_t(i) * DBF_DESCRIPTOR_SIZE] == DBF_TERMINATOR) return i;
+  return count;
+}
+
 void dbf_decode_field(const uint8_t bytes[DBF_DESCRIPTOR_SIZE], DbfField *field) {
   memset(field, 0, sizeof *field);
   memcpy(field->raw, bytes, DBF_DESCRIPTOR_SIZE);

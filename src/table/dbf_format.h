@@ -17,6 +17,7 @@ constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the he
 constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
 constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator
 constexpr uint8_t DBF_END_MARK = 0x1A;
+constexpr uint8_t DBF_TERMINATOR = 0x0D;  // behind the last field descriptor
 constexpr uint8_t DBF_DELETED_FLAG = 0x2A;  // "*": the record is marked for deletion
 constexpr uint8_t DBF_LIVE_FLAG = 0x20;     // " "
 
@@ -32,6 +33,9 @@ uint16_t dbf_field_count(const DbfHeader *header);
 // at least one field and a record of at least one byte; DBF_NOT_DBASE otherwise.
 int dbf_check_header(const DbfHeader *header, uint64_t file_size);
 
+// How many of the count descriptors laid out from bytes come before the terminator
+// 0x0D at the start of a descriptor's place; count when none does.
+uint16_t dbf_descriptors_before_terminator(const uint8_t *bytes, uint16_t count);
 // One descriptor from its 32 bytes; place is left 0. The name stops at the first NUL
 // of its 11 bytes and is always NUL-terminated.
 void dbf_decode_field(const uint8_t bytes[DBF_DESCRIPTOR_SIZE], DbfField *field);

@@ -84,6 +84,38 @@ TEST_F(DbfFileTest, HeaderLengthRoundsDownToWholeDescriptors) {
   }
 }
 
+// The descriptors end at the terminator, however long the header: the bytes behind
+// it (Visual FoxPro's 263-byte block, another tool's padding) make no fields.
+TEST_F(DbfFileTest, FieldsEndAtTheTerminator) {
+  struct Case {
+    const char *name;
+    int spare;
+    char fill;
+  } cases[] = {{"263 spare bytes of NULs", 263, '\0'}, {"spaces", 40, ' '}, {"one byte", 1, '\0'}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TableSpec spec = sample_spec();
+    spec.header_length = 161 + c.spare;
+    std::string bytes = table_bytes(spec);
+    for (int i = 0; i < c.spare; i++) bytes[161 + i] = c.fill;
+    ASSERT_TRUE(write_file(path, bytes));
+    ASSERT_EQ(open(), DBF_OK);
+    EXPECT_EQ(table.field_count, 4);
+    ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
+    char out[16];
+    EXPECT_EQ(dbf_get_field(&table, 1, out), 'C');
+    EXPECT_STREQ(out, "N3   ");
+    EXPECT_EQ(dbf_get_field(&table, 5, out), 0);
+    ASSERT_EQ(dbf_close(&table), DBF_OK);
+  }
+  // A terminator in the first descriptor's place leaves no field: not a table.
+  TableSpec none = sample_spec();
+  std::string bytes = table_bytes(none);
+  bytes[32] = '\r';
+  ASSERT_TRUE(write_file(path, bytes));
+  EXPECT_EQ(open(), DBF_NOT_DBASE);
+}
+
 TEST_F(DbfFileTest, AcceptedOddities) {
   struct Case {
     const char *name;
