@@ -36,16 +36,11 @@ void make_display_name(const char *opened, char *out, size_t size) {
   snprintf(out, size, "%s", dbf_name_file_part(opened));
 }
 
-// Closes the session's table. A header that could not be brought up to date is told
-// to the sysop, on standard error and in the log: the records saved are on disk, but
-// the header's date (and, after an append, perhaps its count) is not.
+// Closes the session's table. Every change dated the header (and counted its record)
+// when it was saved, so closing writes nothing and waits for no lock: a hang-up ends
+// at once, and what the log says of the changes is what the file holds.
 void close_table(Session &s) {
-  const int result = dbf_close(&s.table);
-  if (result != DBF_OK) {
-    const char *why = result == DBF_LOCKED ? "table locked by another program" : "write error";
-    host_log("%s ! Header of %s NOT updated: %s", ROWLEX_NAME, s.display_name, why);
-    host_error("%s: the header could not be updated at close: %s", s.table.name, why);
-  }
+  dbf_close(&s.table);
 }
 
 // The caller is gone: the Close line with the reason, the table put in order.

@@ -97,7 +97,6 @@ struct DbfTable {
   uint8_t *record;  // record_length bytes: one record exactly as stored (one byte more
                     // is held behind it for the end mark an append writes)
   DbfReadCache cache;
-  bool appended;  // a record was appended since this open; it put the end mark behind itself
   // The services this table does its file I/O through, from its open to its close.
   const DbfIo *io;
   // Set by the caller (open and close leave them alone); nullptr: the wait is only
@@ -123,12 +122,9 @@ int dbf_open(DbfTable *table);
 // As dbf_open, with every read, write, sync, allocation and clock reading of this
 // table going through io (which must outlive the open table); nullptr: the system's.
 int dbf_open_with_io(DbfTable *table, const DbfIo *io);
-// Brings the header up to date when something was written (today's date and the
-// record count, never a smaller count than the file's header holds by then), writes
-// the end mark at the end of the file unless an append of this open left it there,
-// syncs, closes the file and releases the buffers. Closing a closed table does nothing.
-// Returns DBF_OK, DBF_WRITE_FAILED or DBF_LOCKED (the header was left as it was: every
-// record written is on disk already); the table is DBF_CLOSED either way.
+// Closes the file and releases the buffers. Every change has dated the header (and
+// counted its record) when it was made, so closing writes nothing, needs no lock and
+// cannot fail: DBF_OK, and the table is DBF_CLOSED. Closing a closed table does nothing.
 int dbf_close(DbfTable *table);
 // Reads the record count in the file's header again (one small read) and makes
 // header.record_count follow it, as far as the file holds the records whole: records
@@ -138,7 +134,10 @@ int dbf_refresh_count(DbfTable *table);
 
 // Every change below is written under an exclusive lock on the file, waited for as
 // DBF_LOCK_WAIT_LIMIT_MS and the lock_wait hook allow (DBF_LOCKED otherwise, with
-// nothing written), and synced before it returns. A change that fails once it has
+// nothing written), dates the header with today's date under that same lock (the
+// three date bytes; an append its count too, nothing else of the header), puts the
+// end mark behind the last record where the file ends without one, and is synced
+// before it returns. A change that fails once it has
 // begun to overwrite bytes puts those bytes back and syncs them: DBF_WRITE_FAILED then
 // means the file holds what it held before, for every reader; DBF_WRITE_DAMAGED that
 // putting back failed too, so that the record may be damaged (after an append: that

@@ -284,7 +284,6 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   table->fields = nullptr;
   table->record = nullptr;
   table->cache = DbfReadCache{};
-  table->appended = false;
   table->header_count = 0;
 
   int result = open_file(table->name, table->read_only, &table->fd, &table->open_errno);
@@ -346,49 +345,10 @@ int dbf_open(DbfTable *table) { return open_table(table, nullptr); }
 
 int dbf_open_with_io(DbfTable *table, const DbfIo *io) { return open_table(table, io); }
 
-// Date, count and lengths into the file's header, and the end mark. Called locked.
-static bool update_header(DbfTable *table) {
-  uint32_t file_count = 0;
-  if (!read_file_count(table, &file_count)) return false;
-  // Another node may have appended since this one last did; its records stay counted.
-  if (file_count > table->header.record_count) table->header.record_count = file_count;
-
-  time_t now = time(nullptr);
-  struct tm today;
-  if (!localtime_r(&now, &today)) return false;
-  dbf_stamp_date(&table->header, &today);
-  uint8_t bytes[DBF_HEADER_USED];
-  dbf_encode_header(&table->header, bytes);
-  if (!write_all(table, bytes, DBF_HEADER_USED, 0)) return false;
-
-  // The end mark goes at the physical end of the file. An append of this open has
-  // already put it right behind the record it added; when the file still ends there,
-  // it needs no second one.
-  uint64_t size = 0;
-  if (!file_size(table, &size)) return false;
-  bool marked = false;
-  if (table->appended && size == dbf_record_offset(&table->header, table->header.record_count) +
-                                     table->header.record_length + 1) {
-    uint8_t last = 0;
-    marked = read_fully(table, &last, 1, size - 1) == 1 && last == DBF_END_MARK;
-  }
-  const uint8_t mark = DBF_END_MARK;
-  if (!marked && !write_all(table, &mark, 1, size)) return false;
-  return sync_file(table);
-}
-
 int dbf_close(DbfTable *table) {
   if (table->state == DBF_CLOSED) return DBF_OK;
-  int result = DBF_OK;
-  if (table->state == DBF_CHANGED) {
-    result = lock_table(table);
-    if (result == DBF_OK) {
-      if (!update_header(table)) result = DBF_WRITE_FAILED;
-      unlock_table(table);
-    }
-  }
   release(table);
-  return result;
+  return DBF_OK;
 }
 
 int dbf_refresh_count(DbfTable *table) {
@@ -468,18 +428,59 @@ static const uint8_t *save_bytes(DbfTable *table, size_t size, uint64_t offset) 
   return table->cache.data;
 }
 
-// Overwrites size bytes at offset and syncs them. Called locked, with the bytes that
-// lie there now in saved: when the write runs short or the sync fails, they are put
-// back (and synced, as far as the disk lets), so that the file holds what it held
-// for every reader (DBF_WRITE_FAILED), or DBF_WRITE_DAMAGED when they cannot be.
+// Today's date as the header holds it (bytes 1..3).
+static bool today_bytes(uint8_t out[3]) {
+  time_t now = time(nullptr);
+  struct tm today;
+  if (!localtime_r(&now, &today)) return false;
+  DbfHeader dated{};
+  dbf_stamp_date(&dated, &today);
+  out[0] = dated.year;
+  out[1] = dated.month;
+  out[2] = dated.day;
+  return true;
+}
+
+// Overwrites size bytes at offset, dates the header (its three date bytes, nothing
+// else of it) and, where the file ends right behind a whole record, puts the end mark
+// there; then syncs. Every confirmed change is dated at once, under the lock it holds,
+// so that closing has nothing left to write. Called locked, with the bytes that lie
+// there now in saved: when a write runs short or the sync fails, all of it is put back
+// (and synced, as far as the disk lets), so that the file holds what it held for every
+// reader (DBF_WRITE_FAILED), or DBF_WRITE_DAMAGED when it cannot be.
 static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved, size_t size,
                      uint64_t offset) {
+  uint8_t old_date[3], new_date[3];
+  uint64_t old_size = 0;
+  if (read_fully(table, old_date, 3, 1) != 3 || !today_bytes(new_date) || !file_size(table, &old_size))
+    return DBF_WRITE_FAILED;
+  const DbfHeader *h = &table->header;
+  const bool unmarked = old_size > h->header_length && (old_size - h->header_length) % h->record_length == 0;
+
   size_t written = write_fully(table, bytes, size, offset);
-  if (written == size && sync_file(table)) return DBF_OK;
+  bool ok = written == size;
+  bool dated = false, marked = false;
+  if (ok) {
+    size_t put = write_fully(table, new_date, 3, 1);
+    dated = put > 0;
+    ok = put == 3;
+  }
+  if (ok && unmarked) {
+    marked = write_fully(table, &DBF_END_MARK, 1, old_size) == 1;
+    ok = marked;
+  }
+  if (ok && sync_file(table)) {
+    table->header.year = new_date[0];
+    table->header.month = new_date[1];
+    table->header.day = new_date[2];
+    return DBF_OK;
+  }
   if (written == 0) return DBF_WRITE_FAILED;  // not one byte changed
-  if (!write_all(table, saved, size, offset)) return DBF_WRITE_DAMAGED;
+  bool back = write_all(table, saved, size, offset);
+  if (dated) back = write_all(table, old_date, 3, 1) && back;
+  if (marked) back = ftruncate(table->fd, off_t(old_size)) == 0 && back;
   sync_file(table);  // the old bytes were never known to be on disk either
-  return DBF_WRITE_FAILED;
+  return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
 }
 
 // Checks, locks and saves record n for a change; DBF_OK with the lock held and the
@@ -588,24 +589,24 @@ static int append_locked(DbfTable *table) {
   table->record[table->header.record_length] = DBF_END_MARK;
   size_t written = write_fully(table, table->record, length, offset);
   bool ok = written == length && sync_file(table);
+  // The date and the new count go in with one write (header bytes 1..7).
+  uint8_t dated_count[7], old_dated_count[7];
   bool count_written = false;
   if (ok) {
-    uint8_t bytes[4];
-    dbf_encode_count(count + 1, bytes);
-    size_t put = write_fully(table, bytes, 4, DBF_COUNT_AT);
+    ok = read_fully(table, old_dated_count, 7, 1) == 7 && today_bytes(dated_count);
+    dbf_encode_count(count + 1, dated_count + 3);
+  }
+  if (ok) {
+    size_t put = write_fully(table, dated_count, 7, 1);
     count_written = put > 0;
-    ok = put == 4 && sync_file(table);
+    ok = put == 7 && sync_file(table);
   }
   if (!ok) {
     // What counts is that no record is counted that the caller was told is not
     // saved, and that the file is its old length: the bytes behind the last record
     // (the end mark) are put back as far as the disk lets.
     bool back = true;
-    if (count_written) {
-      uint8_t bytes[4];
-      dbf_encode_count(file_count, bytes);
-      back = write_all(table, bytes, 4, DBF_COUNT_AT);
-    }
+    if (count_written) back = write_all(table, old_dated_count, 7, 1);
     if (written > 0) {
       write_all(table, saved, saved_size, offset);
       back = ftruncate(table->fd, off_t(size)) == 0 && back;
@@ -615,9 +616,11 @@ static int append_locked(DbfTable *table) {
   }
   table->header.record_count = count + 1;
   table->header_count = count + 1;
+  table->header.year = dated_count[0];
+  table->header.month = dated_count[1];
+  table->header.day = dated_count[2];
   table->current = count + 1;
   table->state = DBF_CHANGED;
-  table->appended = true;
   return DBF_OK;
 }
 

@@ -3,6 +3,9 @@
 // another program's lock and a hang-up ends that wait; a table whose header counts
 // records the file does not hold is shown as it is.
 #include <signal.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_nodes.h"
+#include "support/door_log.h"
+#include "support/lock_holder.h"
 #include "support/process.h"
 
 namespace {
@@ -197,6 +202,100 @@ TEST_F(Nodes, AHeaderCountingRecordsTheFileDoesNotHold) {
   EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
   EXPECT_EQ(lines[1], "ROWLEX ! Header of CONTACTS.DBF counts 1000000 records, the file holds 3");
   EXPECT_EQ(lines[2], "ROWLEX > User: Test Caller");
+}
+
+// The header's date bytes today, as a change writes them.
+std::string today_date_bytes() {
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  return std::string({char(t.tm_year & 0xFF), char(t.tm_mon + 1), char(t.tm_mday)});
+}
+
+// A confirmed Delete and Undelete date the header at once, while the session runs,
+// and write nothing else of it.
+TEST_F(Nodes, DeleteAndUndeleteDateTheHeaderAtOnce) {
+  Node a;
+  start(a, {"del"});
+  a.type_until("D", "Not marked for Deletion");
+  a.type_until("D", "Marked for Deletion!");
+  a.type_until("B", "SURE?");
+  a.type_until("Y", "Record  1/3");
+  a.run.settle();
+  std::string expected = before;
+  expected.replace(1, 3, today_date_bytes());
+  expected[CONTACTS_HEADER] = '*';
+  EXPECT_EQ(read_file(table), expected);
+  std::string marked_old_date = before;  // the old date again, the mark kept
+  marked_old_date[CONTACTS_HEADER] = '*';
+  ASSERT_TRUE(write_file(table, marked_old_date));
+  a.type_until("D", "Marked for Deletion!");
+  a.type_until("U", "Not marked for Deletion");
+  a.type_until("B", "SURE?");
+  a.type_until("Y", "Record  1/3");
+  a.run.settle();
+  expected[CONTACTS_HEADER] = ' ';
+  EXPECT_EQ(read_file(table), expected);
+  a.leave();
+}
+
+// Leaving after a change while another program holds the table's lock, for a moment
+// or for long: with X the goodbye line stands whole within a few seconds, with a
+// hang-up the door ends within one; the log says the session closed and nothing about
+// a header, and the file holds the change and its date.
+TEST_F(Nodes, LeavingBesideAnotherProgramsLock) {
+  struct Case {
+    const char *name;
+    bool hang_up;
+    int hold_ms;  // 0: held until the door has ended
+  } cases[] = {{"X, a short hold", false, 5}, {"X, a long hold", false, 0},
+               {"hang-up, a short hold", true, 5}, {"hang-up, a long hold", true, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(table, before));
+    ASSERT_TRUE(write_file(log, ""));
+    Node a;
+    start(a, {"edit"});
+    a.edit_to_review(3, "Rome");
+    a.type_until("S", "Record SAVED!");
+    a.wait_output("\n--", "Record SAVED!");
+    const std::string saved = read_file(table);
+    LockHolder holder;
+    ASSERT_TRUE(holder.start(table));
+    const long long start_ms = monotonic_ms();
+    if (c.hang_up) {
+      ASSERT_EQ(kill(a.run.pid, SIGHUP), 0);
+    } else {
+      ASSERT_TRUE(a.run.send("X"));
+    }
+    if (c.hold_ms > 0) {
+      usleep(useconds_t(c.hold_ms) * 1000);
+      holder.let_go();
+    }
+    if (c.hang_up) {
+      EXPECT_GE(a.run.wait_exit(1000), 0) << "the door did not end within a second";
+    } else {
+      ASSERT_TRUE(a.run.wait_for_text("press a key..", 3000)) << a.run.screen().text();
+      Screen bye = a.run.screen();
+      const int row = bye.find_row(" elapsed time ");
+      ASSERT_GE(row, 0) << bye.text();
+      EXPECT_EQ(bye.row(row).rfind(" elapsed time ", 0), 0u) << bye.row(row);
+      EXPECT_EQ(bye.row(row).find("waiting"), std::string::npos) << bye.row(row);
+      ASSERT_TRUE(a.run.send(" "));
+      EXPECT_EQ(a.run.wait_exit(2000), 0);
+    }
+    EXPECT_LT(monotonic_ms() - start_ms, 4000);
+    holder.let_go();
+    EXPECT_EQ(read_file(table), saved);
+    std::string expected = before;
+    expected.replace(1, 3, today_date_bytes());
+    expected.replace(CONTACTS_HEADER + 1 + 18, 8, "Rome    ");
+    EXPECT_EQ(saved, expected);
+    std::vector<std::string> lines = log_texts(read_file(log));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), std::string("ROWLEX < Close CONTACTS.DBF") + (c.hang_up ? " (hang-up)" : ""));
+    EXPECT_EQ(read_file(log).find("Header"), std::string::npos) << read_file(log);
+  }
 }
 
 }  // namespace

@@ -214,9 +214,9 @@ TableSpec with_record(TableSpec spec, int n, const std::vector<std::string> &val
   return spec;
 }
 
-// A run that rewrote a record and appended none: the header is dated today and a
-// second end mark stands behind the first.
-std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)) + "\x1a"; }
+// A run that rewrote a record and appended none: the header is dated today, and the
+// file keeps its one end mark.
+std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)); }
 
 TEST(EditCommand, AsksForTheFieldNumberBelowTheView) {
   TempDir dir;

@@ -15,8 +15,8 @@ TableSpec marked(TableSpec spec, int n, char flag) {
   return spec;
 }
 
-// A run that rewrote one record: dated today, a second end mark behind the first.
-std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)) + "\x1a"; }
+// A run that rewrote one record: dated today, the file's one end mark kept.
+std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)); }
 
 TEST(DeleteCommand, MenuShowsTheStateAndTheChoices) {
   TempDir dir;

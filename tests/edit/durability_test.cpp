@@ -73,9 +73,9 @@ TEST(Durability, AddedRecordSurvivesAKillRightAfterSaved) {
   ASSERT_TRUE(run.wait_for_text("Record SAVED!", WAIT_MS)) << run.screen().text();
   kill_now(run);
 
-  // The close never ran, so the header keeps its old date; the record, its end mark
-  // and the new count are there.
-  TableSpec after = spec;
+  // The close never ran; the record, its end mark, the new count and today's date are
+  // there all the same.
+  TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"Zed", "There"}));
   std::string bytes = read_file(table);
   EXPECT_EQ(header_count(bytes), 2u);
@@ -98,7 +98,7 @@ TEST(Durability, EditedRecordSurvivesAKillRightAfterSaved) {
   ASSERT_TRUE(run.wait_for_text("Record SAVED!", WAIT_MS)) << run.screen().text();
   kill_now(run);
 
-  TableSpec after = spec;
+  TableSpec after = dated_today(spec);
   after.records[0] = record_bytes(spec, {"seed", "Away"});
   EXPECT_EQ(read_file(table), table_bytes(after));
 }

@@ -153,7 +153,7 @@ TEST(DeleteOpensNothing, MarksWhenNoOtherOpenCouldSucceed) {
   TableSpec after = spec;
   after.records[0][0] = '*';
   after.records[1][0] = '*';
-  EXPECT_EQ(read_file(path), table_bytes(dated_today(after)) + "\x1a");
+  EXPECT_EQ(read_file(path), table_bytes(dated_today(after)));
 }
 
 // No memory for Add's or Edit's values: the caller is told, nothing is written and the

@@ -175,9 +175,9 @@ TEST_F(ChangeTest, FieldSavesOfTwoNodesBothStay) {
   dbf_put_field(&other, 1, "THEIR");
   ASSERT_EQ(dbf_write_fields(&other, 2, name_only, 4), DBF_OK);
   EXPECT_EQ(read_file(path).substr(161 + 18, 18), record_bytes(spec, {"THEIR", "77", "19961231", "T"}, '*'));
-  // Only record 2 was ever touched.
+  // Only record 2 was ever touched, and the header's date.
   std::string after = read_file(path);
-  EXPECT_EQ(after.substr(0, 161 + 18), before.substr(0, 161 + 18));
+  EXPECT_EQ(after.substr(0, 161 + 18), dated_today(before).substr(0, 161 + 18));
   EXPECT_EQ(after.substr(161 + 36), before.substr(161 + 36));
   dbf_close(&other);
   dbf_close(&third);
@@ -289,21 +289,29 @@ TEST_F(ChangeTest, AChangeWaitsForTheLockAndThenGoesThrough) {
   EXPECT_EQ(read_file(path).substr(161 + 18, 18), record_bytes(spec, {"NEWNM", "21", "19961231", "T"}));
 }
 
-TEST_F(ChangeTest, CloseUnderAnotherProgramsLockGivesUpAndStillCloses) {
-  ASSERT_EQ(open_path(&table, path), DBF_OK);
-  ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
-  ASSERT_EQ(change(&table, WRITE_RECORD, spec), DBF_OK);
-  const std::string written = read_file(path);
-  LockHolder holder;
-  ASSERT_TRUE(holder.start(path));
-  WaitLog log;
-  log.answer = [](uint64_t) { return DBF_WAIT_GIVE_UP; };
-  table.lock_wait = log_wait;
-  table.lock_wait_context = &log;
-  EXPECT_EQ(dbf_close(&table), DBF_LOCKED);
-  EXPECT_EQ(table.state, DBF_CLOSED);
-  EXPECT_EQ(table.fd, -1);
-  EXPECT_EQ(read_file(path), written);  // the record is on disk; the header waits
+// Each change dated the header under its own lock: closing beside another program's
+// lock neither waits for it nor writes anything.
+TEST_F(ChangeTest, CloseUnderAnotherProgramsLockWaitsForNothing) {
+  for (Change what : {WRITE_RECORD, WRITE_FIELDS, SET_DELETED}) {
+    SCOPED_TRACE(change_name(what));
+    ASSERT_TRUE(write_file(path, before));
+    ASSERT_EQ(open_path(&table, path), DBF_OK);
+    ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+    ASSERT_EQ(change(&table, what, spec), DBF_OK);
+    const std::string written = read_file(path);
+    EXPECT_EQ(written.substr(1, 3), date_bytes(time(nullptr)));  // dated with the change
+    LockHolder holder;
+    ASSERT_TRUE(holder.start(path));
+    WaitLog log;
+    log.answer = [](uint64_t) { return DBF_WAIT_GIVE_UP; };
+    table.lock_wait = log_wait;
+    table.lock_wait_context = &log;
+    EXPECT_EQ(dbf_close(&table), DBF_OK);
+    EXPECT_TRUE(log.waited.empty());
+    EXPECT_EQ(table.state, DBF_CLOSED);
+    EXPECT_EQ(table.fd, -1);
+    EXPECT_EQ(read_file(path), written);
+  }
 }
 
 }  // namespace

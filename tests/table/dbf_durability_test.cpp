@@ -156,10 +156,8 @@ TEST_P(ConcurrentAppends, EveryRecordIsThereExactlyOnce) {
   {
     SCOPED_TRACE("after every close");
     const std::string bytes = read_file(path);
-    // The rewriting session added the one extra end mark a rewrite adds.
-    ASSERT_EQ(bytes.substr(bytes.size() - 2), "\x1a\x1a");
-    std::string without = bytes.substr(0, bytes.size() - 1);
-    ASSERT_TRUE(write_file(path, without));
+    // The rewriting session added no end mark: the last append's is the one.
+    ASSERT_NE(bytes.substr(bytes.size() - 2), "\x1a\x1a");
     expect_all_records(path, sessions, per_session);
   }
   close(ready[0]);
@@ -229,8 +227,8 @@ TEST(Durability, RecordAppendedBeforeAKillIsCounted) {
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
   std::string expected = before.substr(0, before.size() - 1) + added + "\x1a";
-  expected.replace(4, 4, count_bytes(4));  // the date waits for a close that never came
-  EXPECT_EQ(read_file(path), expected);
+  expected.replace(4, 4, count_bytes(4));  // dated with the append, though no close came
+  EXPECT_EQ(read_file(path), dated_today(expected));
   DbfTable table{};
   ASSERT_EQ(open_path(&table, path), DBF_OK);
   EXPECT_EQ(table.header.record_count, 4u);
@@ -315,7 +313,8 @@ TEST(FailedWrite, RecordWriteReportsTheFailure) {
   }
 }
 
-TEST(FailedWrite, CloseReportsAFailedHeaderUpdateAndStillCloses) {
+// Closing writes nothing, so no write of it can fail.
+TEST(FailedWrite, CloseWritesNothingAndStillCloses) {
   TempDir dir;
   const std::string path = dir.file("T.DBF");
   ASSERT_TRUE(write_file(path, table_bytes(sample_spec())));
@@ -324,10 +323,12 @@ TEST(FailedWrite, CloseReportsAFailedHeaderUpdateAndStillCloses) {
   ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
   ASSERT_EQ(write_record(&table, 1), DBF_OK);
-  FakeIo::writes = 0;
+  FakeIo::writes = FakeIo::syncs = 0;
   FakeIo::fail_write = 1;
   int fds = open_fd_count();
-  EXPECT_EQ(dbf_close(&table), DBF_WRITE_FAILED);
+  EXPECT_EQ(dbf_close(&table), DBF_OK);
+  EXPECT_EQ(FakeIo::writes, 0);
+  EXPECT_EQ(FakeIo::syncs, 0);
   EXPECT_EQ(table.state, DBF_CLOSED);
   EXPECT_EQ(table.fd, -1);
   EXPECT_EQ(table.record, nullptr);
@@ -355,13 +356,13 @@ TEST(FailedWrite, FileSizeLimitDuringAppend) {
     if (table.header.record_count != 3) _exit(4);
     // Rewriting a record inside the file still works.
     if (dbf_read_record(&table, 1) != DBF_OK || write_record(&table, 1) != DBF_OK) _exit(5);
-    _exit(0);  // killed before close: the rewrite leaves the bytes as they were
+    _exit(0);  // killed before close: the rewrite dated the header, and changed no byte
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_file(path), before);
+  EXPECT_EQ(read_file(path), dated_today(before));
 }
 
 // --- No memory ---------------------------------------------------------------------

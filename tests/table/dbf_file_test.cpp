@@ -320,28 +320,29 @@ TEST_F(DbfFileTest, AppendAndCloseEndsInOneMarkBehindTheNewRecord) {
   EXPECT_EQ(after, expected);
 }
 
-TEST_F(DbfFileTest, RewriteOnlyAddsASecondMark) {
+// A rewrite dates the header at once and leaves the file's end mark as the one.
+TEST_F(DbfFileTest, RewriteKeepsTheOneEndMark) {
   TableSpec spec = sample_spec();
   const std::string before = make(spec);
   ASSERT_EQ(open(), DBF_OK);
   ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
   ASSERT_EQ(dbf_put_field(&table, 1, "EDIT "), 5);
+  time_t t0 = time(nullptr);
   ASSERT_EQ(write_record(&table, 2), DBF_OK);
+  time_t t1 = time(nullptr);
   EXPECT_EQ(table.state, DBF_CHANGED);
   EXPECT_EQ(table.current, 2u);
-  time_t t0 = time(nullptr);
   ASSERT_EQ(dbf_close(&table), DBF_OK);
-  time_t t1 = time(nullptr);
 
   std::string after = read_file(path);
-  ASSERT_EQ(after.size(), before.size() + 1);
-  std::string expected = before + "\x1a";
+  ASSERT_EQ(after.size(), before.size());
+  std::string expected = before;
   expected.replace(161 + 18 + 1, 5, "EDIT ");
   std::string date = after.substr(1, 3);
   EXPECT_TRUE(date == date_bytes(t0) || date == date_bytes(t1));
   expected.replace(1, 3, date);
   EXPECT_EQ(after, expected);
-  EXPECT_EQ(after.substr(after.size() - 2), "\x1a\x1a");
+  EXPECT_NE(after.substr(after.size() - 2), "\x1a\x1a");
 }
 
 TEST_F(DbfFileTest, FileWithoutEndMarkGainsOne) {
@@ -380,7 +381,7 @@ TEST_F(DbfFileTest, AddThenDeleteAsTheCommandsDoIt) {
   ASSERT_EQ(open(), DBF_OK);
 
   std::string after = read_file(path);
-  std::string expected = before.substr(0, before.size() - 1) + std::string(18, ' ') + "\x1a\x1a";
+  std::string expected = before.substr(0, before.size() - 1) + std::string(18, ' ') + "\x1a";
   expected.replace(4, 4, count_bytes(4));
   expected.replace(1, 3, after.substr(1, 3));
   expected[161 + 18] = '*';
@@ -402,11 +403,11 @@ TEST_F(DbfFileTest, AppendPutsRecordAndCountOnDiskBeforeClose) {
   EXPECT_EQ(table.current, 5u);
   EXPECT_EQ(table.header.record_count, 5u);
 
-  // Before the close: only the count has changed in the header, the date is the old one.
+  // Before the close: the count and the date have changed in the header.
   std::string now = read_file(path);
   std::string expected = before.substr(0, before.size() - 1) + first + second + "\x1a";
   expected.replace(4, 4, count_bytes(5));
-  EXPECT_EQ(now, expected);
+  EXPECT_EQ(now, dated_today(expected));
 
   // The records read back through the table, as any other session would see them.
   ASSERT_EQ(dbf_read_record(&table, 4), DBF_OK);
@@ -495,7 +496,7 @@ TEST_F(DbfFileTest, WriteRecordNumbers) {
   ASSERT_EQ(write_record(&table, 3), DBF_OK);
   EXPECT_EQ(table.current, 3u);
   std::string now = read_file(path);
-  EXPECT_EQ(now.substr(0, 161 + 36), before.substr(0, 161 + 36));  // header untouched until close
+  EXPECT_EQ(now.substr(0, 161 + 36), dated_today(before).substr(0, 161 + 36));  // dated at once
   EXPECT_EQ(now.substr(161 + 36), record_bytes(spec, {"LAST", "1", "20260101", "F"}) + "\x1a");
 }
 
@@ -584,7 +585,7 @@ TEST_F(DbfFileTest, RecordsTheFileHoldsOnlyInPart) {
   EXPECT_EQ(table.header_count, 3u);
   std::string expected = bytes.substr(0, 161 + 2 * 18) + added + "\x1a";
   expected.replace(4, 4, count_bytes(3));
-  EXPECT_EQ(read_file(path), expected);
+  EXPECT_EQ(read_file(path), dated_today(expected));
 }
 
 // A header that counts fewer records than the file holds whole (another program died
@@ -656,25 +657,24 @@ TEST_F(DbfFileTest, HeaderCountFarBeyondTheFile) {
   ASSERT_EQ(dbf_close(&table), DBF_OK);
   std::string after = read_file(path);
   EXPECT_EQ(after.substr(4, 4), count_bytes(1000000));
-  EXPECT_EQ(after.substr(12), bytes.substr(12) + "\x1a");
+  EXPECT_EQ(after.substr(12), bytes.substr(12));
 }
 
-// Every close after a rewrite adds an end mark at the file's end. Behind a header that
-// counts more records than the file holds, a record's length of those marks is still
-// no record, and an Add goes where the data ends.
+// Older closes, and other programs, leave an end mark at the file's end each time.
+// Behind a header that counts more records than the file holds, a record's length of
+// those marks is still no record, a rewrite adds none, and an Add goes where the data
+// ends.
 TEST_F(DbfFileTest, EndMarksOfManyClosesAreNoRecord) {
   TableSpec spec = sample_spec();
   spec.record_count = 1000000;
-  const std::string bytes = make(spec);
-  for (int close = 0; close < 2 * 18 + 1; close++) {
-    SCOPED_TRACE(close);
-    ASSERT_EQ(open(), DBF_OK);
-    ASSERT_EQ(table.header.record_count, 3u);
-    ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
-    ASSERT_EQ(write_record(&table, 3), DBF_OK);
-    ASSERT_EQ(dbf_close(&table), DBF_OK);
-  }
-  ASSERT_EQ(read_file(path).size(), bytes.size() + 2 * 18 + 1);
+  const std::string bytes = table_bytes(spec) + std::string(2 * 18 + 1, '\x1a');
+  ASSERT_TRUE(write_file(path, bytes));
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(table.header.record_count, 3u);
+  ASSERT_EQ(dbf_read_record(&table, 3), DBF_OK);
+  ASSERT_EQ(write_record(&table, 3), DBF_OK);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  ASSERT_EQ(read_file(path).size(), bytes.size());
   ASSERT_EQ(open(), DBF_OK);
   EXPECT_EQ(table.header.record_count, 3u);
   EXPECT_EQ(dbf_read_record(&table, 4), DBF_BAD_RECORD);

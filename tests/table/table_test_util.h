@@ -63,6 +63,12 @@ inline std::string date_bytes(time_t when) {
   return out;
 }
 
+// The table's bytes with the header dated today, as every change dates it.
+inline std::string dated_today(std::string bytes) {
+  bytes.replace(1, 3, date_bytes(time(nullptr)));
+  return bytes;
+}
+
 inline std::string count_bytes(uint32_t count) {
   std::string out(4, '\0');
   for (int i = 0; i < 4; i++) out[i] = char(count >> (8 * i));
