@@ -20,6 +20,7 @@
 #include "table/dbf.h"
 #include "table/dbf_format.h"
 #include "table/dbf_io.h"
+#include "table/dbf_rawfile.h"
 
 static_assert(sizeof(off_t) >= 8, "file offsets must not wrap");
 static_assert(DBF_CACHE_SIZE > UINT16_MAX, "the read-ahead buffer must hold any record and its end mark");
@@ -50,45 +51,21 @@ const DbfIo DBF_SYSTEM_IO = {system_read_at, system_write_at, system_sync, syste
                              system_clock_ms};
 
 
-// --- Whole transfers ---------------------------------------------------------------
+// --- Whole transfers of this table's file (dbf_rawfile.h) --------------------------
 
-// Reads up to size bytes at offset, going on after partial reads. Returns the number
-// of bytes read: fewer than size at the end of the file or on an error.
 static size_t read_fully(const DbfTable *table, uint8_t *buffer, size_t size, uint64_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = table->io->read_at(table->fd, buffer + done, size - done, off_t(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += size_t(got);
-  }
-  return done;
+  return dbf_file_read(table->io, table->fd, buffer, size, offset);
 }
 
-// Writes all size bytes at offset; a partial write is continued for the rest. Returns
-// the number of bytes written: fewer than size when a write fails or makes no
-// progress (the disk is full, the file too large).
 static size_t write_fully(const DbfTable *table, const uint8_t *buffer, size_t size, uint64_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = table->io->write_at(table->fd, buffer + done, size - done, off_t(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += size_t(put);
-  }
-  return done;
+  return dbf_file_write(table->io, table->fd, buffer, size, offset);
 }
 
 static bool write_all(const DbfTable *table, const uint8_t *buffer, size_t size, uint64_t offset) {
   return write_fully(table, buffer, size, offset) == size;
 }
 
-static bool sync_file(const DbfTable *table) {
-  for (;;) {
-    if (table->io->sync(table->fd) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
+static bool sync_file(const DbfTable *table) { return dbf_file_sync(table->io, table->fd); }
 
 // --- Locking -----------------------------------------------------------------------
 
@@ -165,12 +142,7 @@ static bool read_file_count(const DbfTable *table, uint32_t *count) {
   return true;
 }
 
-static bool file_size(const DbfTable *table, uint64_t *size) {
-  struct stat st;
-  if (fstat(table->fd, &st) != 0) return false;
-  *size = uint64_t(st.st_size);
-  return true;
-}
+static bool file_size(const DbfTable *table, uint64_t *size) { return dbf_file_size(table->fd, size); }
 
 static void drop_cache(DbfTable *table) { table->cache.size = 0; }
 
@@ -251,29 +223,6 @@ static void release(DbfTable *table) {
   table->state = DBF_CLOSED;
 }
 
-static int open_file(const char *name, bool read_only, int *fd_out, int *error) {
-  *error = 0;
-  // A name that fills the whole buffer has lost its end; it is never cut to open
-  // some other file.
-  if (strnlen(name, DBF_NAME_SIZE) >= size_t(DBF_NAME_SIZE)) {
-    *error = ENAMETOOLONG;
-    return DBF_CANNOT_OPEN;
-  }
-  // Non-blocking only so that a FIFO or device given by mistake cannot hang the open.
-  int fd = open(name, (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *error = errno;
-    return DBF_CANNOT_OPEN;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return DBF_CANNOT_OPEN;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  *fd_out = fd;
-  return DBF_OK;
-}
 
 static int open_table(DbfTable *table, const DbfIo *io) {
   table->io = io ? io : &DBF_SYSTEM_IO;
@@ -286,7 +235,7 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   table->cache = DbfReadCache{};
   table->header_count = 0;
 
-  int result = open_file(table->name, table->read_only, &table->fd, &table->open_errno);
+  int result = dbf_file_open(table->name, table->read_only, &table->fd, &table->open_errno);
   if (result != DBF_OK) return result;
 
   uint64_t size = 0;

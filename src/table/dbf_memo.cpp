@@ -1,8 +1,6 @@
 // Memo files: finding, reading and appending (the layouts are told in dbf_memo.h).
 #include "table/dbf_memo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <cstring>
 
 #include "table/dbf_name.h"
+#include "table/dbf_rawfile.h"
 
 namespace {
 
@@ -23,46 +22,17 @@ constexpr uint8_t DBASE4_END = 0x1F;
 
 const DbfIo *io_of(const DbfMemo *memo) { return memo->io ? memo->io : &DBF_SYSTEM_IO; }
 
-// Reads up to size bytes at offset, going on after partial reads; the number read.
 size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = io_of(memo)->read_at(memo->fd, static_cast<uint8_t *>(buffer) + done, size - done,
-                                       off_t(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) *failed = true;
-    if (got <= 0) break;
-    done += size_t(got);
-  }
-  return done;
+  return dbf_file_read(io_of(memo), memo->fd, buffer, size, offset, failed);
 }
 
-// Writes all size bytes at offset; the number written (fewer when a write fails).
 size_t write_fully(const DbfMemo *memo, const void *buffer, size_t size, uint64_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t put = io_of(memo)->write_at(memo->fd, static_cast<const uint8_t *>(buffer) + done,
-                                        size - done, off_t(offset + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += size_t(put);
-  }
-  return done;
+  return dbf_file_write(io_of(memo), memo->fd, buffer, size, offset);
 }
 
-bool sync_file(const DbfMemo *memo) {
-  for (;;) {
-    if (io_of(memo)->sync(memo->fd) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
+bool sync_file(const DbfMemo *memo) { return dbf_file_sync(io_of(memo), memo->fd); }
 
-bool file_size(const DbfMemo *memo, uint64_t *size) {
-  struct stat st;
-  if (fstat(memo->fd, &st) != 0) return false;
-  *size = uint64_t(st.st_size);
-  return true;
-}
+bool file_size(const DbfMemo *memo, uint64_t *size) { return dbf_file_size(memo->fd, size); }
 
 uint32_t get_le32(const uint8_t *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -247,18 +217,9 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool r
     return DBF_CANNOT_OPEN;
   }
   if (found != DBF_OK) return found;
-  // Non-blocking only so that a FIFO given by mistake cannot hang the open.
-  int fd = open(memo->name, (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    memo->open_errno = errno;
-    return DBF_CANNOT_OPEN;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return DBF_CANNOT_OPEN;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = -1;
+  int result = dbf_file_open(memo->name, read_only, &fd, &memo->open_errno);
+  if (result != DBF_OK) return result;
   memo->fd = fd;
   return DBF_OK;
 }
