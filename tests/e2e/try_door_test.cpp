@@ -59,9 +59,11 @@ std::string command_here(const std::vector<std::string> &commands, const std::st
                          const std::string &dir, int port) {
   for (std::string command : commands) {
     if (command.rfind(start, 0) != 0) continue;
-    replace_all(&command, INSTALLED_EXAMPLES, std::string(ROWLEX_SOURCE_DIR) + "/examples/");
-    replace_all(&command, "/tmp/", dir + "/");
+    // The guide's own words first, the paths put in last: the checkout itself may
+    // lie under /tmp, and a path may hold the digits of the guide's port.
     replace_all(&command, "2323", std::to_string(port));
+    replace_all(&command, "/tmp/", dir + "/");
+    replace_all(&command, INSTALLED_EXAMPLES, std::string(ROWLEX_SOURCE_DIR) + "/examples/");
     return command;
   }
   return "";
