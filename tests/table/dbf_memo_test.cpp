@@ -3,6 +3,8 @@
 // the memo reader gives; memos the writer appends read back by python3-dbfread; a
 // failing write at each step; memo files that lie.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -473,6 +475,71 @@ TEST_F(MemoTest, AppendUnderTheTablesLock) {
   ASSERT_EQ(memos.size(), 1u);
   EXPECT_EQ(memos[0].field, digits(2));
   EXPECT_EQ(memos[0].text, "new note");
+}
+
+}  // namespace
+
+namespace {
+
+// Writes that take a moment, so that two nodes' appends overlap unless the lock
+// keeps them apart.
+ssize_t slow_write_at(int fd, const void *buffer, size_t size, off_t offset) {
+  usleep(1000);
+  return DBF_SYSTEM_IO.write_at(fd, buffer, size, offset);
+}
+const DbfIo SLOW_IO = {DBF_SYSTEM_IO.read_at, slow_write_at, DBF_SYSTEM_IO.sync, DBF_SYSTEM_IO.allocate,
+                       DBF_SYSTEM_IO.clock_ms};
+
+// Two nodes saving memos into one table at once, each into its own records: every
+// text is kept, in the reader and in python3-dbfread.
+TEST_F(MemoTest, TwoNodesSavingAtOnceBothKeepTheirText) {
+  constexpr uint32_t PER_NODE = 20;
+  TableSpec spec;
+  spec.version = 0x83;
+  spec.fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  for (uint32_t n = 1; n <= 2 * PER_NODE; n++) spec.records.push_back(record_bytes(spec, {"R" + std::to_string(n)}));
+  const std::string path = dir.file("T.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  ASSERT_TRUE(write_file(dir.file("T.DBT"), dbase3_file({})));
+  auto text_of = [](uint32_t n) { return "note of record " + std::to_string(n) + std::string(n * 37, '.'); };
+  pid_t nodes[2];
+  for (int node = 0; node < 2; node++) {
+    nodes[node] = fork();
+    ASSERT_GE(nodes[node], 0);
+    if (nodes[node] > 0) continue;
+    DbfTable table{};
+    DbfMemo mine{};
+    snprintf(table.name, sizeof table.name, "%s", path.c_str());
+    int failures = dbf_open_with_io(&table, &SLOW_IO) != DBF_OK || dbf_memo_open_for(&mine, &table) != DBF_OK;
+    const bool changed[2] = {false, true};
+    for (uint32_t n = 1 + node * PER_NODE; n <= (node + 1) * PER_NODE && !failures; n++) {
+      std::string text = text_of(n);
+      char field[11];
+      failures += dbf_read_record(&table, n) != DBF_OK;
+      dbf_get_field(&table, 2, field);
+      failures += dbf_memo_append(&table, &mine, text.data(), text.size(), field, 10) != DBF_OK;
+      dbf_put_field(&table, 2, field);
+      failures += dbf_write_fields(&table, n, changed, 2) != DBF_OK;
+    }
+    dbf_memo_close(&mine);
+    failures += dbf_close(&table) != DBF_OK;
+    _exit(failures ? 1 : 0);
+  }
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<ToolMemo> memos = dbfread_memos(path);
+  ASSERT_EQ(memos.size(), 2 * PER_NODE);
+  ASSERT_EQ(dbf_memo_open(&memo, path.c_str(), 0x83, true, nullptr), DBF_OK);
+  for (const ToolMemo &m : memos) {
+    SCOPED_TRACE(m.record);
+    EXPECT_EQ(m.text, text_of(uint32_t(m.record)));
+    std::string text;
+    EXPECT_EQ(read(m.field, &text), DBF_OK);
+    EXPECT_EQ(text, text_of(uint32_t(m.record)));
+  }
 }
 
 }  // namespace
