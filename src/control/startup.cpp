@@ -260,18 +260,18 @@ void show_info_screen(Session &s) {
   set_colour(2, 0);
   host_printf("\n Last Update      :");
   set_colour(7, 0);
-  char last_update[40];
-  format_header_date(s.table.header.year, s.table.header.month, s.table.header.day, last_update,
-                     sizeof last_update);
+  // Both dates as every date shows, so that the two lines read alike.
+  char last_update[DATE_TEXT_SIZE];
+  format_header_date(s.table.header.year, s.table.header.month, s.table.header.day, last_update);
   host_printf(" %s", last_update);
   set_colour(2, 0);
   host_printf("\r\n Current Date     :");
   set_colour(7, 0);
   char today[9];
   today_text(today);
-  host_printf(" %c%c/", today[2], today[3]);
-  host_printf("%c%c/", today[4], today[5]);
-  host_printf("%c%c", today[6], today[7]);
+  char today_shown[FIELD_TEXT_SIZE];
+  format_date_display(reinterpret_cast<const uint8_t *>(today), 8, today_shown);
+  host_printf(" %s", today_shown);
   host_printf("\n\n");
   press_a_key();
 }

@@ -10,6 +10,7 @@
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
+#include "screen/value_display.h"
 #include "edit/entry_values.h"
 #include "rowlex_version.h"
 
@@ -99,7 +100,12 @@ char review_entry(Entry &e, int *counter) {
     set_colour(2, 0);
     host_printf("\r\n%-3d %-11s: ", n, field(s, n).name);
     set_colour(7, 0);
-    host_printf("%-60.60s ", slot(e, n).text);
+    // A date as the record view will show it once saved.
+    const EntrySlot &value = slot(e, n);
+    char date[FIELD_TEXT_SIZE];
+    if (field(s, n).type == 'D')
+      format_date_display(reinterpret_cast<const uint8_t *>(value.text), value.size, date);
+    host_printf("%-60.60s ", field(s, n).type == 'D' ? date : value.text);
   }
   const int lines = pager.lines;
   set_colour(0, 0);

@@ -17,11 +17,32 @@ int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
   return static_cast<int>(text_decimal(reinterpret_cast<const char *>(text) + at, room, 9999, nullptr));
 }
 
-// Appends a value of 0 to 99 as two digits.
+// Appends a value of 0 to 999 with at least two digits.
 inline char *put_two_digits(char *out, int value) {
-  out[0] = static_cast<char>('0' + value / 10);
+  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
+  out[0] = static_cast<char>('0' + value / 10 % 10);
   out[1] = static_cast<char>('0' + value % 10);
   return out + 2;
+}
+
+// The one way a date shows on every screen, written at out; returns the end. The
+// years 1900 to 1999 show in two digits, the years a two-digit year typed at the
+// date entry means, so that what is shown can be typed back; every other year shows
+// with its four digits, which no two-digit reading could mistake.
+char *put_date(char *out, int year, int month, int day) {
+  char *p = out;
+  if (year >= 1900 && year <= 1999) {
+    p = put_two_digits(p, year - 1900);
+  } else {
+    p = put_two_digits(p, year / 100 % 100);
+    p = put_two_digits(p, year % 100);
+  }
+  *p++ = '/';
+  p = put_two_digits(p, month);
+  *p++ = '/';
+  p = put_two_digits(p, day);
+  memcpy(p, " (Y/M/D)", 9);
+  return p + 8;
 }
 
 }  // namespace
@@ -44,29 +65,15 @@ size_t format_date_display(const uint8_t *bytes, size_t length, char *out) {
     out[length] = '\0';
     return length;
   }
-  const int year = read_digits(bytes, 8, 0, 4);
-  char *p = out;
-  if (year >= 1900 && year <= 1999) {
-    p = put_two_digits(p, year - 1900);
-  } else {
-    memcpy(p, bytes, 4);
-    p += 4;
-  }
-  *p++ = '/';
-  memcpy(p, bytes + 4, 2);
-  p += 2;
-  *p++ = '/';
-  memcpy(p, bytes + 6, 2);
-  p += 2;
-  memcpy(p, " (Y/M/D)", 9);
-  return static_cast<size_t>(p - out) + 8;
+  const char *end = put_date(out, read_digits(bytes, 8, 0, 4), read_digits(bytes, 8, 4, 2),
+                             read_digits(bytes, 8, 6, 2));
+  return static_cast<size_t>(end - out);
 }
 
-size_t format_header_date(int year_byte, int month, int day, char *out, size_t size) {
-  const int year = 1900 + year_byte;
-  int n = year <= 1999 ? snprintf(out, size, "%d/%02d/%02d (y/m/d)", year_byte, month, day)
-                       : snprintf(out, size, "%04d/%02d/%02d (y/m/d)", year, month, day);
-  return n < 0 ? 0 : size_t(n);
+size_t format_header_date(uint8_t year_byte, uint8_t month, uint8_t day,
+                          char (&out)[DATE_TEXT_SIZE]) {
+  const char *end = put_date(out, 1900 + year_byte, month, day);
+  return static_cast<size_t>(end - out);
 }
 
 void format_date_value(char *text) {

@@ -16,17 +16,20 @@ constexpr const char DATE_DISPLAY_CHARACTERS[] = "0123456789/ ()YMD";
 // The display form of a date field's length bytes (cut at a NUL, and to
 // DBF_MAX_FIELD_TEXT) into out (FIELD_TEXT_SIZE bytes, NUL-terminated); returns its
 // length.
-// - Eight digits (blanks may follow): "96/12/31 (Y/M/D)" for the years 1900 to 1999,
-//   the years a two-digit year typed at the date entry means, so that what is shown
-//   can be typed back; any other year with its four digits, "2026/12/22 (Y/M/D)",
-//   which no two-digit reading could mistake.
+// - Eight digits (blanks may follow): the date as every screen shows one,
+//   "96/12/31 (Y/M/D)" for the years 1900 to 1999 (the years a two-digit year typed
+//   at the date entry means, so that what is shown can be typed back), any other
+//   year with its four digits, "2026/12/22 (Y/M/D)".
 // - Blanks only, or nothing: the empty date "  /  /  ".
 // - Anything else (letters, a partial date): the stored text as it stands.
 size_t format_date_display(const uint8_t *bytes, size_t length, char *out);
-// The header's date of last update (the year byte counts from 1900) as the start-up
-// screen shows it: "96/05/17 (y/m/d)" for the years 1900 to 1999, "2024/05/17 (y/m/d)"
-// after them. Returns the length written (snprintf's rule).
-size_t format_header_date(int year_byte, int month, int day, char *out, size_t size);
+// A buffer for a date's display form from numbers, NUL included: "2155/255/255 (Y/M/D)".
+constexpr int DATE_TEXT_SIZE = 21;
+// The header's date of last update (the year byte counts from 1900) as every date
+// shows: "96/05/17 (Y/M/D)" for the years 1900 to 1999, "2024/05/17 (Y/M/D)" after
+// them. Returns the length written.
+size_t format_header_date(uint8_t year_byte, uint8_t month, uint8_t day,
+                          char (&out)[DATE_TEXT_SIZE]);
 // Rewrites a date field's text in place (a buffer of FIELD_TEXT_SIZE bytes).
 void format_date_value(char *text);
 // A memo field always shows as "MEMO".

@@ -10,12 +10,15 @@
 
 namespace {
 
+// Today as every date shows: two year digits only for the years 1900 to 1999.
 std::string today_shown() {
   time_t now = time(nullptr);
   struct tm t;
   localtime_r(&now, &t);
   char buffer[48];
-  snprintf(buffer, sizeof buffer, "%02d/%02d/%02d", t.tm_year % 100, t.tm_mon + 1, t.tm_mday);
+  const int year = t.tm_year + 1900;
+  snprintf(buffer, sizeof buffer, "%02d/%02d/%02d (Y/M/D)", year <= 1999 ? year - 1900 : year,
+           t.tm_mon + 1, t.tm_mday);
   return buffer;
 }
 
@@ -56,7 +59,7 @@ TEST(Startup, InfoScreenShowsBannerCallerAndTableFacts) {
   EXPECT_EQ(s.row(user + 5), " Number of Records: 12");
   EXPECT_EQ(s.row(user + 6), " Record Length    : 31");
   EXPECT_EQ(s.row(user + 7), " Number of Fields : 3");
-  EXPECT_EQ(s.row(user + 8), " Last Update      : 96/03/15 (y/m/d)");
+  EXPECT_EQ(s.row(user + 8), " Last Update      : 96/03/15 (Y/M/D)");
   EXPECT_EQ(s.row(user + 9), " Current Date     : " + today_shown());
   EXPECT_EQ(s.row(user + 11), "  press a key");
   EXPECT_EQ(s.cell(user + 11, 1).bg, 7);
@@ -67,9 +70,10 @@ TEST(Startup, LastUpdateShowsTheCenturyAfter1999) {
   struct Case {
     uint8_t year;
     const char *shown;
-  } cases[] = {{96, " Last Update      : 96/03/15 (y/m/d)"},
-               {100, " Last Update      : 2000/03/15 (y/m/d)"},
-               {124, " Last Update      : 2024/03/15 (y/m/d)"}};
+  } cases[] = {{96, " Last Update      : 96/03/15 (Y/M/D)"},
+               {100, " Last Update      : 2000/03/15 (Y/M/D)"},
+               {124, " Last Update      : 2024/03/15 (Y/M/D)"},
+               {255, " Last Update      : 2155/03/15 (Y/M/D)"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(int(c.year));
     TempDir dir;
@@ -81,8 +85,15 @@ TEST(Startup, LastUpdateShowsTheCenturyAfter1999) {
     ASSERT_TRUE(write_file(path, table_bytes(spec)));
     Screen s = render_screen(run_session({path}, "").output);
     EXPECT_GE(s.find_row(c.shown), 0);
-    // Current Date keeps its two-digit year.
+    // Current Date below it by the same rule: this year with its four digits.
     EXPECT_GE(s.find_row(" Current Date     : " + today_shown()), 0);
+    EXPECT_EQ(s.find_row(" Current Date     : " + std::to_string(1900 + [] {
+                           time_t now = time(nullptr);
+                           struct tm t;
+                           localtime_r(&now, &t);
+                           return t.tm_year;
+                         }()) + "/"),
+              s.find_row(" Current Date"));
   }
 }
 

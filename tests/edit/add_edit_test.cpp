@@ -66,7 +66,8 @@ TEST(AddCommand, ReviewListsTheValuesWithTheChoiceLine) {
   EXPECT_EQ(s.row(2), "Record  3/2");
   EXPECT_EQ(s.cell(2, 0).fg, 3);
   EXPECT_EQ(s.row(4), "1   NAME       : Bob");
-  EXPECT_EQ(s.row(5), "2   BORN       : 19960305");
+  // The date as the record view shows it.
+  EXPECT_EQ(s.row(5), "2   BORN       : 96/03/05 (Y/M/D)");
   EXPECT_EQ(s.row(6), "3   PRICE      :    12.50");
   EXPECT_EQ(s.row(7), "4   OK         : Y");
   EXPECT_EQ(s.row(8), "5   NOTES      :");
@@ -248,6 +249,34 @@ TEST(EditCommand, ChosenFieldShowsItsValueAndIsTypedAnew) {
   EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 1 EDITed\n"), 1) << r.log;
   EXPECT_EQ(read_file(path),
             rewritten(with_record(spec, 1, {"Alice", "19700101", "   99.00", "T", "0000000001"})));
+}
+
+// The review shows each date as the record view does, whatever the field holds.
+TEST(EditCommand, ReviewShowsDatesAsTheRecordViewDoes) {
+  struct Case {
+    const char *stored;
+    const char *shown;
+  } cases[] = {
+      {"19961231", "96/12/31 (Y/M/D)"},
+      {"20261224", "2026/12/24 (Y/M/D)"},
+      {"        ", "  /  /"},
+      {"NotAYear", "NotAYear"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempDir dir;
+    TableSpec spec;
+    spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}};
+    spec.records = {record_bytes(spec, {"Ann", c.stored})};
+    std::string path = write_table(dir, "DATES.DBF", spec);
+    // NAME typed anew; the date stays as stored.
+    SessionResult r = session({path, "edit"}, "E1\rAnn\r");
+    Screen view = screen_at(r.output, "-EOF-");
+    Screen review = screen_at(r.output, "ancel ");
+    const std::string line = std::string("2   BORN       : ") + c.shown;
+    EXPECT_GE(view.find_row(line), 0) << view.text();
+    EXPECT_EQ(review.row(5), line) << review.text();
+  }
 }
 
 TEST(EditCommand, MemoFieldKeepsItsBytes) {
