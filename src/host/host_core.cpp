@@ -26,16 +26,19 @@ const uint8_t NOTICE_ATTR = 0x0E;
 // A key wait looks at the signals at least this often.
 const int WAIT_SLICE_MS = 250;
 const char DEFAULT_LOG[] = "rowlex.log";
+// How long a line may wait for a log that takes nothing.
+const int HOST_LOG_WAIT_MS = 500;
 
 struct Core {
   HostConnection *connection;
   HostOutput output;
   HostKeys keys;
   char log_path[4096];
-  int log_fd;
+  int log_fd = -1;
   HostHangupHandler hangup_handler;
   void *hangup_context;
-  bool gone;         // output can no longer reach the caller
+  bool gone;         // output can no longer reach the caller ...
+  const char *gone_reason;  // ... and the Close line's reason for it
   bool input_ended;  // no key will come any more
   bool hanging_up;
   bool exiting;
@@ -54,6 +57,9 @@ struct Core {
   uint64_t last_byte_ms;  // when the caller last sent a byte
   uint32_t log_node;      // named in each log line (0: the process id instead)
   int hangup_status;      // the exit status after a hang-up
+  uint32_t send_stall_ms = HOST_SEND_STALL_MS;  // unless a test shortens it
+  bool log_failure_told;   // a line the log did not take has been reported
+  bool log_stalled;        // the last line found the log taking nothing
 };
 
 // Read the clock at every OUTPUT_CLOCK_EVERY-th output call, every
@@ -61,14 +67,20 @@ struct Core {
 const uint32_t OUTPUT_CLOCK_EVERY = 16;
 const uint32_t POLL_CLOCK_EVERY = 8;
 
-Core core = {nullptr, {}, {}, {}, -1, nullptr, nullptr, false, false, false, false, false,
-             0,       0,  0,  0,  0,  false,   {},    0,       0,  0};
+Core core;
 
 void drain(void *, const uint8_t *bytes, size_t count) {
   core.pending = false;
   if (core.gone || !core.connection) return;
-  if (core.connection->ops->send(core.connection, bytes, count) < 0) core.gone = true;
+  if (core.connection->ops->send(core.connection, bytes, count) < 0) {
+    core.gone = true;
+    if (!core.gone_reason) core.gone_reason = HANG_UP;
+  }
 }
+
+// Output no longer reaches the caller: the session ends for the reason that ended
+// the output (a hang-up, or a limit that ran out while the output was held up).
+[[noreturn]] void end_as_gone() { host_core_hang_up(core.gone_reason ? core.gone_reason : HANG_UP); }
 
 bool scripted() { return core.connection && core.connection->scripted; }
 
@@ -167,7 +179,7 @@ int limits_at_wait(uint64_t wait_start, int timeout_ms) {
                static_cast<unsigned>(HOST_LIMITS_IDLE_GRACE_MS / 1000));
       show_notice(text);
     }
-    if (core.gone) host_core_hang_up(HANG_UP);
+    if (core.gone) end_as_gone();
   }
   int64_t due = host_limits_due_in(&core.limits, now, active);
   return due >= 0 && due < timeout_ms ? static_cast<int>(due) : timeout_ms;
@@ -203,6 +215,10 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.hangup_context = nullptr;
   core.hangup_status = 0;
   core.gone = false;
+  core.gone_reason = nullptr;
+  core.send_stall_ms = HOST_SEND_STALL_MS;
+  core.log_failure_told = false;
+  core.log_stalled = false;
   core.input_ended = false;
   core.hanging_up = false;
   core.exiting = false;
@@ -241,6 +257,32 @@ void host_start_limits(uint64_t time_limit_ms, uint32_t idle_seconds) {
   core.limits_on = time_limit_ms > 0 || idle_seconds > 0;
 }
 
+// A caller who takes no output is waited for, but not for ever, and never past what
+// ends the session anyway. The idle limit needs no look here: its end is at least the
+// warning's grace away (a minute), longer than a stall is waited for.
+static_assert(HOST_SEND_STALL_MS < HOST_LIMITS_IDLE_GRACE_MS, "a stall must end before an idle caller would");
+
+int host_core_send_wait_ms(uint64_t stalled_ms) {
+  if (host_signal_received) return 0;
+  if (stalled_ms >= core.send_stall_ms) {
+    core.gone_reason = HANG_UP;
+    return 0;
+  }
+  uint64_t wait = core.send_stall_ms - stalled_ms;
+  if (core.limits_on && core.limits.time_end_ms != 0) {
+    uint64_t now = host_core_now_ms();
+    if (host_limits_time_up(&core.limits, now)) {
+      core.gone_reason = TIME_LIMIT;
+      return 0;
+    }
+    uint64_t left = core.limits.time_end_ms - now;
+    if (left < wait) wait = left;
+  }
+  return static_cast<int>(wait < HOST_SEND_SLICE_MS ? wait : HOST_SEND_SLICE_MS);
+}
+
+void host_core_set_send_stall_ms(uint32_t milliseconds) { core.send_stall_ms = milliseconds; }
+
 HostOutput *host_core_output() { return &core.output; }
 
 HostKeys *host_core_keys() { return &core.keys; }
@@ -270,7 +312,7 @@ HostKey host_core_wait_key() {
   uint64_t wait_start = core.limits_on ? host_core_now_ms() : 0;
   for (;;) {
     check_signals();
-    if (core.gone) host_core_hang_up(HANG_UP);
+    if (core.gone) end_as_gone();
     HostKey key;
     if (next_key(false, &key)) return key;
     if (core.input_ended) host_core_hang_up(HANG_UP);
@@ -285,7 +327,7 @@ HostKey host_core_wait_key() {
 
 bool host_core_poll_key(HostKey *key) {
   check_signals();
-  if (core.gone) host_core_hang_up(HANG_UP);
+  if (core.gone) end_as_gone();
   bool look_at_clock = (++core.poll_calls & (POLL_CLOCK_EVERY - 1)) == 0;
   uint64_t now = look_at_clock ? host_core_now_ms() : 0;
   // The door is busy, not the caller idle; but the caller's time runs on.
@@ -294,7 +336,7 @@ bool host_core_poll_key(HostKey *key) {
   }
   if (look_at_clock && core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) {
     host_core_flush();
-    if (core.gone) host_core_hang_up(HANG_UP);
+    if (core.gone) end_as_gone();
   }
   if (scripted()) {
     // Every key of the script up to a pause is there at once; what is held back
@@ -319,7 +361,7 @@ bool host_core_end_if_gone() {
   if (core.hanging_up || core.exiting) return false;
   check_signals();
   if (core.pending) host_core_flush();
-  if (core.gone) host_core_hang_up(HANG_UP);
+  if (core.gone) end_as_gone();
   // The scripted caller's keys are all typed ahead: its end comes at a key wait.
   if (scripted()) return true;
   if (!core.input_ended) receive_keys(0);
@@ -382,5 +424,23 @@ void host_core_log(const char *text) {
   char line[HOST_LOG_LINE_MAX];
   size_t length = host_log_line(line, sizeof line, &local, core.log_node, static_cast<long>(getpid()),
                                 text, core.output.codepage);
-  host_log_append(core.log_fd, line, length);
+  // A log that takes no line holds the door up for a moment at most, and only
+  // until it has failed once; after that each line is tried without waiting.
+  int wait_ms = core.log_stalled ? 0 : HOST_LOG_WAIT_MS;
+  if (host_log_append(core.log_fd, line, length, wait_ms, &host_signal_received)) {
+    core.log_stalled = false;
+    return;
+  }
+  int why = errno;
+  if (why == EINTR) return;  // the door is ending: the line goes with it
+  core.log_stalled = why == EAGAIN;
+  if (core.log_failure_told) return;
+  core.log_failure_told = true;
+  if (why == EAGAIN) {
+    host_error("%s: the log took no line within %d ms; the door goes on, and the lines it does "
+               "not take are lost", core.log_path, HOST_LOG_WAIT_MS);
+  } else {
+    host_error("%s: a line could not be written: %s; the door goes on, and the lines the log does "
+               "not take are lost", core.log_path, strerror(why));
+  }
 }

@@ -46,8 +46,22 @@ struct HostConnection {
 // Poll the input at most this often from host_peek_key.
 enum { HOST_POLL_INTERVAL_MS = 4, HOST_FLUSH_INTERVAL_MS = 50, HOST_PEEK_FLUSH_MS = 80 };
 
+// A caller whose terminal or client takes no byte of output for this long is gone.
+// A send that waits looks at the signals and the time limit at least every slice.
+constexpr uint32_t HOST_SEND_STALL_MS = 30000;
+constexpr uint32_t HOST_SEND_SLICE_MS = 250;
+
 // The signal that asked the session to end (SIGHUP, SIGTERM, SIGINT), 0 if none.
 extern volatile sig_atomic_t host_signal_received;
+
+// For a send that finds the connection full after stalled_ms without progress: how
+// long it may wait for room (at most HOST_SEND_SLICE_MS), or 0 to give up, the caller
+// then being gone: on an end signal, after HOST_SEND_STALL_MS (a hang-up), or when
+// the caller's time runs out meanwhile (the session ends as at the time limit).
+int host_core_send_wait_ms(uint64_t stalled_ms);
+// For tests: a stall shorter than HOST_SEND_STALL_MS ends the caller (until the
+// next start).
+void host_core_set_send_stall_ms(uint32_t milliseconds);
 
 // (Re)starts the shared host on a connection.
 void host_core_start(HostConnection *connection, const HostSettings *settings);

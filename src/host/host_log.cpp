@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,9 +63,12 @@ size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t
 
 int host_log_open(const char *path) {
   // Read access lets the writer see whether the log ends in a cut line; a log
-  // that may only be appended to is written all the same.
-  int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // that may only be appended to is written all the same. Neither the open nor a
+  // write waits on a log that takes nothing (a FIFO no one reads): the append
+  // decides how long it waits.
+  const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path, O_RDWR | flags, 0644);
+  if (fd < 0 && errno == EACCES) fd = open(path, O_WRONLY | flags, 0644);
   return fd;
 }
 
@@ -75,25 +79,53 @@ namespace {
 const int LOCK_TRIES = 100;
 const useconds_t LOCK_PAUSE_US = 1000;
 
-bool lock_log(int fd) {
+bool lock_log(int fd, const volatile sig_atomic_t *stop) {
   for (int i = 0; i < LOCK_TRIES; i++) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (stop && *stop) return false;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
     usleep(LOCK_PAUSE_US);
   }
   return false;
 }
 
-// Writes all of bytes, going on after an interruption; the count that went in.
-size_t write_all(int fd, const char *bytes, size_t length) {
+uint64_t now_ms() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
+// Writes all of bytes; the count that went in. A log that takes nothing is waited
+// for until wait_ms have passed since the start (errno EAGAIN), and not at all once
+// the stop flag is raised (errno EINTR): the door is ending, and writes what the
+// log takes at once (its Close line) but waits for nothing. Any other failure ends
+// the write with the write's errno.
+size_t write_all(int fd, const char *bytes, size_t length, int wait_ms,
+                 const volatile sig_atomic_t *stop) {
   size_t done = 0;
+  const uint64_t give_up_at = now_ms() + static_cast<uint64_t>(wait_ms > 0 ? wait_ms : 0);
   while (done < length) {
     ssize_t written = write(fd, bytes + done, length - done);
     if (written < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && !(stop && *stop)) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+      if (stop && *stop) {
+        errno = EINTR;
+        break;
+      }
+      uint64_t now = now_ms();
+      if (now >= give_up_at) {
+        errno = EAGAIN;
+        break;
+      }
+      struct pollfd ready = {fd, POLLOUT, 0};
+      poll(&ready, 1, static_cast<int>(give_up_at - now));
+      continue;
+    }
+    if (written == 0) {
+      errno = EIO;
       break;
     }
-    if (written == 0) break;
     done += static_cast<size_t>(written);
   }
   return done;
@@ -101,12 +133,16 @@ size_t write_all(int fd, const char *bytes, size_t length) {
 
 }  // namespace
 
-bool host_log_append(int fd, const char *line, size_t length) {
+bool host_log_append(int fd, const char *line, size_t length, int wait_ms,
+                     const volatile sig_atomic_t *stop) {
   if (length == 0) return true;
-  if (length > HOST_LOG_LINE_MAX) return false;
+  if (length > HOST_LOG_LINE_MAX) {
+    errno = EINVAL;
+    return false;
+  }
   // Under the lock no other node appends between the look at the end of the log
   // and the write, nor between the write and putting the file back.
-  bool locked = lock_log(fd);
+  bool locked = lock_log(fd, stop);
   struct stat info;
   off_t start = fstat(fd, &info) == 0 ? info.st_size : -1;
   char buffer[HOST_LOG_LINE_MAX + 1];
@@ -115,8 +151,9 @@ bool host_log_append(int fd, const char *line, size_t length) {
   if (start > 0 && pread(fd, &last, 1, start - 1) == 1 && last != '\n') buffer[at++] = '\n';
   memcpy(buffer + at, line, length);
   size_t total = at + length;
-  size_t written = write_all(fd, buffer, total);
+  size_t written = write_all(fd, buffer, total, wait_ms, stop);
   bool whole = written == total;
+  int why = errno;
   if (!whole && written > 0 && locked && start >= 0 && fstat(fd, &info) == 0 &&
       info.st_size == start + static_cast<off_t>(written)) {
     // Only this write came after start: taking it out leaves the log as it was.
@@ -126,5 +163,6 @@ bool host_log_append(int fd, const char *line, size_t length) {
     }
   }
   if (locked) flock(fd, LOCK_UN);
+  errno = why;
   return whole;
 }

@@ -82,7 +82,7 @@ bool socket_host_start(int fd, const HostSettings *settings) {
   connection.in_fd = fd;
   connection.out_fd = fd;
   bool started = telnet_link_start(&caller_link, fd);
-  caller_link.stop = &host_signal_received;
+  caller_link.send_wait = host_core_send_wait_ms;
   host_core_start(&connection, settings);
   return started;
 }

@@ -25,9 +25,6 @@ const telnet_telopt_t TELOPTS[] = {
     {-1, 0, 0},
 };
 
-// How long a write waits for a stalled peer before it looks at the stop flag.
-const int64_t STOP_SLICE_MS = 250;
-
 int64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -36,30 +33,28 @@ int64_t now_ms() {
 
 // Writes all of it or marks the peer gone. send with MSG_DONTWAIT never blocks
 // whatever flags the BBS left on the socket, and MSG_NOSIGNAL turns a closed
-// peer into EPIPE instead of SIGPIPE. The timeout counts from the last progress,
-// so a slow caller is served and a vanished one is let go.
+// peer into EPIPE instead of SIGPIPE. A stall counts from the last progress, so
+// a slow caller is served and a vanished one is let go.
 void write_all(TelnetLink *link, const char *bytes, size_t n) {
-  int64_t deadline = now_ms() + link->send_timeout_ms;
+  int64_t progress_at = now_ms();
   while (n > 0 && !link->peer_gone) {
     ssize_t sent = send(link->fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0 && errno == ENOTSOCK) sent = write(link->fd, bytes, n);
     if (sent > 0) {
       bytes += sent;
       n -= static_cast<size_t>(sent);
-      deadline = now_ms() + link->send_timeout_ms;
+      progress_at = now_ms();
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int64_t left = deadline - now_ms();
-      // A stop asked for (before the wait or during it) ends the wait; the
-      // wait goes in slices so that a signal just before it is seen soon.
-      if (left <= 0 || (link->stop != nullptr && *link->stop)) {
+      int wait = link->send_wait ? link->send_wait(static_cast<uint64_t>(now_ms() - progress_at)) : -1;
+      if (wait == 0) {
         link->peer_gone = true;
         break;
       }
       pollfd waiting{link->fd, POLLOUT, 0};
-      int ready = poll(&waiting, 1, static_cast<int>(left < STOP_SLICE_MS ? left : STOP_SLICE_MS));
+      int ready = poll(&waiting, 1, wait);
       if (ready < 0 && errno != EINTR) link->peer_gone = true;
       continue;
     }
@@ -154,7 +149,6 @@ bool telnet_link_is_socket(int fd) {
 bool telnet_link_start(TelnetLink *link, int fd) {
   memset(link, 0, sizeof *link);
   link->fd = fd;
-  link->send_timeout_ms = TELNET_SEND_TIMEOUT_MS;
   link->telnet = telnet_init(TELOPTS, on_event, 0, link);
   if (link->telnet == nullptr) return false;
   telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_BINARY);

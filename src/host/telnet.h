@@ -8,8 +8,8 @@
 //   reads), IAC IAC is one 0xFF data byte, and CR LF and CR NUL become one CR so
 //   that Enter arrives once. A NAWS report sets cols and rows.
 // - Output: data bytes go out with 0xFF doubled; partial writes and EINTR are
-//   handled, and a peer that is gone (closed, reset, or taking no data for
-//   send_timeout_ms) is noted in peer_gone and never written to again.
+//   handled, and a peer that is gone (closed, reset, or taking no data for as
+//   long as send_wait allows) is noted in peer_gone and never written to again.
 //
 // Only the link's own state is touched: the socket's flags are left as the BBS
 // set them (reads and writes never block), and the socket is not closed here.
@@ -21,20 +21,16 @@
 
 struct telnet_t;  // libtelnet's parser
 
-// How long a write may wait for a peer that takes no data before the door
-// counts the caller as gone.
-constexpr int TELNET_SEND_TIMEOUT_MS = 30000;
-
 struct TelnetLink {
   int fd;
   telnet_t *telnet;     // libtelnet's state; null before start
-  int send_timeout_ms;  // TELNET_SEND_TIMEOUT_MS unless changed after start
 
   bool peer_gone;  // the connection is closed, reset or stalled
-  // Set after start to a flag that a signal handler raises when the session is
-  // to end: a write waiting for a stalled peer then gives up at once (and counts
-  // the peer as gone). Null: only the timeout ends such a wait.
-  const volatile sig_atomic_t *stop;
+  // Set after start: asked, when a write finds the peer taking no data, how long
+  // to wait for room given the time since the last byte went (0: give up, the
+  // peer counting as gone). It is asked again after each wait and after a signal.
+  // Null: a write waits for room as long as it takes.
+  int (*send_wait)(uint64_t stalled_ms);
   bool cr_seen;    // the last data byte was CR: a following LF or NUL is dropped
 
   // The caller's window from the latest NAWS report; 0 until one arrives (and

@@ -2,6 +2,8 @@
 // pseudo-terminal, the BBS doing telnet).
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <fcntl.h>
 #include <cstdlib>
 #include <poll.h>
 #include <termios.h>
@@ -15,6 +17,10 @@ HostConnection tty;
 struct termios saved_termios;
 volatile sig_atomic_t raw_active = 0;
 int raw_fd = -1;
+// The output's file status flags before the door made its writes non-blocking;
+// -1 when it did not.
+int nonblock_fd = -1;
+int saved_out_flags = 0;
 bool at_exit_registered = false;
 
 // Signals that end the process at once: the terminal is given back first.
@@ -23,6 +29,10 @@ struct sigaction previous_actions[NSIG];
 
 // Only async-signal-safe calls: it also runs in signal handlers.
 void tty_restore(HostConnection *) {
+  if (nonblock_fd >= 0) {
+    fcntl(nonblock_fd, F_SETFL, saved_out_flags);
+    nonblock_fd = -1;
+  }
   if (!raw_active) return;
   tcsetattr(raw_fd, TCSANOW, &saved_termios);
   raw_active = 0;
@@ -36,7 +46,10 @@ void on_fatal_signal(int signal_number) {
   raise(signal_number);
 }
 
+// The caller's terminal is written without blocking, so that one that stops
+// reading holds the door only as long as the core's rule for a stall allows.
 int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
+  uint64_t progress_at = host_core_now_ms();
   while (count > 0) {
     // Once the door is to end, nothing more is sent: the caller may no longer read,
     // and the rest of a write cut short would block again.
@@ -45,19 +58,16 @@ int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
     if (written > 0) {
       bytes += written;
       count -= static_cast<size_t>(written);
+      progress_at = host_core_now_ms();
       continue;
     }
-    if (written < 0 && errno == EINTR) {
-      // A hang-up signal must not leave the door stuck behind a caller who no
-      // longer reads.
-      if (host_signal_received) return -1;
-      continue;
-    }
+    if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int wait = host_core_send_wait_ms(host_core_now_ms() - progress_at);
+      if (wait <= 0) return -1;
       struct pollfd ready = {connection->out_fd, POLLOUT, 0};
-      int result = poll(&ready, 1, 1000);
+      int result = poll(&ready, 1, wait);
       if (result < 0 && errno != EINTR) return -1;
-      if (host_signal_received) return -1;
       if (result > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
       continue;
     }
@@ -115,6 +125,20 @@ void enter_raw_mode(int fd) {
   if (tcsetattr(fd, TCSANOW, &raw) == 0) raw_active = 1;
 }
 
+// The terminal (or pipe) the door writes to: non-blocking while the door runs, as
+// found afterwards. Where the output shares its open file with the input (a
+// terminal's one line), reads are not blocking either: they come after a poll.
+void write_without_blocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) return;
+  if (!at_exit_registered) {
+    atexit(restore_at_exit);
+    at_exit_registered = true;
+  }
+  saved_out_flags = flags;
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) nonblock_fd = fd;
+}
+
 }  // namespace
 
 void tty_host_start(int in_fd, int out_fd, const HostSettings *settings) {
@@ -124,5 +148,6 @@ void tty_host_start(int in_fd, int out_fd, const HostSettings *settings) {
   tty.out_fd = out_fd;
   host_core_catch_end_signals();
   enter_raw_mode(in_fd);
+  write_without_blocking(out_fd);
   host_core_start(&tty, settings);
 }

@@ -1,7 +1,10 @@
 // The real door in a pseudo-terminal when the system works against it: a file size
 // limit, a caller whose terminal stops reading. What the caller is told matches the
 // file, the session goes on or ends in order, and the log says so.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -43,8 +46,12 @@ struct DoorFailures : ::testing::Test {
   std::string log = dir.file("bbs.log");
   PtyRun run;
 
-  std::vector<std::string> door_args(const std::vector<std::string> &words) {
-    std::vector<std::string> args = {"--user", "Test Caller", "--lines", "24", "--charset", "utf8", "--log", log, table};
+  // The options, then the table and the words after it.
+  std::vector<std::string> door_args(const std::vector<std::string> &words,
+                                     const std::vector<std::string> &options = {}) {
+    std::vector<std::string> args = {"--user", "Test Caller", "--lines", "24", "--charset", "utf8", "--log", log};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(table);
     args.insert(args.end(), words.begin(), words.end());
     return args;
   }
@@ -58,6 +65,18 @@ struct DoorFailures : ::testing::Test {
     for (const std::string &a : door_args(words)) o.args.push_back(a);
     o.cwd = dir.path;
     ASSERT_TRUE(run.start(o));
+  }
+
+  // The door started by a shell with its standard error into a file, as a BBS that
+  // keeps a door's errors: not onto the caller's screen.
+  void start_keeping_errors(PtyRun &door, const std::vector<std::string> &options,
+                            const std::string &errors) {
+    PtyOptions o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "exec \"$0\" \"$@\" 2>" + errors, ROWLEX_BINARY};
+    for (const std::string &a : door_args({}, options)) o.args.push_back(a);
+    o.cwd = dir.path;
+    ASSERT_TRUE(door.start(o));
   }
 
   void leave() {
@@ -143,6 +162,74 @@ TEST_F(DoorFailures, AStopSignalEndsAWriteTheCallerDoesNotTake) {
     ASSERT_EQ(lines.size(), 3u) << read_file(log);
     EXPECT_EQ(lines[2], "ROWLEX < Close NAMES.DBF (hang-up)");
     EXPECT_TRUE(read_file(table) == before);
+  }
+}
+
+// The caller's terminal stops reading and the BBS sends nothing: the caller's time
+// still runs out, although every write waits.
+TEST_F(DoorFailures, ATerminalThatStopsReadingStillEndsAtTheTimeLimit) {
+  const std::string before = table_bytes(names_spec());
+  ASSERT_TRUE(write_file(table, before));
+  PtyRun door;
+  PtyOptions o;
+  o.args = door_args({}, {"--time", "0.05"});  // 3 seconds
+  o.cwd = dir.path;
+  ASSERT_TRUE(door.start(o));
+  ASSERT_TRUE(door.wait_for_text("ROWLEX 1.1")) << door.screen().text();
+  ASSERT_TRUE(door.send(" "));
+  ASSERT_TRUE(door.wait_for_text("Record  1/40")) << door.screen().text();
+  std::string keys;
+  for (int i = 0; i < 300; i++) keys += "NP";
+  ASSERT_EQ(write(door.master, keys.data(), keys.size()), ssize_t(keys.size()));
+  int status = -1;
+  ASSERT_TRUE(wait_for_child(door.pid, 8000, &status)) << "the door still waits for its write";
+  door.exited = true;
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> lines = log_texts(read_file(log));
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[2], "ROWLEX < Close NAMES.DBF (time limit)");
+  EXPECT_TRUE(read_file(table) == before);
+}
+
+// The log is a FIFO whose reader stopped: it is full and takes nothing. The door
+// comes up all the same, says so once on standard error, and ends at the time limit
+// or at once on the BBS's signal, whatever it was writing.
+TEST_F(DoorFailures, ALogThatTakesNothingNeverHoldsTheDoor) {
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGTERM" : "the time limit");
+    const std::string before = table_bytes(names_spec());
+    ASSERT_TRUE(write_file(table, before));
+    log = dir.file(by_signal ? "signal.fifo" : "time.fifo");
+    ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+    int reader = open(log.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string filler(4096, 'x');
+    while (write(reader, filler.data(), filler.size()) > 0) {
+    }
+    std::string errors = dir.file(by_signal ? "signal.err" : "time.err");
+    PtyRun door;
+    start_keeping_errors(door, by_signal ? std::vector<std::string>{} : std::vector<std::string>{"--time", "0.05"},
+                         errors);
+    if (by_signal) {
+      // Soon after the start: the door may be waiting on its first log line.
+      usleep(100 * 1000);
+      ASSERT_EQ(kill(door.pid, SIGTERM), 0);
+      int status = -1;
+      ASSERT_TRUE(wait_for_child(door.pid, 1000, &status)) << "the door still waits for its log";
+      door.exited = true;
+      EXPECT_EQ(status, 0);
+    } else {
+      ASSERT_TRUE(door.wait_for_text("ROWLEX 1.1")) << door.screen().text();
+      ASSERT_TRUE(door.send(" "));
+      ASSERT_TRUE(door.wait_for_text("Record  1/40")) << door.screen().text();
+      ASSERT_TRUE(door.wait_for_text("Your time is up. Goodbye!", 8000)) << door.screen().text();
+      EXPECT_EQ(door.wait_exit(), 0);
+      EXPECT_EQ(read_file(errors), "rowlex: " + log +
+                                       ": the log took no line within 500 ms; the door goes on, and "
+                                       "the lines it does not take are lost\n");
+    }
+    EXPECT_TRUE(read_file(table) == before);
+    close(reader);
   }
 }
 

@@ -711,6 +711,21 @@ TEST_F(SocketDoor, StalledCallerStillEndsOnTheBbsSignal) {
   EXPECT_TRUE(read_file(table) == original);
 }
 
+// The same caller with no signal from the BBS: the caller's time still runs out
+// while the door's writes wait.
+TEST_F(SocketDoor, StalledCallerStillEndsAtTheTimeLimit) {
+  start({"--time", "0.05"}, {}, 24, true, false, "", 4096);  // 3 seconds
+  int send_buffer = 4096;
+  setsockopt(call.door, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+  open_first_record();
+  for (int i = 0; i < 200; i++) caller.type("NP");
+  EXPECT_EQ(door.wait(WAIT_MS), 0);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  EXPECT_EQ(lines[2], "ROWLEX < Close PHONES.DBF (time limit)");
+  EXPECT_TRUE(read_file(table) == original);
+}
+
 TEST_F(SocketDoor, TimeLimitEndsTheSessionInOrder) {
   start({"--time", "0.05"});  // 3 seconds
   // Less than two minutes from the start: the notice at the first key wait.

@@ -337,7 +337,7 @@ void telnet(Reader &in, HostCharset charset) {
   fcntl(fds[1], F_SETFL, O_NONBLOCK);
   TelnetLink link;
   FUZZ_CHECK(telnet_link_start(&link, fds[0]), "the telnet link did not start");
-  link.send_timeout_ms = 2000;
+  link.send_wait = [](uint64_t stalled_ms) { return stalled_ms >= 2000 ? 0 : 100; };
   take_socket(fds[1]);
 
   uint8_t piece_seed = in.next();

@@ -2,6 +2,7 @@
 // writers at once.
 #include "host/host_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -254,6 +255,42 @@ TEST(HostLog, ALineCutElsewhereIsNotContinued) {
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(read_file(path).size(), std::string("whole line\n2026-12-22\n").size() + 3 * 40);
   }
+}
+
+// A log that takes nothing (a FIFO whose reader stopped): a line waits for it a
+// moment at most, and not at all once the door is to end; a line the log does take
+// still goes in then (the Close line of a door ending on a signal).
+TEST(HostLog, ALogThatTakesNothingIsWaitedForAMomentAtMost) {
+  TempDir dir;
+  std::string path = dir.file("bbs.fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  int fd = host_log_open(path.c_str());  // no reader: the open does not wait for one
+  ASSERT_GE(fd, 0);
+  int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string filler(4096, 'x');
+  while (write(fd, filler.data(), filler.size()) > 0) {
+  }
+  std::string line = forty(7);
+  errno = 0;
+  EXPECT_FALSE(host_log_append(fd, line.data(), line.size(), 100));
+  EXPECT_EQ(errno, EAGAIN);
+  volatile sig_atomic_t stop = 1;
+  errno = 0;
+  EXPECT_FALSE(host_log_append(fd, line.data(), line.size(), 1 << 30, &stop));
+  EXPECT_EQ(errno, EINTR);
+  // The reader takes a little: room for the line, which goes in although the door
+  // is ending.
+  char buffer[4096];
+  ASSERT_EQ(read(reader, buffer, sizeof buffer), ssize_t(sizeof buffer));
+  EXPECT_TRUE(host_log_append(fd, line.data(), line.size(), 0, &stop));
+  std::string rest;
+  ssize_t n;
+  while ((n = read(reader, buffer, sizeof buffer)) > 0) rest.append(buffer, size_t(n));
+  EXPECT_EQ(rest.size() % 4096, line.size());
+  EXPECT_EQ(rest.substr(rest.size() - line.size()), line);
+  close(reader);
+  close(fd);
 }
 
 // A real file system that fills up: a small tmpfs mounted in a mount namespace of

@@ -283,12 +283,23 @@ TEST_F(Pair, SendToAClosedPeerFailsWithoutSigpipe) {
   EXPECT_TRUE(link.peer_gone);
 }
 
+// The owner's rule decides how long a stalled write waits: here, 200 ms from the
+// last byte that went.
+uint64_t longest_stall = 0;
+int wait_200_ms(uint64_t stalled_ms) {
+  if (stalled_ms > longest_stall) longest_stall = stalled_ms;
+  return stalled_ms >= 200 ? 0 : 20;
+}
+
 TEST_F(Pair, PeerThatTakesNoDataIsLetGo) {
-  link.send_timeout_ms = 200;
+  longest_stall = 0;
+  link.send_wait = wait_200_ms;
   std::string screen(8 * 1024 * 1024, 'x');
   EXPECT_FALSE(telnet_link_send(&link, screen.data(), screen.size()));
   EXPECT_TRUE(link.peer_gone);
   EXPECT_FALSE(telnet_link_send(&link, "x", 1));
+  EXPECT_GE(longest_stall, 200u);
+  EXPECT_LT(longest_stall, 2000u);
 }
 
 TEST_F(Pair, ClientThatRefusesWindowSizeIsNoted) {
@@ -305,6 +316,8 @@ TEST_F(Pair, ClientThatRefusesWindowSizeIsNoted) {
 
 volatile sig_atomic_t stop_flag = 0;
 void raise_stop(int) { stop_flag = 1; }
+// Waits for ever but for the stop flag.
+int wait_until_stopped(uint64_t) { return stop_flag ? 0 : 1 << 30; }
 
 // The BBS ends the door while a write waits for a caller who takes no data:
 // the signal, not the (here endless) timeout, ends the wait.
@@ -315,8 +328,7 @@ TEST_F(Pair, AStopSignalEndsAWaitForAStalledPeer) {
   action.sa_flags = 0;  // no restart: the signal breaks the wait
   ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
   stop_flag = 0;
-  link.stop = &stop_flag;
-  link.send_timeout_ms = 1 << 30;
+  link.send_wait = wait_until_stopped;
   struct itimerval timer = {};
   timer.it_value.tv_usec = 200 * 1000;
   ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);

@@ -1,5 +1,6 @@
 // The real terminal host on a pseudo-terminal: raw mode and its restoring on every
 // way out, keys as the terminal sends them, hang-ups by signal and by the line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "host/host_core.h"
 #include "host/host_start.h"
 #include "screen/host_services.h"
 #include "support/process.h"
@@ -240,6 +242,52 @@ TEST(TtyHost, EndOfInputOnAPipe) {
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "handler (hang-up)");
   close(out[0]);
   close(reasons[0]);
+}
+
+// A terminal that stops reading holds the door only as long as the rules say: until
+// output has been stalled for the stall limit (shortened here), until the caller's
+// time runs out meanwhile, or until the BBS's signal. Each way the session ends in
+// order and the terminal is given back as it was found, blocking again.
+TEST(TtyHost, ATerminalThatStopsReadingHoldsTheDoorOnlyAsLongAsTheRulesSay) {
+  struct Case {
+    const char *name;
+    uint32_t stall_ms;
+    uint64_t time_limit_ms;
+    int signal_number;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"stalled for the stall limit", 300, 0, 0, "handler (hang-up)"},
+      {"the time runs out while the output waits", HOST_SEND_STALL_MS, 1000, 0, "handler (time limit)"},
+      {"the BBS ends the door", HOST_SEND_STALL_MS, 0, SIGTERM, "handler (hang-up)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyChild child;
+    child.start([&c] {
+      start_host();
+      host_core_set_send_stall_ms(c.stall_ms);
+      host_start_limits(c.time_limit_ms, 0);
+      host_printf("ready");
+      host_get_key();
+      // Screens without end, as a long List sends them.
+      const std::string line(100, 'x');
+      for (;;) {
+        host_printf("%s\r\n", line.c_str());
+        host_peek_key();
+      }
+    });
+    ASSERT_TRUE(child.read_until("ready"));
+    child.type("k");  // and from here on nothing is read
+    if (c.signal_number != 0) {
+      usleep(300 * 1000);
+      kill(child.pid, c.signal_number);
+    }
+    EXPECT_EQ(child.wait(5000), 0);
+    EXPECT_EQ(child.reason(), c.reason);
+    EXPECT_TRUE(child.terminal_as_found());
+    EXPECT_EQ(fcntl(child.slave, F_GETFL) & O_NONBLOCK, 0);
+  }
 }
 
 // The caller's limits on the real host: the door's notices appear at a key wait
