@@ -5,7 +5,7 @@
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
-#include "text/text.h"
+#include "table/text.h"
 
 int character_ruler_width(int length) { return length <= 78 ? length : 77; }
 

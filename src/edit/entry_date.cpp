@@ -8,7 +8,7 @@
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
-#include "text/text.h"
+#include "table/text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text/text.h"
+#include "table/text.h"
 
 namespace {
 

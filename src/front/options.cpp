@@ -10,7 +10,7 @@
 #include <strings.h>
 
 #include "rowlex_version.h"
-#include "text/text.h"
+#include "table/text.h"
 
 const char HOST_VERSION_TEXT[] = "rowlex " ROWLEX_VERSION;
 

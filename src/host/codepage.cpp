@@ -9,7 +9,7 @@
 
 #include "host/cp437.h"
 #include "host/utf8.h"
-#include "text/text.h"
+#include "screen/host_services.h"
 
 namespace {
 

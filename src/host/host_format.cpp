@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/text.h"
+#include "screen/host_services.h"
 
 namespace {
 

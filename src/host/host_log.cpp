@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "host/cp437.h"
-#include "text/text.h"
+#include "screen/host_services.h"
 
 size_t host_log_line(char *out, size_t capacity, const struct tm *when, uint32_t node, long pid,
                      const char *text, const HostCodepage *codepage) {

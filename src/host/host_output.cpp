@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/cp437.h"
-#include "text/text.h"
+#include "screen/host_services.h"
 
 namespace {
 

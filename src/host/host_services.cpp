@@ -11,7 +11,6 @@
 #include "host/host_log.h"
 #include "host/host_start.h"
 #include "screen/host_services.h"
-#include "text/text.h"
 
 namespace {
 // What the BBS told the door about its caller and itself, for the length of the run.

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// What a byte of text is: the host's encoder and log follow the same rule as the
+// screens and the table.
+#include "table/text.h"
+
 // The longest screen length the door takes, from any source: every page limit
 // worked out from it fits a signed 16-bit count with room to spare.
 constexpr uint16_t HOST_MAX_SCREEN_LINES = 999;

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "screen/host_services.h"
-#include "text/text.h"
+#include "table/text.h"
 
 // The host remembers what the terminal was last told and sends nothing for a colour
 // it already shows, so the pair needs no memory here.

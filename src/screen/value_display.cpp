@@ -2,7 +2,7 @@
 // than through snprintf: Find builds it for every date field of every record it
 // scans (for texts that a date's display can hold).
 #include "screen/value_display.h"
-#include "text/text.h"
+#include "table/text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "table/dbf_name.h"
-#include "text/text.h"
+#include "table/text.h"
 
 const DbfCodepage DBF_CODEPAGE_CP437 = {"CP437", false};
 

@@ -1,5 +1,5 @@
 // The byte rules every layer shares.
-#include "text/text.h"
+#include "table/text.h"
 
 #include <gtest/gtest.h>
 

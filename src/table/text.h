@@ -1,6 +1,6 @@
 // What a byte of text is, the same for every layer: which bytes are control
 // bytes, which are digits, and how a run of digits reads as a number. Every
-// layer sees this folder, and it sees none.
+// layer follows this header, and it includes nothing of the door.
 #pragma once
 
 #include <cstddef>
