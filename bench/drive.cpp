@@ -4,9 +4,15 @@
 //
 //   rowlex-drive ROWLEX TABLE find FIELD TEXT    FIELD "" for all fields
 //   rowlex-drive ROWLEX TABLE list START
+//   rowlex-drive ROWLEX TABLE cancel FIELD TEXT AFTER_MS
+//   rowlex-drive floor TABLE
 //
 // Every More? on the way is answered with Enter. Prints one line:
 //   seconds=S bytes=B prompts=P maxrss_kb=K
+// cancel starts the Find, types a key AFTER_MS later and reports in seconds the time
+// from that key to "Stopped! " (stop_seconds=S, or found=1 when the scan ended first).
+// floor reads the whole table with read() into a 1 MB buffer, as fast as the file
+// can be read at all, and prints seconds=S.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -145,17 +151,50 @@ int run_to_end(Door *door, const char *const *ends, int end_count, int *prompts)
   exit(1);
 }
 
+
+// The floor: the table read once from start to end into one buffer.
+int read_floor(const char *table) {
+  static char buffer[1 << 20];
+  int fd = open(table, O_RDONLY);
+  if (fd < 0) {
+    perror(table);
+    return 1;
+  }
+  auto begun = Clock::now();
+  long long total = 0;
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      perror(table);
+      close(fd);
+      return 1;
+    }
+    if (n == 0) break;
+    total += n;
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+  close(fd);
+  printf("seconds=%.4f bytes=%lld\n", seconds, total);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "floor") == 0) return read_floor(argv[2]);
   if (argc < 5 || (strcmp(argv[3], "find") == 0 && argc != 6) ||
-      (strcmp(argv[3], "list") == 0 && argc != 5)) {
+      (strcmp(argv[3], "list") == 0 && argc != 5) ||
+      (strcmp(argv[3], "cancel") == 0 && argc != 7)) {
     fprintf(stderr,
             "usage: rowlex-drive ROWLEX TABLE find FIELD TEXT\n"
-            "       rowlex-drive ROWLEX TABLE list START\n");
+            "       rowlex-drive ROWLEX TABLE list START\n"
+            "       rowlex-drive ROWLEX TABLE cancel FIELD TEXT AFTER_MS\n"
+            "       rowlex-drive floor TABLE\n");
     return 2;
   }
-  const bool find = strcmp(argv[3], "find") == 0;
+  const bool cancel = strcmp(argv[3], "cancel") == 0;
+  const bool find = cancel || strcmp(argv[3], "find") == 0;
   char log_path[] = "/tmp/rowlex-drive-log-XXXXXX";
   int log_fd = mkstemp(log_path);
   if (log_fd < 0) {
@@ -184,6 +223,31 @@ int main(int argc, char **argv) {
     bytes_before = door.received;
     begun = Clock::now();
     send(&door, "\r");
+    if (cancel) {
+      // Whatever the scan sends meanwhile is read on the way, as a caller's terminal
+      // would, so that the door never waits for the line.
+      auto key_at = begun + std::chrono::milliseconds(atoi(argv[6]));
+      while (Clock::now() < key_at) {
+        read_some(&door, 0);
+        trim(&door);
+      }
+      key_at = Clock::now();
+      send(&door, "c");
+      const char *const ends[] = {"Stopped! ", " NOT found!", "record(s) containing: "};
+      const int end = run_to_end(&door, ends, 3, &prompts);
+      if (end < 0) fail(&door, "no end of the scan");
+      const double stop = std::chrono::duration<double>(Clock::now() - key_at).count();
+      if (end == 0) {
+        printf("stop_seconds=%.5f\n", stop);
+      } else {
+        printf("found=1\n");
+      }
+      kill(door.pid, SIGKILL);
+      waitpid(door.pid, nullptr, 0);
+      close(door.master);
+      unlink(log_path);
+      return 0;
+    }
     const char *const ends[] = {" NOT found!", "record(s) containing: "};
     if (run_to_end(&door, ends, 2, &prompts) < 0) fail(&door, "no summary");
   } else {

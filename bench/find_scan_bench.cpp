@@ -1,7 +1,8 @@
 // Find's scan measured in-process, per record, on a table of the benchmark layout
-// written by rowlex-gen: the matcher alone, the plain way of fetching and formatting
-// every field for comparison, the scan loop as Find runs it (read, spinner, key test,
-// match), and the whole command through the scripted host.
+// written by rowlex-gen: the matcher alone (record by record, and over whole blocks in
+// both filter forms), the plain way of fetching and formatting every field for
+// comparison, the scan loop as Find runs it (blocks read, spinner and key test, match),
+// and the whole command through the scripted host. The table is removed at the end.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,10 +38,13 @@ std::string generator_path() {
 }
 
 struct BenchTable {
+  std::string dir;
   std::string path;
   DbfTable table{};
   bool ready = false;
 };
+
+void remove_bench_table();
 
 // The table, written and opened once for all benchmarks.
 BenchTable &bench_table() {
@@ -48,12 +52,21 @@ BenchTable &bench_table() {
   if (t.ready || !t.path.empty()) return t;
   char dir[] = "/tmp/rowlex-bench-XXXXXX";
   if (!mkdtemp(dir)) return t;
+  t.dir = dir;
   t.path = std::string(dir) + "/BENCH.DBF";
+  atexit(remove_bench_table);
   std::string command = generator_path() + " bench " + std::to_string(RECORDS) + " " + t.path;
   if (system(command.c_str()) != 0) return t;
   snprintf(t.table.name, sizeof t.table.name, "%s", t.path.c_str());
   t.ready = dbf_open(&t.table) == DBF_OK && t.table.header.record_count == RECORDS;
   return t;
+}
+
+void remove_bench_table() {
+  BenchTable &t = bench_table();
+  dbf_close(&t.table);
+  unlink(t.path.c_str());
+  rmdir(t.dir.c_str());
 }
 
 // Every record's bytes, for the matcher alone.
@@ -110,6 +123,37 @@ void BM_match_records(benchmark::State &state) {
 }
 BENCHMARK(BM_match_records)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The matcher over whole blocks, as the scan calls it; range(1) 1 for the vector
+// filter, 0 for the byte-by-byte one.
+void BM_match_blocks(benchmark::State &state) {
+  BenchTable &t = bench_table();
+  if (!t.ready) return state.SkipWithError("no bench table");
+  const Search &s = SEARCHES[state.range(0)];
+  state.SetLabel(std::string(s.name) + (state.range(1) ? ", vector" : ", scalar"));
+  const std::vector<uint8_t> &bytes = all_records();
+  const size_t length = t.table.header.record_length;
+  const uint32_t per_block = uint32_t(FIND_BLOCK_SIZE / length);
+  FindScan scan;
+  int16_t first = s.field ? s.field : 1;
+  int16_t last = s.field ? s.field : int16_t(t.table.field_count);
+  find_scan_prepare(&scan, &t.table, first, last, s.text);
+  scan.vector_filter = state.range(1) != 0;
+  std::vector<int16_t> matches(size_t(t.table.field_count));
+  for (auto _ : state) {
+    long found = 0;
+    for (uint32_t start = 0; start < RECORDS; start += per_block) {
+      const uint32_t n = RECORDS - start < per_block ? RECORDS - start : per_block;
+      const uint8_t *block = bytes.data() + size_t(start) * length;
+      int hits = 0;
+      for (uint32_t r = 0; (r = find_scan_block(&scan, block, r, n, matches.data(), &hits)) < n; ++r)
+        found += hits;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
+}
+BENCHMARK(BM_match_blocks)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+
 // The plain way, for comparison: every field fetched, formatted and searched.
 void BM_plain_fetch_and_compare(benchmark::State &state) {
   BenchTable &t = bench_table();
@@ -134,8 +178,8 @@ void BM_plain_fetch_and_compare(benchmark::State &state) {
 }
 BENCHMARK(BM_plain_fetch_and_compare)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The scan loop as Find runs it: one read through the engine, one spinner step and
-// one look for a key per record, then the matcher.
+// The scan loop as Find runs it: blocks of records read through the engine, one
+// spinner step and one look for a key per block, then the matcher over the block.
 void BM_scan_loop(benchmark::State &state) {
   BenchTable &t = bench_table();
   if (!t.ready) return state.SkipWithError("no bench table");
@@ -147,15 +191,20 @@ void BM_scan_loop(benchmark::State &state) {
   int16_t last = s.field ? s.field : int16_t(t.table.field_count);
   find_scan_prepare(&scan, &t.table, first, last, s.text);
   std::vector<int16_t> matches(size_t(t.table.field_count));
+  static std::vector<uint8_t> block(FIND_BLOCK_SIZE);
   for (auto _ : state) {
     long found = 0;
     Spinner spinner;
     spinner_start(&spinner);
-    for (uint32_t r = 1; r <= RECORDS; ++r) {
-      if (dbf_read_record(&t.table, r) != DBF_OK) break;
+    for (uint32_t r = 1; r <= RECORDS;) {
+      const uint32_t n = dbf_read_records(&t.table, r, block.data(), block.size());
+      if (n == 0) break;
       spinner_step(&spinner, spinner_clock_ms());
       if (host_peek_key() != 0) break;
-      found += find_scan_record(&scan, t.table.record, matches.data());
+      int hits = 0;
+      for (uint32_t at = 0; (at = find_scan_block(&scan, block.data(), at, n, matches.data(), &hits)) < n; ++at)
+        found += hits;
+      r += n;
     }
     benchmark::DoNotOptimize(found);
   }
