@@ -227,10 +227,7 @@ int main(int argc, char **argv) {
       // Whatever the scan sends meanwhile is read on the way, as a caller's terminal
       // would, so that the door never waits for the line.
       auto key_at = begun + std::chrono::milliseconds(atoi(argv[6]));
-      while (Clock::now() < key_at) {
-        read_some(&door, 0);
-        trim(&door);
-      }
+      while (Clock::now() < key_at) read_some(&door, 0);
       key_at = Clock::now();
       send(&door, "c");
       const char *const ends[] = {"Stopped! ", " NOT found!", "record(s) containing: "};

@@ -12,19 +12,17 @@ const char SPINNER[] = "|/-\\";
 
 void spinner_start(Spinner *spinner) {
   spinner->index = 0;
-  spinner->shown = false;
+  spinner->drawn = false;
   spinner->drawn_ms = 0;
 }
 
-void spinner_hidden(Spinner *spinner) { spinner->shown = false; }
-
 void spinner_step(Spinner *spinner, uint64_t now_ms) {
-  if (spinner->shown && now_ms - spinner->drawn_ms < SPINNER_STEP_MS) return;
+  if (spinner->drawn && now_ms - spinner->drawn_ms < SPINNER_STEP_MS) return;
   host_putc('\b');
   set_colour(7, 0);
   host_putc(SPINNER[spinner->index]);
   spinner->index = int16_t((spinner->index + 1) % 4);
-  spinner->shown = true;
+  spinner->drawn = true;
   spinner->drawn_ms = now_ms;
 }
 

@@ -5,22 +5,22 @@
 
 // A scan's sign of life: "|/-\" turning at the cursor. It is drawn at most every
 // SPINNER_STEP_MS, however often it is stepped, so that a scan may step it as often
-// as it likes and the line carries only what a caller can see turn.
+// as it likes and the line carries only what a caller can see turn. Output between
+// two steps (a hit) may cover it: the next step draws where the cursor then stands,
+// when its time has come.
 constexpr uint64_t SPINNER_STEP_MS = 100;
 
 struct Spinner {
   int16_t index;      // the character drawn next
-  bool shown;         // one of its characters stands before the cursor
+  bool drawn;         // it was drawn at least once
   uint64_t drawn_ms;  // when it was last drawn
 };
 
 // A spinner with nothing drawn yet: its first step draws.
 void spinner_start(Spinner *spinner);
-// Other output took the place of the character drawn last: the next step draws.
-void spinner_hidden(Spinner *spinner);
 // One step at now_ms (spinner_clock_ms, or the scan's own clock): draws the next
-// character over the last one ("\b", light grey, the character) when nothing of the
-// spinner is shown or SPINNER_STEP_MS have passed since it was drawn, else nothing.
+// character over the one before the cursor ("\b", light grey, the character) on the
+// first step and when SPINNER_STEP_MS have passed since the last drawing, else nothing.
 void spinner_step(Spinner *spinner, uint64_t now_ms);
 // A monotonic clock in milliseconds for a scan and its spinner (a few dozen
 // nanoseconds a read: once per slice of records, not once per record).

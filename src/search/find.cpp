@@ -132,7 +132,7 @@ constexpr uint64_t SCAN_POLL_MS = 1;
 // Shows the hits of record number, which the block showed to have one. The record is
 // read again through the table, so that what is shown and counted is what the file
 // holds now. False when the scan goes on, else *end says how it ends.
-bool show_hits(Session &s, find_state *state, Spinner *spinner, const FindScan *scan,
+bool show_hits(Session &s, find_state *state, const FindScan *scan,
                uint32_t number, int16_t *matches, ScanEnd *end) {
   DbfTable *table = &s.table;
   s.current_record = number;
@@ -147,7 +147,6 @@ bool show_hits(Session &s, find_state *state, Spinner *spinner, const FindScan *
     char value[FIELD_TEXT_SIZE];
     field_display_value(table, matches[k], value);
     HitOutcome outcome = report_hit(s, state, number, matches[k], value);
-    spinner_hidden(spinner);  // the hit took the spinner's place
     if (outcome == HIT_NEXT_RECORD) break;
     if (outcome == HIT_TO_VIEW || outcome == HIT_TO_GOTO) {
       *end = outcome == HIT_TO_VIEW ? SCAN_TO_VIEW : SCAN_TO_GOTO;
@@ -197,7 +196,7 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
         continue;
       }
       ScanEnd end;
-      if (show_hits(s, state, &spinner, scan, uint32_t(first + hit), matches, &end)) return end;
+      if (show_hits(s, state, scan, uint32_t(first + hit), matches, &end)) return end;
       // The record after a hit is looked at only after a look for a key, as after
       // any prompt the hit brought.
       at = hit + 1;

@@ -67,11 +67,11 @@ struct FindScanField {
 };
 
 // Stored bytes a date field must hold for its display form to hold the text at one
-// place of one form: place[i] of the stored date holds byte[i].
+// place of one form: its first eight bytes, masked, equal value (both laid out as the
+// bytes are, so that one load of the stored date is compared whole).
 struct FindDateRule {
-  uint8_t count;
-  uint8_t place[10];
-  uint8_t byte[10];
+  uint64_t mask;
+  uint64_t value;
 };
 
 // Places a text of at least one character can take in the two display forms of a

@@ -87,7 +87,7 @@ void prepare_date_rules(FindScan *scan) {
   for (const DateForm &form : DATE_FORMS) {
     const size_t form_length = strlen(form.shape);
     for (size_t k = 0; k + m <= form_length; ++k) {
-      FindDateRule rule{};
+      uint8_t mask[8] = {}, value[8] = {};
       bool fits = true;
       for (size_t i = 0; i < m && fits; ++i) {
         const uint8_t want = uint8_t(scan->text[i]);
@@ -97,31 +97,19 @@ void prepare_date_rules(FindScan *scan) {
         } else if (!is_digit(want)) {
           fits = false;
         } else {
-          rule.place[rule.count] = form.places[k + i];
-          rule.byte[rule.count] = want;
-          rule.count++;
+          mask[form.places[k + i]] = 0xFF;
+          value[form.places[k + i]] = want;
         }
       }
       if (!fits) continue;
-      if (form.twentieth_century && size_t(rule.count) + 2 <= sizeof rule.place) {
-        rule.place[rule.count] = 0;
-        rule.byte[rule.count++] = '1';
-        rule.place[rule.count] = 1;
-        rule.byte[rule.count++] = '9';
+      if (form.twentieth_century) {
+        mask[0] = mask[1] = 0xFF;
+        value[0] = '1';
+        value[1] = '9';
       }
-      // The day's and the month's digits differ most between records: looked at first.
-      for (int i = 0; i < rule.count; ++i) {
-        for (int j = i + 1; j < rule.count; ++j) {
-          if (rule.place[j] > rule.place[i]) {
-            uint8_t place = rule.place[i], byte = rule.byte[i];
-            rule.place[i] = rule.place[j];
-            rule.byte[i] = rule.byte[j];
-            rule.place[j] = place;
-            rule.byte[j] = byte;
-          }
-        }
-      }
-      scan->date_rules[scan->date_rule_count++] = rule;
+      FindDateRule &rule = scan->date_rules[scan->date_rule_count++];
+      memcpy(&rule.mask, mask, sizeof mask);
+      memcpy(&rule.value, value, sizeof value);
     }
   }
   scan->blank_date_matches = strstr("  /  /  ", scan->text) != nullptr;
@@ -137,11 +125,10 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
     if (scan->blank_date_matches && (field.length == 0 || bytes[0] == ' ' || bytes[0] == 0))
       return true;
     if (field.length < 8) continue;
+    uint64_t stored;
+    memcpy(&stored, bytes, sizeof stored);
     for (int k = 0; k < scan->date_rule_count; ++k) {
-      const FindDateRule &rule = scan->date_rules[k];
-      int i = 0;
-      while (i < rule.count && bytes[rule.place[i]] == rule.byte[i]) ++i;
-      if (i == rule.count) return true;
+      if ((stored & scan->date_rules[k].mask) == scan->date_rules[k].value) return true;
     }
   }
   return false;
@@ -180,6 +167,19 @@ size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from,
   memset(&want_first, first, sizeof want_first);
   memset(&want_second, second, sizeof want_second);
   size_t p = from;
+  // Two vectors a turn, tested together; the first place is looked for only in the
+  // rare turn that has one.
+  for (; p + 64 <= end; p += 64) {
+    Bytes32 a0, a1, b0, b1;
+    memcpy(&a0, a + p, 32);
+    memcpy(&a1, a + p + 32, 32);
+    memcpy(&b0, b + p, 32);
+    memcpy(&b1, b + p + 32, 32);
+    const Bytes32 both0 = reinterpret_cast<Bytes32>((a0 == want_first) & (b0 == want_second));
+    const Bytes32 both1 = reinterpret_cast<Bytes32>((a1 == want_first) & (b1 == want_second));
+    const Words4 any = reinterpret_cast<Words4>(both0 | both1);
+    if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
+  }
   for (; p + 32 <= end; p += 32) {
     Bytes32 at_first, at_second;
     memcpy(&at_first, a + p, 32);

@@ -50,8 +50,9 @@ TEST(Spinner, TurnsOnceItsIntervalHasPassed) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(), '\b'), 10);
 }
 
-TEST(Spinner, DrawsAgainAtOnceWhenOtherOutputTookItsPlace) {
-  // A hit line between two steps: both steps and the line stay.
+TEST(Spinner, OutputBetweenStepsStaysAndTheNextStepWaitsItsTime) {
+  // A hit line between two steps: the line stays, and the spinner turns again where
+  // the cursor stands once its time has come.
   Script script(std::string("\0x", 2));
   host_printf(" ");
   Spinner spinner;
@@ -61,13 +62,14 @@ TEST(Spinner, DrawsAgainAtOnceWhenOtherOutputTookItsPlace) {
   host_printf("\b \b");
   set_colour(2, 0);
   host_printf("1     A          : x\r\n ");
-  spinner_hidden(&spinner);
-  spinner_step(&spinner, 101);
+  spinner_step(&spinner, 100 + SPINNER_STEP_MS - 1);
+  spinner_step(&spinner, 100 + SPINNER_STEP_MS);
   host_wait_key();
   Screen s = render_screen(script.sent());
   EXPECT_EQ(s.row(0), "1     A          : x");
   EXPECT_EQ(s.row(1), "/");
   EXPECT_EQ(s.cell(1, 0).fg, 7);
+  EXPECT_EQ(s.cursor_col, 1);
 }
 
 TEST(Spinner, AMillionStepsCostTheLineLittle) {
