@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "table/dbf.h"
 #include "table_test_util.h"
@@ -723,6 +725,52 @@ TEST_F(DbfFileTest, ClosedTableRefusesAccess) {
 }
 
 // --- The read-ahead buffer ---------------------------------------------------------
+
+TEST_F(DbfFileTest, ManyRecordsReadAtOnceBackToBack) {
+  // Seven records; the file is cut inside the sixth after the table was opened.
+  TableSpec spec = sample_spec(7);
+  make(spec);
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  std::string all;
+  for (const std::string &r : spec.records) all += r;
+  std::vector<uint8_t> buffer(10 * 18 + 5, '#');
+  auto got = [&](uint32_t count) {
+    return std::string(reinterpret_cast<const char *>(buffer.data()), size_t(count) * 18);
+  };
+  struct Case {
+    uint32_t first;
+    size_t capacity;
+    uint32_t count;  // records read, from first
+  };
+  const std::vector<Case> cases = {
+      {1, buffer.size(), 7},  // no further than the table counts
+      {3, 3 * 18, 3},         // as many as the buffer holds whole
+      {3, 3 * 18 + 17, 3},
+      {7, buffer.size(), 1},
+      {2, 17, 0},             // not even one
+      {0, buffer.size(), 0},  // no record 0
+      {8, buffer.size(), 0},  // none beyond the last
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "first " << c.first << " capacity " << c.capacity);
+    std::fill(buffer.begin(), buffer.end(), '#');
+    ASSERT_EQ(dbf_read_records(&table, c.first, buffer.data(), c.capacity), c.count);
+    if (c.count > 0) {
+      EXPECT_EQ(got(c.count), all.substr((c.first - 1) * 18, c.count * 18));
+    }
+    EXPECT_EQ(buffer[c.count * 18], '#');  // nothing written behind them
+  }
+  // The record buffer and the current record stay as they were.
+  EXPECT_EQ(record_text(table), spec.records[0]);
+  EXPECT_EQ(table.current, 1u);
+
+  // A file cut short since it was counted gives the records it still holds whole.
+  ASSERT_EQ(truncate(path.c_str(), off_t(161 + 5 * 18 + 9)), 0);
+  EXPECT_EQ(dbf_read_records(&table, 2, buffer.data(), buffer.size()), 4u);
+  EXPECT_EQ(got(4), all.substr(18, 4 * 18));
+  EXPECT_EQ(dbf_read_records(&table, 6, buffer.data(), buffer.size()), 0u);
+}
 
 TEST_F(DbfFileTest, ForwardScanReadsTheFileInLargeBlocks) {
   TableSpec spec = sample_spec(0);
