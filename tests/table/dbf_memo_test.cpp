@@ -3,6 +3,7 @@
 // the memo reader gives; memos the writer appends read back by python3-dbfread; a
 // failing write at each step; memo files that lie.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -539,6 +540,70 @@ TEST_F(MemoTest, TwoNodesSavingAtOnceBothKeepTheirText) {
     std::string text;
     EXPECT_EQ(read(m.field, &text), DBF_OK);
     EXPECT_EQ(text, text_of(uint32_t(m.record)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The killed writer's services: the process dies at its kill_at-th write or sync.
+int calls_so_far, kill_at;
+void count_or_die() {
+  if (++calls_so_far == kill_at) raise(SIGKILL);
+}
+ssize_t dying_write_at(int fd, const void *buffer, size_t size, off_t offset) {
+  count_or_die();
+  return DBF_SYSTEM_IO.write_at(fd, buffer, size, offset);
+}
+int dying_sync(int fd) {
+  count_or_die();
+  return DBF_SYSTEM_IO.sync(fd);
+}
+const DbfIo DYING_IO = {DBF_SYSTEM_IO.read_at, dying_write_at, dying_sync, DBF_SYSTEM_IO.allocate,
+                        DBF_SYSTEM_IO.clock_ms};
+
+// A writer killed at any step of its append, and after it: the memos there read as
+// before, and the next append goes behind whatever the killed one left.
+TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
+  const std::string text = "the killed writer's note " + std::string(900, 'k');
+  // dBASE III: the text, its end mark, a sync, the header, a sync; then one past all.
+  for (int step = 1; step <= 6; step++) {
+    SCOPED_TRACE(step);
+    const std::string file = dbase3_file({"first\x1a\x1a"});
+    ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      calls_so_far = 0;
+      kill_at = step;
+      DbfMemo mine{};
+      std::string field(10, ' ');
+      if (dbf_memo_open(&mine, dir.file("M.DBF").c_str(), 0x83, false, &DYING_IO) != DBF_OK) _exit(2);
+      int result = dbf_memo_append_locked(&mine, text.data(), text.size(), field.data(), field.size());
+      _exit(result == DBF_OK ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (step <= 5) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string after = read_file(dir.file("M.DBT"));
+    EXPECT_EQ(after.substr(4, file.size() - 4), file.substr(4));
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, nullptr), DBF_OK);
+    std::string back;
+    EXPECT_EQ(read(digits(1), &back), DBF_OK);
+    EXPECT_EQ(back, "first");
+    std::string field(10, ' ');
+    ASSERT_EQ(dbf_memo_append_locked(&memo, "next", 4, field.data(), field.size()), DBF_OK);
+    uint32_t block = 0;
+    ASSERT_EQ(dbf_memo_field_block(&memo, field.data(), field.size(), &block), DBF_OK);
+    EXPECT_GE(uint64_t(block) * 512, after.size());
+    EXPECT_EQ(read(field, &back), DBF_OK);
+    EXPECT_EQ(back, "next");
+    dbf_memo_close(&memo);
   }
 }
 
