@@ -60,6 +60,9 @@ void open_failure_text(char *out, size_t size, int code, const DbfTable &table, 
     snprintf(out, size, "%s: cannot open: ambiguous, %s differ from it in case only", file, other);
   } else if (code == DBF_NOT_DBASE) {
     snprintf(out, size, "%s: not a dBASE III file", file);
+  } else if (code == DBF_UNKNOWN_KIND) {
+    snprintf(out, size, "%s: version byte 0x%02X: not a table this door opens", file,
+             unsigned(table.header.version));
   } else if (code == DBF_NO_MEMORY) {
     snprintf(out, size, "%s: cannot open: not enough memory", file);
   } else if (table.open_errno != 0) {
@@ -83,6 +86,8 @@ void open_failed(int code, const DbfTable &table, const char *shown_name, const 
     host_printf("Not enough memory\n");
   else if (code == DBF_NOT_DBASE)
     host_printf("File %s is not a dBASE III file\n", shown_name);
+  else if (code == DBF_UNKNOWN_KIND)
+    host_printf("File %s is not a table this door opens\n", shown_name);
   else
     host_printf("Can not open file %s\n", shown_name);
   press_a_key();
@@ -122,6 +127,22 @@ void why_browse_only(const DbfTable &table, char *out, size_t size) {
     // record this door wrote would keep them, nobody can say.
     snprintf(out, size, "record length %u is more than its fields make (%lu bytes)",
              unsigned(table.header.record_length), static_cast<unsigned long>(used));
+    return;
+  }
+  if (!table.kind.dbase3_layout) {
+    snprintf(out, size, "a %s table (version byte 0x%02X), laid out otherwise than dBASE III",
+             dbf_kind_name(table.kind.kind), unsigned(table.header.version));
+    return;
+  }
+  // A dBASE III table's field of a type it does not know is left as it stands by
+  // Add and Edit, as it always was; another program's types are its own.
+  for (uint16_t i = 0; table.kind.kind != DBF_KIND_DBASE3 && i < table.field_count; i++) {
+    const DbfField &field = table.fields[i];
+    if (!entry_routine_for(field.type)) {
+      snprintf(out, size, "field %s is of type %c, which this door cannot type",
+               field.name, field.type >= 0x20 && field.type < 0x7F ? field.type : '?');
+      return;
+    }
   }
 }
 

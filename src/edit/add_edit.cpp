@@ -58,7 +58,10 @@ void enter_value(const Session &s, int n, char *value, int16_t question_number, 
   value[0] = '\0';
   switch (f.type) {
     case 'C': enter_character_field(value, f.length, question_number); break;
-    case 'N': enter_numeric_field(value, f.length, f.decimals, question_number); break;
+    case 'N':
+    case 'F':  // dBASE IV's floating-point numbers are stored as N's are, as digits
+      enter_numeric_field(value, f.length, f.decimals, question_number);
+      break;
     case 'D': enter_date_field(value, question_number); break;
     case 'L': enter_logical_field(value); break;
     case 'M':
@@ -246,7 +249,7 @@ CommandEnd add_values(Entry &e) {
     enter_value(s, n, value, question_number, true);
     // Only an empty answer to the first field abandons: nothing is written.
     bool abandon = n < 2 && (f.type == 'L' ? strcmp(value, " ") == 0
-                                           : (f.type == 'C' || f.type == 'N' || f.type == 'D') &&
+                                           : (f.type == 'C' || f.type == 'N' || f.type == 'F' || f.type == 'D') &&
                                                  value[0] == '\0');
     if (abandon) return show_current_record(s);
     if (f.type == 'C') host_printf("\n");
@@ -284,6 +287,10 @@ CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entr
 }
 
 }  // namespace
+
+bool entry_routine_for(char type) {
+  return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L' || type == 'M';
+}
 
 CommandEnd add_command(Session &s) {
   s.current_record = s.table.header.record_count;

@@ -16,6 +16,7 @@ enum DbfResult : int {
   DBF_CANNOT_OPEN = 2,
   DBF_NO_MEMORY = 8,
   DBF_NOT_DBASE = 11,
+  DBF_UNKNOWN_KIND = 12,   // a version byte of no table kind known here (header.version)
   DBF_LOCKED = 16,         // the write lock was not had in time, or its wait was given up;
                            // nothing was written
   DBF_WRITE_FAILED = 28,   // a change did not reach the disk; the file holds what it held
@@ -56,6 +57,32 @@ struct DbfField {
   uint8_t decimals;
   uint8_t raw[32];  // the descriptor exactly as stored
   uint32_t place;   // offset of the field in the record buffer
+  uint8_t flags;    // Visual FoxPro's field flags (DBF_FIELD_*); 0 for other kinds
+  int16_t null_bit; // its bit in the _NullFlags field when it may be null, else -1
+};
+
+// Visual FoxPro's field flags, descriptor byte 18.
+constexpr uint8_t DBF_FIELD_SYSTEM = 0x01;    // hidden from the user (_NullFlags)
+constexpr uint8_t DBF_FIELD_NULLABLE = 0x02;  // may hold no value at all (null)
+
+// The program a table comes from, as its version byte tells.
+enum DbfKind : uint8_t {
+  DBF_KIND_DBASE3 = 0,  // 0x03, 0x83 (dBASE IV and FoxPro write 0x03 without memos)
+  DBF_KIND_DBASE4,      // 0x8B: dBASE IV with a memo file
+  DBF_KIND_FOXPRO,      // 0xF5 FoxPro 2.x with a memo file, 0xFB FoxBASE
+  DBF_KIND_VISUAL_FOXPRO,  // 0x30, 0x31 (with an autoincrement field), 0x32 (with
+                           // varchar or varbinary fields)
+};
+
+struct DbfTableKind {
+  DbfKind kind;
+  bool memo_file;           // the version byte (Visual FoxPro: header byte 28) names a
+                            // memo file beside the table
+  bool binary_memo_blocks;  // memo fields hold 4-byte little-endian block numbers
+                            // (Visual FoxPro), not ASCII digits
+  bool dbase3_layout;       // header and records as dBASE III lays them out: the
+                            // descriptors, the terminator (a NUL may follow), fields
+                            // back to back behind the flag and nothing else, no flags
 };
 
 // Header bytes 0..11 as held in memory (record_count: see DbfTable).
@@ -93,6 +120,9 @@ struct DbfTable {
   DbfHeader header;
   uint32_t header_count;
   uint8_t language;  // the header's language-driver byte, as read at open
+  uint8_t table_flags;  // header byte 28: production index (0x01), memo file (0x02)
+  DbfTableKind kind;
+  int16_t null_flags_field;  // the number of the hidden _NullFlags field, 0 when none
   DbfField *fields;
   uint8_t *record;  // record_length bytes: one record exactly as stored (one byte more
                     // is held behind it for the end mark an append writes)
@@ -193,6 +223,11 @@ int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t 
 // the file does not hold record n whole) or DBF_WRITE_DAMAGED. When record n is the
 // one in the buffer, its flag there follows on DBF_OK.
 int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark);
+// The name of a table kind as the Structure screen shows it: "dBASE III", "dBASE IV",
+// "FoxPro", "Visual FoxPro".
+const char *dbf_kind_name(DbfKind kind);
+// Whether field n of the record in the buffer holds no value (its null bit is set).
+bool dbf_field_is_null(const DbfTable *table, int16_t n);
 // The bytes of a record that the deletion flag and the fields account for; a table
 // whose record_length is more has bytes in each record that belong to nothing.
 uint32_t dbf_fields_bytes(const DbfTable *table);

@@ -224,6 +224,31 @@ static void release(DbfTable *table) {
 }
 
 
+// What the kind of the table says of its fields: Visual FoxPro's field flags, its
+// hidden _NullFlags field and each nullable field's bit in it (given in field order,
+// a varchar or varbinary field first taking one for its length), and whether the
+// header is laid out as dBASE III lays it out.
+static void describe_kind(DbfTable *table) {
+  const bool visual = table->kind.kind == DBF_KIND_VISUAL_FOXPRO;
+  int16_t bit = 0;
+  for (uint16_t i = 0; i < table->field_count; i++) {
+    DbfField *field = &table->fields[i];
+    field->flags = visual ? field->raw[18] : 0;
+    field->null_bit = -1;
+    if (visual && field->type == '0' && strcmp(field->name, "_NullFlags") == 0) {
+      table->null_flags_field = int16_t(i + 1);
+      continue;
+    }
+    if (!visual) continue;
+    if (field->type == 'V' || field->type == 'Q') bit++;
+    if (field->flags & DBF_FIELD_NULLABLE) field->null_bit = bit++;
+  }
+  if (table->kind.dbase3_layout) {
+    const uint32_t end = DBF_HEADER_SIZE + uint32_t(table->field_count) * DBF_DESCRIPTOR_SIZE + 1;
+    table->kind.dbase3_layout = table->header.header_length == end || table->header.header_length == end + 1;
+  }
+}
+
 static int open_table(DbfTable *table, const DbfIo *io) {
   table->io = io ? io : &DBF_SYSTEM_IO;
   table->state = DBF_CLOSED;
@@ -246,11 +271,14 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   }
   dbf_decode_header(head, &table->header);
   table->language = head[DBF_LANGUAGE_AT];
+  table->table_flags = head[DBF_TABLE_FLAGS_AT];
+  table->null_flags_field = 0;
   result = dbf_check_header(&table->header, size);
   if (result != DBF_OK) {
     release(table);
     return result;
   }
+  dbf_kind_of(table->header.version, table->table_flags, &table->kind);
   uint16_t count = dbf_field_count(&table->header);
   size_t area = size_t(count) * DBF_DESCRIPTOR_SIZE;
   table->fields = static_cast<DbfField *>(table->io->allocate(count * sizeof(DbfField)));
@@ -275,6 +303,7 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   }
   table->field_count = count;
   dbf_set_places(table->fields, count);
+  describe_kind(table);
 
   // One byte more than a record: an append writes the record and the end mark behind
   // it in one transfer.
@@ -605,4 +634,23 @@ int dbf_put_field(DbfTable *table, int16_t n, const char *text) {
   if (!field) return 0;
   memcpy(table->record + field->place, text, field->length);
   return field->length;
+}
+
+const char *dbf_kind_name(DbfKind kind) {
+  switch (kind) {
+    case DBF_KIND_DBASE3: return "dBASE III";
+    case DBF_KIND_DBASE4: return "dBASE IV";
+    case DBF_KIND_FOXPRO: return "FoxPro";
+    case DBF_KIND_VISUAL_FOXPRO: return "Visual FoxPro";
+  }
+  return "dBASE III";
+}
+
+bool dbf_field_is_null(const DbfTable *table, int16_t n) {
+  const DbfField *field = field_at(table, n);
+  if (!field || field->null_bit < 0 || table->null_flags_field == 0) return false;
+  const DbfField *flags = &table->fields[table->null_flags_field - 1];
+  const int byte = field->null_bit / 8;
+  if (byte >= flags->length) return false;
+  return (table->record[flags->place + byte] >> (field->null_bit % 8)) & 1;
 }

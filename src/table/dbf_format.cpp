@@ -46,8 +46,27 @@ uint16_t dbf_field_count(const DbfHeader *header) {
   return uint16_t((header->header_length - 33) / 32);
 }
 
+bool dbf_kind_of(uint8_t version, uint8_t table_flags, DbfTableKind *kind) {
+  *kind = DbfTableKind{DBF_KIND_DBASE3, false, false, true};
+  switch (version) {
+    case 0x03: break;
+    case 0x83: kind->memo_file = true; break;
+    case 0x8B: *kind = {DBF_KIND_DBASE4, true, false, true}; break;
+    case 0xF5: *kind = {DBF_KIND_FOXPRO, true, false, true}; break;
+    case 0xFB: *kind = {DBF_KIND_FOXPRO, false, false, true}; break;
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      *kind = {DBF_KIND_VISUAL_FOXPRO, (table_flags & DBF_TABLE_HAS_MEMO) != 0, true, false};
+      break;
+    default: return false;
+  }
+  return true;
+}
+
 int dbf_check_header(const DbfHeader *header, uint64_t file_size) {
-  if (header->version != 0x03 && header->version != 0x83) return DBF_NOT_DBASE;
+  DbfTableKind kind;
+  if (!dbf_kind_of(header->version, 0, &kind)) return DBF_UNKNOWN_KIND;
   if (header->month == 0) return DBF_NOT_DBASE;
   // Below 65 there is no room for a single descriptor; a record of 0 bytes has no
   // deletion flag. Either would leave field places outside the record buffer.

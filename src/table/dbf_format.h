@@ -13,6 +13,11 @@ constexpr int DBF_HEADER_USED = 12;      // bytes read and written; 12..31 never
 // Byte 29 of the header: the language driver (the table's code page) that dBASE
 // IV, FoxPro and most DBF libraries write; dBASE III left it 0.
 constexpr int DBF_LANGUAGE_AT = 29;
+// Byte 28: the table's flags (dBASE IV: a production index; Visual FoxPro: also a memo
+// file, 0x02, and a database container, 0x04).
+constexpr int DBF_TABLE_FLAGS_AT = 28;
+constexpr uint8_t DBF_TABLE_HAS_INDEX = 0x01;
+constexpr uint8_t DBF_TABLE_HAS_MEMO = 0x02;
 constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the header
 constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
 constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator
@@ -26,6 +31,9 @@ void dbf_encode_header(const DbfHeader *header, uint8_t bytes[DBF_HEADER_USED]);
 uint32_t dbf_decode_count(const uint8_t bytes[4]);
 void dbf_encode_count(uint32_t count, uint8_t bytes[4]);
 
+// The kind a version byte names (table_flags: header byte 28); false for a version
+// byte of no kind known here.
+bool dbf_kind_of(uint8_t version, uint8_t table_flags, DbfTableKind *kind);
 // Descriptors the header declares: (header_length - 33) / 32, rounded down, 0 below 33.
 uint16_t dbf_field_count(const DbfHeader *header);
 // DBF_OK when the header is a dBASE III one (version 0x03 or 0x83, month not 0) whose

@@ -125,7 +125,7 @@ TEST(Startup, PathWithoutDotGetsDbfAndLogsShowPathAndFilePart) {
 TEST(Startup, RefusalsShowTheMessageAndTellTheSysop) {
   TempDir dir;
   std::string not_dbase = dir.file("BAD.DBF");
-  write_file(not_dbase, std::string(64, 'x'));
+  write_file(not_dbase, "\x03" + std::string(63, 'x'));  // no table behind the version byte
   std::string long_name = "/tmp/" + std::string(90, 'a') + ".DBF";
   struct Case {
     std::vector<std::string> words;

@@ -969,7 +969,9 @@ TEST_F(DoorFixture, BrokenDropFileStopsTheDoorBeforeTheTable) {
 TEST_F(DoorFixture, StartUpFailuresReachTheCallerTheSysopAndTheLog) {
   write_dropfile("DOOR32.SYS", join_lines({"0", "0", "0", "Test BBS", "1", "Rick Greer", "Ricky",
                                            "20", "60", "1", "4"}, "\n"));
-  ASSERT_TRUE(write_file(dir.file("BAD.DBF"), std::string(64, 'x')));
+  ASSERT_TRUE(write_file(dir.file("DBASE7.DBF"), "\x04" + original.substr(1)));
+  // dBASE III's version byte, then a header that holds no table.
+  ASSERT_TRUE(write_file(dir.file("BAD.DBF"), "\x03" + std::string(63, 'x')));
   ASSERT_EQ(mkdir(dir.file("FOLDER.DBF").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.file("lower").c_str(), 0755), 0);
   ASSERT_TRUE(write_file(dir.file("lower/phones.dbf"), original));
@@ -985,6 +987,9 @@ TEST_F(DoorFixture, StartUpFailuresReachTheCallerTheSysopAndTheLog) {
        dir.file("NOSUCH.DBF") + ": cannot open: No such file or directory"},
       {"not dBASE III", dir.file("BAD.DBF"), "Error: File " + dir.file("BAD.DBF") + " is not a dBASE III file",
        dir.file("BAD.DBF") + ": not a dBASE III file"},
+      {"a version byte of no kind known", dir.file("DBASE7.DBF"),
+       "Error: File " + dir.file("DBASE7.DBF") + " is not a table this door opens",
+       dir.file("DBASE7.DBF") + ": version byte 0x04: not a table this door opens"},
       {"a directory", dir.file("FOLDER.DBF"), "Error: Can not open file " + dir.file("FOLDER.DBF"),
        dir.file("FOLDER.DBF") + ": cannot open: Is a directory"},
       {"two names in another case", dir.file("lower/PHONES"),

@@ -71,9 +71,6 @@ void expect_refused(const std::vector<std::string> &words, const std::string &me
 
 TEST(MalformedTables, HeaderFaultsAreRefusedAsNotDbaseAndLeaveTheFile) {
   const Refused cases[] = {
-      {"FOXPRO.DBF", [] { auto b = table_bytes(sound_spec()); b[0] = char(0x30); return b; }},
-      {"VERSION4.DBF", [] { auto b = table_bytes(sound_spec()); b[0] = char(0x04); return b; }},
-      {"VERSION0.DBF", [] { auto b = table_bytes(sound_spec()); b[0] = 0; return b; }},
       {"MONTH0.DBF", [] { auto b = table_bytes(sound_spec()); b[2] = 0; return b; }},
       {"HEADER64.DBF", [] { auto b = table_bytes(sound_spec()); put16(b, 8, 64); return b; }},
       {"HEADER0.DBF", [] { auto b = table_bytes(sound_spec()); put16(b, 8, 0); return b; }},
@@ -110,6 +107,28 @@ TEST(MalformedTables, HeaderFaultsAreRefusedAsNotDbaseAndLeaveTheFile) {
       expect_refused(words, not_dbase_message(path), r);
       EXPECT_EQ(read_file(path), bytes);
     }
+  }
+}
+
+// A version byte of no kind this door knows: refused, saying the byte.
+TEST(MalformedTables, UnknownVersionBytesAreRefusedSayingWhatWasFound) {
+  TempDir dir;
+  for (int version : {0x00, 0x04, 0x8C}) {
+    SCOPED_TRACE(version);
+    char name[16];
+    snprintf(name, sizeof name, "V%02X.DBF", unsigned(version));
+    std::string path = dir.file(name);
+    std::string bytes = table_bytes(sound_spec());
+    bytes[0] = char(version);
+    ASSERT_TRUE(write_file(path, bytes));
+    SessionResult r = run_session({path, "del"}, " NAE");
+    expect_refused({path}, "Error: File " + path + " is not a table this door opens", r);
+    char reason[32];
+    snprintf(reason, sizeof reason, "version byte 0x%02X", unsigned(version));
+    EXPECT_NE(r.log.find("ROWLEX ! " + path + ": " + reason + ": not a table this door opens\n"),
+              std::string::npos) << r.log;
+    EXPECT_EQ(r.errors, "rowlex: " + path + ": " + reason + ": not a table this door opens\n");
+    EXPECT_EQ(read_file(path), bytes);
   }
 }
 

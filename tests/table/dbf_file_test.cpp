@@ -168,9 +168,6 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefused) {
       {"11 bytes", good.substr(0, 11)},
       {"12 bytes of a good header", good.substr(0, 12)},
       {"31 bytes", good.substr(0, 31)},
-      {"version 0x30 (FoxPro)", with(0, 0x30)},
-      {"version 0x04", with(0, 0x04)},
-      {"version 0x8B", with(0, 0x8B)},
       {"month 0", with(2, 0)},
       {"header length 64", with(8, 64)},
       {"header length 33", with(8, 33)},
@@ -195,6 +192,22 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefused) {
     EXPECT_EQ(table.fd, -1);
     EXPECT_EQ(open_fd_count(), fds);
     EXPECT_EQ(read_file(path), c.bytes);  // refusing never writes
+  }
+  // A version byte of no kind known here (dBASE 7's 0x04 lays its descriptors out
+  // otherwise) is refused saying so, the byte kept for the message.
+  for (int version : {0x00, 0x02, 0x04, 0x8C, 0xFF}) {
+    SCOPED_TRACE(int(version));
+    const std::string bytes = with(0, uint8_t(version));
+    ASSERT_TRUE(write_file(path, bytes));
+    int fds = open_fd_count();
+    EXPECT_EQ(open(), DBF_UNKNOWN_KIND);
+    EXPECT_EQ(table.header.version, version);
+    EXPECT_EQ(table.state, DBF_CLOSED);
+    EXPECT_EQ(table.fields, nullptr);
+    EXPECT_EQ(table.record, nullptr);
+    EXPECT_EQ(table.fd, -1);
+    EXPECT_EQ(open_fd_count(), fds);
+    EXPECT_EQ(read_file(path), bytes);  // refusing never writes
   }
 }
 
@@ -903,12 +916,27 @@ void expect_every_record_reads(const std::string &p) {
   dbf_close(&table);
 }
 
-// A Visual FoxPro table, version byte 0x30: not opened as dBASE III.
-void expect_foxpro_refused(const std::string &p) {
+// A Visual FoxPro table, version byte 0x30, with a memo file: opened as what it is,
+// its three fields ending at the terminator before the 263-byte block.
+void expect_foxpro_opened(const std::string &p) {
+  const std::string before = read_file(p);
   DbfTable table{};
-  EXPECT_EQ(open_path(&table, p), DBF_NOT_DBASE);
-  EXPECT_EQ(table.state, DBF_CLOSED);
+  ASSERT_EQ(open_path(&table, p), DBF_OK);
+  EXPECT_EQ(table.kind.kind, DBF_KIND_VISUAL_FOXPRO);
+  EXPECT_TRUE(table.kind.memo_file);
+  EXPECT_TRUE(table.kind.binary_memo_blocks);
+  EXPECT_FALSE(table.kind.dbase3_layout);
+  ASSERT_EQ(table.field_count, 3);
+  EXPECT_STREQ(table.fields[2].name, "MEMO");
+  EXPECT_EQ(table.fields[2].length, 4);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  char out[32];
+  EXPECT_EQ(dbf_get_field(&table, 1, out), 'C');
+  EXPECT_STREQ(out, "Alice           ");
+  EXPECT_EQ(dbf_get_field(&table, 2, out), 'D');
+  EXPECT_STREQ(out, "19870301");
   dbf_close(&table);
+  EXPECT_EQ(read_file(p), before);
 }
 
 // Ten records of one C 50 field and five stray bytes behind them: an append writes
@@ -974,10 +1002,10 @@ TEST_F(CorpusTest, OtherReadableTables) {
   }
 }
 
-TEST_F(CorpusTest, FoxProTableIsRefused) {
+TEST_F(CorpusTest, FoxProTableOpens) {
   std::string p = copy("foxpro_memotest.dbf");
   if (p.empty()) GTEST_SKIP() << CORPUS_ABSENT;
-  expect_foxpro_refused(p);
+  expect_foxpro_opened(p);
 }
 
 TEST_F(CorpusTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {
@@ -1062,7 +1090,7 @@ TEST_F(OwnQuirkTest, FoxProVersionByte0x30) {
   spec.records = {record_bytes(spec, {"Alice", "19870301", std::string("\x01\0\0\0", 4)})};
   std::string bytes = table_bytes(spec);
   bytes[28] = 0x02;  // the table has a memo file
-  expect_foxpro_refused(make("foxpro.dbf", bytes));
+  expect_foxpro_opened(make("foxpro.dbf", bytes));
 }
 
 TEST_F(OwnQuirkTest, StrayBytesBehindTheRecordsAreOverwrittenByAnAppend) {

@@ -67,9 +67,14 @@ TEST(DbfFormat, HeaderChecks) {
   } cases[] = {
       {"dBASE III", [](DbfHeader *) {}, 200, DBF_OK},
       {"with memo", [](DbfHeader *h) { h->version = 0x83; }, 200, DBF_OK},
-      {"FoxPro", [](DbfHeader *h) { h->version = 0x30; }, 200, DBF_NOT_DBASE},
-      {"dBASE IV memo", [](DbfHeader *h) { h->version = 0x8B; }, 200, DBF_NOT_DBASE},
-      {"version 0", [](DbfHeader *h) { h->version = 0; }, 200, DBF_NOT_DBASE},
+      {"Visual FoxPro", [](DbfHeader *h) { h->version = 0x30; }, 200, DBF_OK},
+      {"Visual FoxPro, autoincrement", [](DbfHeader *h) { h->version = 0x31; }, 200, DBF_OK},
+      {"Visual FoxPro, varchar", [](DbfHeader *h) { h->version = 0x32; }, 200, DBF_OK},
+      {"dBASE IV memo", [](DbfHeader *h) { h->version = 0x8B; }, 200, DBF_OK},
+      {"FoxPro 2 memo", [](DbfHeader *h) { h->version = 0xF5; }, 200, DBF_OK},
+      {"FoxBASE", [](DbfHeader *h) { h->version = 0xFB; }, 200, DBF_OK},
+      {"dBASE 7", [](DbfHeader *h) { h->version = 0x04; }, 200, DBF_UNKNOWN_KIND},
+      {"version 0", [](DbfHeader *h) { h->version = 0; }, 200, DBF_UNKNOWN_KIND},
       {"month 0", [](DbfHeader *h) { h->month = 0; }, 200, DBF_NOT_DBASE},
       {"month 13 is not looked at", [](DbfHeader *h) { h->month = 13; }, 200, DBF_OK},
       {"no descriptor", [](DbfHeader *h) { h->header_length = 64; }, 200, DBF_NOT_DBASE},
@@ -81,7 +86,7 @@ TEST(DbfFormat, HeaderChecks) {
       {"file ends inside the header", [](DbfHeader *) {}, 96, DBF_NOT_DBASE},
       {"file ends right after the header", [](DbfHeader *) {}, 97, DBF_OK},
       {"version checked first", [](DbfHeader *h) { h->version = 2; h->month = 0; }, 200,
-       DBF_NOT_DBASE},
+       DBF_UNKNOWN_KIND},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
