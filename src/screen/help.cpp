@@ -39,7 +39,7 @@ const char *codepage_source(DbfCodepageSource source) {
 
 }  // namespace
 
-void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage) {
+void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage, DbfKind kind) {
   clear_screen();
   set_colour(2, 0);
   host_printf("FileStructure of:");
@@ -52,8 +52,13 @@ void show_structure_header(const char *display_name, const DbfCodepageChoice &co
   host_printf(" %.20s (%s)\r\n", codepage.codepage.name, codepage_source(codepage.source));
   set_colour(2, 0);
   host_printf("Types: C=character N=numeric D=date L=logical M=memo(not supported)");
+  // On the line that stood empty, as the code page's line is.
+  set_colour(2, 0);
+  host_printf("\nTable:");
+  set_colour(7, 0);
+  host_printf(" %s", dbf_kind_name(kind));
   set_colour(7, 1);
-  host_printf("\n\n  # FIELD-NAME TYPE LENGTH DECIMALS");
+  host_printf("\n  # FIELD-NAME TYPE LENGTH DECIMALS");
   host_printf("\n");
   set_colour(7, 0);
 }
@@ -63,7 +68,7 @@ int show_structure(const Session &s) {
   Pager pager = {};
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
   int last_key = NO_KEY;
-  show_structure_header(s.display_name, s.codepage);
+  show_structure_header(s.display_name, s.codepage, table->kind.kind);
   for (unsigned n = 1; n <= table->field_count; n++) {
     const DbfField &field = table->fields[n - 1];
     pager_count(&pager);
@@ -76,7 +81,7 @@ int show_structure(const Session &s) {
         stopped_line();
         return last_key;
       }
-      show_structure_header(s.display_name, s.codepage);
+      show_structure_header(s.display_name, s.codepage, table->kind.kind);
     }
   }
   host_printf("\n");

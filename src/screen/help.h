@@ -8,4 +8,4 @@ void show_help(Rights rights);
 // The table's fields, paged; gives back the key read at its last scroll prompt, or
 // -1 when it showed none.
 int show_structure(const Session &s);
-void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage);
+void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage, DbfKind kind);

@@ -60,7 +60,9 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   // fields, not those still to come, so a later page may end in a prompt after its
   // last field: the caller reads that page before the end marker moves it up.
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
+  const int shown = int(table->field_count) - (table->null_flags_field != 0 ? 1 : 0);
   for (int i = 1; i <= int(table->field_count); i++) {
+    if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
     field_display_value(table, int16_t(i), value);
@@ -69,7 +71,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     set_colour(7, 0);
     host_printf("%-62.62s\n", value);
 
-    if (int(table->field_count) > pager.lines + 1 && pager_full(&pager, page_limit)) {
+    if (shown > pager.lines + 1 && pager_full(&pager, page_limit)) {
       PageAnswer answer = pager_ask(&pager, stop_keys == STOP_S_Q ? PAGE_SCROLL_SQ : PAGE_SCROLL_S);
       last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {

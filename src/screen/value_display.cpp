@@ -96,8 +96,100 @@ char fetch_field_value(const DbfTable *table, int16_t n, char *out) {
   return type;
 }
 
+namespace {
+
+int32_t get32(const uint8_t *p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+int64_t get64(const uint8_t *p) {
+  return int64_t(uint64_t(uint32_t(get32(p))) | uint64_t(uint32_t(get32(p + 4))) << 32);
+}
+
+// A Julian day number as the eight digits "YYYYMMDD" (the Gregorian calendar).
+void julian_day_digits(int32_t day, char out[9]) {
+  int64_t a = int64_t(day) + 32044;
+  int64_t b = (4 * a + 3) / 146097;
+  int64_t c = a - 146097 * b / 4;
+  int64_t d = (4 * c + 3) / 1461;
+  int64_t e = c - 1461 * d / 4;
+  int64_t m = (5 * e + 2) / 153;
+  int64_t dd = e - (153 * m + 2) / 5 + 1;
+  int64_t mm = m + 3 - 12 * (m / 10);
+  int64_t yy = 100 * b + d - 4800 + m / 10;
+  if (yy < 0 || yy > 9999) yy = 0;
+  snprintf(out, 9, "%04d%02d%02d", int(yy), int(mm), int(dd));
+}
+
+// Visual FoxPro's binary field types in a readable form: integers, doubles with the
+// field's decimals, currency with four, date and time in the dates rule.
+bool format_binary_value(const DbfField &field, const uint8_t *bytes, char *out) {
+  const size_t size = FIELD_TEXT_SIZE;
+  switch (field.type) {
+    case 'I':
+      if (field.length != 4) return false;
+      snprintf(out, size, "%ld", long(get32(bytes)));
+      return true;
+    case 'B': {
+      if (field.length != 8) return false;
+      double value;
+      uint64_t bits = uint64_t(get64(bytes));
+      memcpy(&value, &bits, sizeof value);
+      snprintf(out, size, "%.*f", field.decimals > 15 ? 15 : int(field.decimals), value);
+      return true;
+    }
+    case 'Y': {
+      if (field.length != 8) return false;
+      const int64_t value = get64(bytes);
+      const uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+      snprintf(out, size, "%s%llu.%04llu", value < 0 ? "-" : "", (unsigned long long)(magnitude / 10000),
+               (unsigned long long)(magnitude % 10000));
+      return true;
+    }
+    case 'T': {
+      if (field.length != 8) return false;
+      const int32_t day = get32(bytes);
+      const int32_t ms = get32(bytes + 4);
+      if (day <= 0) {
+        memcpy(out, "  /  /  ", 9);
+        return true;
+      }
+      char digits[9];
+      julian_day_digits(day, digits);
+      size_t length = format_date_display(reinterpret_cast<const uint8_t *>(digits), 8, out);
+      const int32_t seconds = ms < 0 ? 0 : (ms + 500) / 1000;
+      snprintf(out + length, size - length, " %02d:%02d:%02d", int(seconds / 3600 % 100),
+               int(seconds / 60 % 60), int(seconds % 60));
+      return true;
+    }
+    case 'G': memcpy(out, "GENERAL", 8); return true;
+    case 'V': memcpy(out, "VARCHAR", 8); return true;
+    case 'Q': memcpy(out, "VARBINARY", 10); return true;
+    case 'W': memcpy(out, "BLOB", 5); return true;
+    case '0': out[0] = '\0'; return true;  // _NullFlags: bits, never shown
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool field_hidden(const DbfTable *table, int16_t n) {
+  return table->null_flags_field != 0 && n == table->null_flags_field;
+}
+
 char field_display_value(const DbfTable *table, int16_t n, char *out) {
   char type = fetch_field_value(table, n, out);
+  if (type == 0) return type;
+  // A null value shows blank, whatever its bytes.
+  if (dbf_field_is_null(table, n)) {
+    out[0] = '\0';
+    return type;
+  }
+  const DbfField &field = table->fields[n - 1];
+  if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO &&
+      format_binary_value(field, table->record + field.place, out))
+    return type;
+  if (type == 'G') memcpy(out, "GENERAL", 8);  // FoxPro 2's OLE objects, in the memo file
   if (type == 'D') format_date_value(out);
   if (type == 'M') format_memo_value(out);
   return type;

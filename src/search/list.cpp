@@ -22,7 +22,9 @@ void list_header(const DbfTable *table) {
   set_colour(7, 1);
   host_printf("RECORD ");
   const int shown = table->field_count < LIST_COLUMNS ? table->field_count : LIST_COLUMNS;
-  for (int i = 0; i < shown; ++i) host_printf("%-22.22s ", table->fields[i].name);
+  // A hidden field (Visual FoxPro's _NullFlags) shows neither its name nor a value.
+  for (int i = 0; i < shown; ++i)
+    host_printf("%-22.22s ", field_hidden(table, int16_t(i + 1)) ? "" : table->fields[i].name);
   set_colour(2, 0);
 }
 

@@ -2,6 +2,8 @@
 // scripted caller: what the caller sees, what the log says, and that no write lands
 // on a record.
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "support/door_log.h"
 #include "support/screen.h"
 #include "support/session.h"
+#include "table/dbf.h"
 
 namespace {
 
@@ -126,6 +129,204 @@ TEST(BrowseOnly, ARecordLengthItsFieldsDoNotExplain) {
                       "record length 65535 is more than its fields make (17 bytes)", "Record  0/0"});
   expect_browse_only({"20 over 17 bytes", "PADDED.DBF", table_bytes(padded), {},
                       "record length 20 is more than its fields make (17 bytes)", "Record  1/2"});
+}
+
+// --- Tables of other xBase programs ------------------------------------------------
+
+// Keys typed after a Find: each waits until the door waits for a key, so that the
+// scan's look for a waiting key does not take it for the caller's cancel.
+std::string after_find(const std::string &keys) {
+  std::string out;
+  for (char ch : keys) out += std::string(1, '\0') + ch;
+  return out;
+}
+
+// Values as the door shows them and as a reader parses them differ only in the
+// blanks in front of a number.
+std::string without_leading_blanks(const std::string &line) {
+  std::string out;
+  bool start = true;
+  for (char ch : line) {
+    if (start && ch == ' ') continue;
+    start = ch == '\t';
+    out += ch;
+  }
+  return out;
+}
+
+// Whether Find said it found text in one field of one record.
+bool found_once(const std::string &output, const std::string &text) {
+  const std::string line = "Found 1 field(s) in 1 record(s) containing: '" + text + "'";
+  const size_t at = output.find("containing: ");
+  if (at == std::string::npos) return false;
+  return render_screen(output.substr(0, at + 40)).find_row(line) >= 0;
+}
+
+std::string le32(int64_t v) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; i++) out[i] = char(uint64_t(v) >> (8 * i));
+  return out;
+}
+std::string le64(uint64_t v) { return le32(int64_t(v & 0xFFFFFFFF)) + le32(int64_t(v >> 32)); }
+std::string double_bytes(double d) {
+  uint64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  return le64(bits);
+}
+
+// A Visual FoxPro table of every field type this door shows otherwise than as text,
+// with its hidden _NullFlags field and a nullable first field (bit 0), the 263-byte
+// block behind the descriptors.
+std::string visual_foxpro_table(uint8_t version) {
+  TableSpec spec;
+  spec.version = version;
+  spec.fields = {{"NAME", 'C', 10, 0, 0, DBF_FIELD_NULLABLE}, {"COUNT", 'I', 4},  {"PRICE", 'B', 8, 2},
+                 {"CASH", 'Y', 8, 4},  {"WHEN", 'T', 8},     {"RATE", 'F', 8, 3}, {"PIC", 'G', 4},
+                 {"NOTE", 'M', 4},     {"_NullFlags", '0', 1, 0, 0, DBF_FIELD_SYSTEM}};
+  spec.header_length = 32 + 32 * int(spec.fields.size()) + 1 + 263;
+  auto record = [](const std::string &name, int32_t count, double price, int64_t cash, int32_t day,
+                   int32_t ms, const std::string &rate, char nulls) {
+    std::string r = " " + name + std::string(10 - name.size(), ' ');
+    r += le32(count) + double_bytes(price) + le64(uint64_t(cash)) + le32(day) + le32(ms) + rate;
+    r += std::string(8, '\0');  // PIC and NOTE: no block
+    return r + nulls;
+  };
+  // 1996-12-31 13:45:10 is Julian day 2450449; 2026-02-01 is 2461073.
+  spec.records = {record("Alice", -42, 12.5, 12345678, 2450449, (13 * 3600 + 45 * 60 + 10) * 1000, "   1.250", 0),
+                  record("", 7, -0.25, -15000, 2461073, 0, "  -2.000", 1)};
+  std::string bytes = table_bytes(spec);
+  bytes[28] = 0x02;  // with a memo file
+  return bytes;
+}
+
+// A dBASE IV or FoxPro 2 table of the field types Add and Edit can type.
+TableSpec typed_spec(uint8_t version) {
+  TableSpec spec;
+  spec.version = version;
+  spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"QTY", 'N', 5}, {"RATE", 'F', 8, 3},
+                 {"OK", 'L', 1},    {"NOTE", 'M', 10}};
+  spec.records = {record_bytes(spec, {"Ann", "19700101", "    7", "   1.250", "T", "          "}),
+                  record_bytes(spec, {"Ben", "19801231", "   12", "  -3.500", "F", "          "})};
+  return spec;
+}
+
+// What python3-dbfread makes of the table's records, in the door's display forms.
+std::vector<std::string> dbfread_records(const std::string &path) {
+  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/e2e/dbf_values.py '" + path + "'";
+  std::vector<std::string> lines;
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  std::string out;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The door's record view of each record, as "value\tvalue..." with memos as <memo>,
+// the values' blanks around them cut: the field lines of each view the session showed.
+std::vector<std::string> shown_records(const std::string &output, int records, int fields) {
+  std::vector<std::string> shown;
+  for (int n = 1; n <= records; n++) {
+    const std::string head = "Record  " + std::to_string(n) + "/" + std::to_string(records);
+    size_t at = output.find(head);
+    size_t end = output.find(n < records ? "\n--" : "\n-EOF-", at);
+    if (at == std::string::npos || end == std::string::npos) break;
+    Screen view = render_screen(output.substr(0, end + 6));
+    int row = view.find_row(head);
+    std::string line;
+    for (int f = 0; f < fields && row >= 0; f++) {
+      std::string text = view.row(row + 2 + f);
+      std::string value = text.size() > 17 ? text.substr(17) : "";
+      while (!value.empty() && value.back() == ' ') value.pop_back();
+      if (value == "MEMO" || value == "GENERAL") value = "<memo>";
+      line += (f ? "\t" : "") + value;
+    }
+    shown.push_back(without_leading_blanks(line));
+  }
+  return shown;
+}
+
+TEST(TableKinds, VisualFoxProIsBrowsedReadablyAndOnlyBrowsed) {
+  for (uint8_t version : {0x30, 0x31, 0x32}) {
+    SCOPED_TRACE(int(version));
+    TempDir dir;
+    const std::string table = dir.file("VFP.DBF");
+    const std::string bytes = visual_foxpro_table(version);
+    ASSERT_TRUE(write_file(table, bytes));
+    SessionResult r = run_session({table}, " " "N" "S " "FAlice\r\r\r" + after_find(" X "));
+    EXPECT_EQ(r.status, 0);
+    // Every value as the independent reader reads it; the null name blank; the
+    // _NullFlags field not shown.
+    std::vector<std::string> expected = dbfread_records(table);
+    ASSERT_EQ(expected.size(), 2u);
+    std::vector<std::string> shown = shown_records(r.output, 2, 8);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown[0], "Alice\t-42\t12.50\t1234.5678\t96/12/31 (Y/M/D) 13:45:10\t1.250\t<memo>\t<memo>");
+    EXPECT_EQ(shown[1].substr(0, 1), "\t") << "a null value shows blank";
+    EXPECT_EQ(r.output.find("_NullFlags      :"), std::string::npos);
+    // The structure: every field with its letter and length, and the kind.
+    Screen structure = render_screen(r.output.substr(0, r.output.find("_NullFlags") + 40));
+    EXPECT_GE(structure.find_row("Table: Visual FoxPro"), 0) << structure.text();
+    EXPECT_GE(structure.find_row("  2 COUNT        I     4      0"), 0) << structure.text();
+    EXPECT_GE(structure.find_row("  9 _NullFlags   0     1      0"), 0) << structure.text();
+    EXPECT_TRUE(found_once(r.output, "Alice"));
+    EXPECT_EQ(read_file(table), bytes);
+  }
+  char reason[80];
+  snprintf(reason, sizeof reason, "a Visual FoxPro table (version byte 0x30), laid out otherwise than dBASE III");
+  expect_browse_only({"Visual FoxPro with rights", "VFPDEL.DBF", visual_foxpro_table(0x30), {}, reason,
+                      "Record  1/2"});
+}
+
+// The corpus's FoxPro table (kept out of the project: copied to a temporary folder).
+TEST(TableKinds, TheCorpusFoxProTableIsBrowsed) {
+  TempDir dir;
+  const std::string table = corpus_copy(dir, "foxpro_memotest.dbf");
+  if (table.empty()) GTEST_SKIP() << CORPUS_ABSENT;
+  const std::string bytes = read_file(table);
+  SessionResult r = run_session({table}, " " "N" "N" "S " "FBob\r\r\r" + after_find(" X "));
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> expected = dbfread_records(table);
+  ASSERT_EQ(expected.size(), 3u);
+  expected[2] = expected[2].substr(1);  // the door shows a deleted record's values too
+  EXPECT_EQ(shown_records(r.output, 3, 3), expected);
+  Screen structure = render_screen(r.output.substr(0, r.output.find("FIELD-NAME") + 10));
+  EXPECT_GE(structure.find_row("Table: Visual FoxPro"), 0) << structure.text();
+  EXPECT_TRUE(found_once(r.output, "Bob"));
+  EXPECT_EQ(read_file(table), bytes);
+}
+
+// dBASE IV and FoxPro 2 tables laid out as dBASE III, of fields Add can type: browsed,
+// found in and added to, the file then read back field by field by the independent
+// reader.
+TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
+  for (uint8_t version : {0x8B, 0xF5, 0xFB}) {
+    SCOPED_TRACE(int(version));
+    TempDir dir;
+    const std::string table = dir.file("TYPED.DBF");
+    TableSpec spec = typed_spec(version);
+    ASSERT_TRUE(write_file(table, table_bytes(spec)));
+    SessionResult r = run_session({table, "add"}, " " "N" "FBen\r\r\r" + after_find(" " "A" "Dan\r" "96\r" "3\r" "5\r" "42\r" "1.5\r" "y" " " "S" "X "));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_TRUE(found_once(r.output, "Ben"));
+    EXPECT_NE(r.log.find("ROWLEX + Rec 3 ADDed"), std::string::npos) << r.log;
+    std::vector<std::string> read_back = dbfread_records(table);
+    ASSERT_EQ(read_back.size(), 3u);
+    EXPECT_EQ(read_back[0], "Ann\t70/01/01 (Y/M/D)\t7\t1.250\tT\t<memo>");
+    EXPECT_EQ(read_back[2], "Dan\t96/03/05 (Y/M/D)\t42\t1.500\tT\t<memo>");
+    EXPECT_EQ(shown_records(r.output, 2, 6)[1], read_back[1]);
+    const std::string after = read_file(table);
+    EXPECT_EQ(uint8_t(after[0]), version);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ std::string table_bytes(const TableSpec &spec) {
     for (int i = 0; i < 4; i++) d[12 + i] = char(f.address >> (8 * i));
     d[16] = char(f.length & 0xFF);
     d[17] = char(f.decimals);
+    d[18] = char(f.flags);
     out += d;
   }
   out += '\r';

@@ -13,6 +13,7 @@ struct FieldSpec {
   // Descriptor bytes 12..15, reserved in dBASE III; some writers keep the field's
   // place in the record there, others leave bytes of their own.
   uint32_t address = 0;
+  uint8_t flags = 0;  // descriptor byte 18: Visual FoxPro's field flags
 };
 
 struct TableSpec {
