@@ -245,6 +245,16 @@ void show_summary(find_state *state) {
            static_cast<long long>(state->records_found));
 }
 
+// The search's log line, where the F word asks for it: the records found, also when
+// the caller left the search before its end (N or Goto at More?, Stop at a record),
+// as for a search a key cancelled.
+void log_search(const Session &s, const find_state &state) {
+  if (!s.find_log) return;
+  char count[24];
+  snprintf(count, sizeof count, "(%lld)", static_cast<long long>(state.records_found));
+  host_log("%s ? Searched '%s' %-7s", ROWLEX_NAME, state.search_text, count);
+}
+
 // Find's end: the screen it ends in, with the last key Find's prompts read.
 CommandEnd find_end(const find_state &state, CommandEnd view) {
   return after_key(view, state.last_key);
@@ -284,13 +294,13 @@ CommandEnd find_command(Session &s) {
   int16_t matches[DBF_MAX_FIELDS];
   ScanEnd end = scan_table(s, &state, &scan, matches);
 
-  if (end == SCAN_TO_VIEW) return find_end(state, show_current_record(s));
-  if (end == SCAN_TO_GOTO) return find_end(state, goto_prompt(s));
+  if (end == SCAN_TO_VIEW || end == SCAN_TO_GOTO) {
+    log_search(s, state);
+    return find_end(state, end == SCAN_TO_VIEW ? show_current_record(s) : goto_prompt(s));
+  }
 
   show_summary(&state);
-  if (s.find_log) {
-    host_log("%s ? Searched '%s' %-7s", ROWLEX_NAME, state.search_text, state.count_text);
-  }
+  log_search(s, state);
   s.current_record = 1;
   clear_line();
   press_a_key();

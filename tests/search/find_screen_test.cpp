@@ -110,7 +110,8 @@ TEST(FindLines, NoAtMoreStopsInTheRecordViewOfTheLastHit) {
   EXPECT_NE(tail.find("Stopped! "), std::string::npos);
   EXPECT_EQ(tail.find("Found"), std::string::npos);
   EXPECT_GE(seen.screen.find_row("Record  9/12"), 0);
-  EXPECT_EQ(seen.result.log.find("Searched"), std::string::npos);
+  // The search is logged with the records found up to the stop.
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (9)    \n"), std::string::npos) << seen.result.log;
 }
 
 TEST(FindLines, GotoAtMoreOpensTheGotoPromptAtTheLastHit) {
@@ -124,7 +125,7 @@ TEST(FindLines, GotoAtMoreOpensTheGotoPromptAtTheLastHit) {
   // An empty answer at Goto shows the current record: the one of the last hit.
   Seen view = run_keys(path, find_lines("x") + paused("G\r"), 24, {"F"});
   EXPECT_GE(view.screen.find_row("Record  9/12"), 0);
-  EXPECT_EQ(view.result.log.find("Searched"), std::string::npos);
+  EXPECT_NE(view.result.log.find("ROWLEX ? Searched 'x' (9)    \n"), std::string::npos) << view.result.log;
 }
 
 // A table of `fields` character fields F1..Fn; record r holds "R<r>F<i>" in field i,
@@ -208,7 +209,7 @@ TEST(FindRecords, StopAtTheBarEndsInTheRecordViewWithoutSummary) {
   EXPECT_GE(seen.screen.find_row("Record  2/3"), 0);
   EXPECT_GE(seen.screen.find_row("--"), 0);
   EXPECT_EQ(seen.result.output.find("Found"), std::string::npos);
-  EXPECT_EQ(seen.result.log.find("Searched"), std::string::npos);
+  EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (1)    \n"), std::string::npos) << seen.result.log;
 }
 
 TEST(FindSelectedFields, ShowsChosenFieldsOnceInFieldOrder) {
