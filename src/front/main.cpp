@@ -150,6 +150,9 @@ int main(int argc, char **argv) {
   snprintf(system.codepage, sizeof system.codepage, "%s", options.codepage);
   host_set_system(&system);
 
+  // Without a table path the door only prints its usage line: the terminal is
+  // asked nothing, so that a pipe or a log gets that line alone.
+  bool have_table = options.first_word < argc;
   HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u};
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
@@ -157,7 +160,7 @@ int main(int argc, char **argv) {
     // The door's own terminal, if it has one, is not the caller's: without a
     // length from the command line or the drop file, the caller's telnet
     // window tells it, then 24.
-    bool from_window = options.lines_source != HOST_LINES_OPTION &&
+    bool from_window = have_table && options.lines_source != HOST_LINES_OPTION &&
                        options.lines_source != HOST_LINES_DROPFILE;
     bool lines_open = false;
     if (from_window) {
@@ -165,10 +168,10 @@ int main(int argc, char **argv) {
       host_set_caller_lines(static_cast<uint16_t>(rows > 0 ? rows : 24));
       lines_open = rows <= 0;
     }
-    ask_terminal(options, true, lines_open);
+    if (have_table) ask_terminal(options, true, lines_open);
   } else {
     tty_host_start(0, 1, &settings);
-    ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);
+    if (have_table) ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);
   }
   host_start_limits(options.time_limit_ms, options.idle_seconds);
 

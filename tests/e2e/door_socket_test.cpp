@@ -1043,6 +1043,22 @@ TEST_F(DoorFixture, CommandLineMistakesStopTheDoorWithStatusTwo) {
   EXPECT_TRUE(read_file(table) == original);
 }
 
+// Without a table the door sends its usage line and nothing else: no question
+// to the terminal goes before it, into a pipe or a log.
+TEST_F(DoorFixture, TheUsageLineAloneWithoutATable) {
+  write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--log", log},
+        std::vector<std::string>{"--dropfile", dropfile, "--log", log}}) {
+    SCOPED_TRACE(args.size());
+    DoorProcess door;
+    ASSERT_TRUE(door.start(args, dir.path));
+    EXPECT_EQ(door.wait(), 1);
+    EXPECT_EQ(door.out_text, "Usage: ROWLEX <path>filename [add] [edit] [del] [f]\r\n");
+    EXPECT_EQ(door.err_text, "");
+  }
+}
+
 // A log that cannot be opened is said on standard error; the caller still gets the door.
 TEST_F(DoorFixture, ALogThatCannotBeOpenedIsToldAndTheDoorGoesOn) {
   write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
