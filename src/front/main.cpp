@@ -116,7 +116,7 @@ int main(int argc, char **argv) {
     have_drop = true;
   }
   bool on_socket = false;
-  if (have_drop) {
+  if (have_drop && !options.stdio) {
     switch (dropfile_link(&drop, telnet_link_is_socket(drop.comm_handle))) {
       case DROPFILE_LINK_STDIO:
         break;
@@ -156,7 +156,7 @@ int main(int argc, char **argv) {
   HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u};
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
-    if (!socket_host_start(drop.comm_handle, &settings)) return 0;
+    if (!socket_host_start(drop.comm_handle, &settings, options.raw_socket)) return 0;
     // The door's own terminal, if it has one, is not the caller's: without a
     // length from the command line or the drop file, the caller's telnet
     // window tells it, then 24.

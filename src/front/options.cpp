@@ -23,14 +23,14 @@ const char HOST_OPTIONS_HELP_TEXT[] =
     "  --dropfile FILE  read the caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF\n"
     "                   or CHAIN.TXT; a DOOR32.SYS socket is used (telnet)\n"
     "  --real-name      greet the caller by DOOR32.SYS's real name, not the alias\n"
+    "  --stdio          stay on standard I/O even where DOOR32.SYS names a socket\n"
+    "  --raw            DOOR32.SYS's socket is no telnet: nothing is negotiated\n"
     "  --user NAME      the caller's name (default: drop file, $USER, Sysop)\n"
     "  --lines N        screen length, 0 to 999 (default: drop file, the terminal's\n"
     "                   rows or the telnet window, else 24)\n"
-    "  --bbs NAME       the BBS's name (default: drop file's BBS, else its BBS\n"
-    "                   software, else Local BBS)\n"
+    "  --bbs NAME       the BBS's name (default: drop file, its software, Local BBS)\n"
     "  --sysop NAME     the sysop's name (default: drop file, else none named)\n"
-    "  --time MINUTES   time left, such as 60 or 2.5; 0 for no limit\n"
-    "                   (default: the drop file's time left, else no limit)\n"
+    "  --time MINUTES   time left, such as 2.5; 0: none (default: drop file, none)\n"
     "  --idle SECONDS   leave a caller who types nothing this long, after a\n"
     "                   warning and 60 seconds more; 0 for never (default: 300)\n"
     "  --log FILE       the log to append to (default: rowlex.log)\n"
@@ -51,6 +51,8 @@ enum Option {
   OPT_CODEPAGE,
   OPT_DROPFILE,
   OPT_REAL_NAME,
+  OPT_STDIO,
+  OPT_RAW,
   OPT_TIME,
   OPT_IDLE,
   OPT_HELP,
@@ -67,6 +69,8 @@ const struct option LONG_OPTIONS[] = {
     {"codepage", required_argument, nullptr, OPT_CODEPAGE},
     {"dropfile", required_argument, nullptr, OPT_DROPFILE},
     {"real-name", no_argument, nullptr, OPT_REAL_NAME},
+    {"stdio", no_argument, nullptr, OPT_STDIO},
+    {"raw", no_argument, nullptr, OPT_RAW},
     {"time", required_argument, nullptr, OPT_TIME},
     {"idle", required_argument, nullptr, OPT_IDLE},
     {"help", no_argument, nullptr, OPT_HELP},
@@ -241,6 +245,12 @@ HostOptionsResult take_option(int option, const char *value, const HostEnvironme
       break;
     case OPT_REAL_NAME:
       options->real_name = true;
+      break;
+    case OPT_STDIO:
+      options->stdio = true;
+      break;
+    case OPT_RAW:
+      options->raw_socket = true;
       break;
     case OPT_TIME:
       if (!parse_minutes(value, &options->time_limit_ms))

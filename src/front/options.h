@@ -56,6 +56,13 @@ struct HostOptions {
   char codepage[32];
   char dropfile[HOST_OPTIONS_PATH_SIZE];  // "" without --dropfile
   bool real_name;                         // --real-name
+  // --stdio: the caller is on standard input and output whatever the drop file
+  // says of a socket (a BBS that runs the door on a pseudo-terminal but still
+  // writes its own socket into DOOR32.SYS).
+  bool stdio;
+  // --raw: the drop file's socket carries no telnet (an SSH pass-through, a
+  // plain TCP listener): nothing is negotiated on it.
+  bool raw_socket;
   // The caller's time left in milliseconds, 0 for no limit.
   uint64_t time_limit_ms;
   uint32_t idle_seconds;  // 0: the door never leaves an idle caller

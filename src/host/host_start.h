@@ -40,9 +40,10 @@ void script_host_start(const char *keys, size_t key_count, int out_fd,
                        const HostSettings *settings);
 
 // The door as a BBS runs it over the caller's own socket (DOOR32.SYS comm type
-// 2): does telnet on fd itself, and leaves the socket's flags alone (the BBS
-// shares it). Returns false when the caller is gone already.
-bool socket_host_start(int fd, const HostSettings *settings);
+// 2): does telnet on fd itself (none when raw: the socket carries the caller's
+// bytes as they are), and leaves the socket's flags alone (the BBS shares it).
+// Returns false when the caller is gone already.
+bool socket_host_start(int fd, const HostSettings *settings, bool raw = false);
 // Waits up to timeout_ms for the caller's telnet client to report its window,
 // keeping the keys typed meanwhile; the screen length the rows reported give
 // (host_reported_lines), or 0 when none came (the client refused, or took too

@@ -72,7 +72,7 @@ const HostConnectionOps SOCKET_OPS = {socket_send, socket_receive, socket_restor
 
 }  // namespace
 
-bool socket_host_start(int fd, const HostSettings *settings) {
+bool socket_host_start(int fd, const HostSettings *settings, bool raw) {
   host_core_catch_end_signals();
   early_length = early_given = 0;
   reports_seen = 0;
@@ -81,7 +81,7 @@ bool socket_host_start(int fd, const HostSettings *settings) {
   connection.ops = &SOCKET_OPS;
   connection.in_fd = fd;
   connection.out_fd = fd;
-  bool started = telnet_link_start(&caller_link, fd);
+  bool started = raw ? telnet_link_start_raw(&caller_link, fd) : telnet_link_start(&caller_link, fd);
   caller_link.send_wait = host_core_send_wait_ms;
   host_core_start(&connection, settings);
   return started;

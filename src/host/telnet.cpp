@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,7 +98,12 @@ void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
       take_data(link, event->data.buffer, event->data.size);
       break;
     case TELNET_EV_SEND:
-      write_all(link, event->data.buffer, event->data.size);
+      if (link->gathering && link->offer_length + event->data.size <= sizeof link->offer) {
+        memcpy(link->offer + link->offer_length, event->data.buffer, event->data.size);
+        link->offer_length += event->data.size;
+      } else {
+        write_all(link, event->data.buffer, event->data.size);
+      }
       break;
     case TELNET_EV_SUBNEGOTIATION:
       if (event->sub.telopt == TELNET_TELOPT_NAWS)
@@ -146,17 +153,41 @@ bool telnet_link_is_socket(int fd) {
   return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-bool telnet_link_start(TelnetLink *link, int fd) {
+namespace {
+
+void start_link(TelnetLink *link, int fd, bool raw) {
   memset(link, 0, sizeof *link);
   link->fd = fd;
+  link->raw = raw;
+  // Not a TCP socket (a socket pair, a Unix socket): nothing to turn off.
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+}  // namespace
+
+bool telnet_link_start(TelnetLink *link, int fd) {
+  start_link(link, fd, false);
   link->telnet = telnet_init(TELOPTS, on_event, 0, link);
   if (link->telnet == nullptr) return false;
+  link->gathering = true;
   telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
   telnet_negotiate(link->telnet, TELNET_DO, TELNET_TELOPT_BINARY);
   telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(link->telnet, TELNET_WILL, TELNET_TELOPT_SGA);
   telnet_negotiate(link->telnet, TELNET_DO, TELNET_TELOPT_SGA);
   telnet_negotiate(link->telnet, TELNET_DO, TELNET_TELOPT_NAWS);
+  link->gathering = false;
+  write_all(link, link->offer, link->offer_length);
+  return !link->peer_gone;
+}
+
+bool telnet_link_start_raw(TelnetLink *link, int fd) {
+  start_link(link, fd, true);
+  // No window size comes on a raw link.
+  link->naws_refused = true;
+  pollfd gone{fd, POLLIN, 0};
+  if (poll(&gone, 1, 0) == 1 && (gone.revents & (POLLHUP | POLLERR | POLLNVAL))) link->peer_gone = true;
   return !link->peer_gone;
 }
 
@@ -164,12 +195,16 @@ size_t telnet_link_input(TelnetLink *link, const void *bytes, size_t n, unsigned
                          size_t out_capacity, size_t *consumed) {
   size_t fed = n < out_capacity ? n : out_capacity;
   if (consumed != nullptr) *consumed = fed;
-  if (link->telnet == nullptr || fed == 0) return 0;
+  if ((!link->raw && link->telnet == nullptr) || fed == 0) return 0;
   link->out = out;
   link->out_capacity = out_capacity;
   link->out_length = 0;
-  look_for_refusal(link, static_cast<const unsigned char *>(bytes), fed);
-  telnet_recv(link->telnet, static_cast<const char *>(bytes), fed);
+  if (link->raw) {
+    take_data(link, static_cast<const char *>(bytes), fed);
+  } else {
+    look_for_refusal(link, static_cast<const unsigned char *>(bytes), fed);
+    telnet_recv(link->telnet, static_cast<const char *>(bytes), fed);
+  }
   size_t length = link->out_length;
   link->out = nullptr;
   link->out_capacity = 0;
@@ -180,7 +215,7 @@ size_t telnet_link_input(TelnetLink *link, const void *bytes, size_t n, unsigned
 TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t out_capacity,
                                   size_t *data_count) {
   *data_count = 0;
-  if (link->peer_gone || link->telnet == nullptr) return TELNET_READ_GONE;
+  if (link->peer_gone || (!link->raw && link->telnet == nullptr)) return TELNET_READ_GONE;
   char buffer[4096];
   size_t want = out_capacity < sizeof buffer ? out_capacity : sizeof buffer;
   if (want == 0) return TELNET_READ_NOTHING;
@@ -202,7 +237,8 @@ TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t o
 }
 
 bool telnet_link_send(TelnetLink *link, const void *bytes, size_t n) {
-  if (link->peer_gone || link->telnet == nullptr) return false;
-  if (n > 0) telnet_send(link->telnet, static_cast<const char *>(bytes), n);
+  if (link->peer_gone || (!link->raw && link->telnet == nullptr)) return false;
+  if (n > 0 && link->raw) write_all(link, static_cast<const char *>(bytes), n);
+  if (n > 0 && !link->raw) telnet_send(link->telnet, static_cast<const char *>(bytes), n);
   return !link->peer_gone;
 }

@@ -2,14 +2,20 @@
 // socket (DOOR32.SYS comm type 2), the door is the telnet server and does the
 // protocol itself, over libtelnet.
 //
-// - telnet_link_start sends the server's offer: WILL BINARY, DO BINARY, WILL
-//   ECHO (the door echoes), WILL SGA, DO SGA and DO NAWS.
+// - telnet_link_start sends the server's offer in one write: WILL BINARY, DO
+//   BINARY, WILL ECHO (the door echoes), WILL SGA, DO SGA and DO NAWS. The
+//   socket gets TCP_NODELAY: a screen or an echo goes out when it is ready,
+//   never held back for the acknowledgement of the one before.
 // - Input: commands and subnegotiations are stripped (also when split across
 //   reads), IAC IAC is one 0xFF data byte, and CR LF and CR NUL become one CR so
 //   that Enter arrives once. A NAWS report sets cols and rows.
 // - Output: data bytes go out with 0xFF doubled; partial writes and EINTR are
 //   handled, and a peer that is gone (closed, reset, or taking no data for as
 //   long as send_wait allows) is noted in peer_gone and never written to again.
+//
+// A raw link (telnet_link_start_raw) is the same connection with no telnet:
+// nothing is offered, every byte read is data (Enter still arrives once), and
+// data goes out as it is.
 //
 // Only the link's own state is touched: the socket's flags are left as the BBS
 // set them (reads and writes never block), and the socket is not closed here.
@@ -23,7 +29,8 @@ struct telnet_t;  // libtelnet's parser
 
 struct TelnetLink {
   int fd;
-  telnet_t *telnet;     // libtelnet's state; null before start
+  bool raw;             // no telnet on this connection
+  telnet_t *telnet;     // libtelnet's state; null before start and on a raw link
 
   bool peer_gone;  // the connection is closed, reset or stalled
   // Set after start: asked, when a write finds the peer taking no data, how long
@@ -40,6 +47,11 @@ struct TelnetLink {
   uint32_t size_reports;  // NAWS reports taken so far
   bool naws_refused;      // the client answered WONT NAWS: no report will come
   uint8_t scan_state;     // where the look-out for that answer stands in the input
+
+  // The offer, gathered while start makes it so that it goes out in one write.
+  bool gathering;
+  char offer[32];
+  size_t offer_length;
 
   // Where a feed puts its data bytes (valid only during telnet_link_input).
   unsigned char *out;
@@ -62,6 +74,8 @@ bool telnet_link_is_socket(int fd);
 // libtelnet keeps the link's address: it must not move or be copied while the
 // link is in use (the door's link lives for the whole run).
 bool telnet_link_start(TelnetLink *link, int fd);
+// Sets up a raw link on fd: nothing is sent. Returns false when the peer is gone.
+bool telnet_link_start_raw(TelnetLink *link, int fd);
 
 // Feeds bytes read from the socket; writes the caller's data bytes to out and
 // returns how many. Replies the protocol calls for are written to the socket.

@@ -472,6 +472,81 @@ TEST_F(SocketDoor, CallerBrowsesOverTelnet) {
   EXPECT_EQ(error, EAGAIN);
 }
 
+// A socket that carries no telnet (an SSH pass-through, a plain TCP listener):
+// with --raw nothing is negotiated, the caller's bytes are keys as they come,
+// and the screen length is the terminal's answer.
+TEST_F(DoorFixture, ARawSocketGetsNoTelnet) {
+  Call call;
+  ASSERT_TRUE(call.connect_caller());
+  write_dropfile("DOOR32.SYS", door32(2, call.door, "Rick Greer", "Tester", 60));
+  DoorProcess door;
+  ASSERT_TRUE(door.start(words({"--raw"}), dir.path, -1, call.door));
+  VtermScreen term(30, 80);
+  std::string received;
+  // Reads what the door sent within timeout_ms, answering the terminal's questions.
+  auto read_for = [&](const std::string &text, int timeout_ms) {
+    long long deadline = monotonic_ms() + timeout_ms;
+    while (!term.snapshot().contains(text)) {
+      long long left = deadline - monotonic_ms();
+      pollfd p = {call.caller, POLLIN, 0};
+      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+      char buffer[4096];
+      ssize_t n = recv(call.caller, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      received.append(buffer, static_cast<size_t>(n));
+      term.feed(buffer, static_cast<size_t>(n));
+      std::string replies = term.take_replies();
+      if (!replies.empty()) EXPECT_EQ(send(call.caller, replies.data(), replies.size(), 0), ssize_t(replies.size()));
+    }
+    return true;
+  };
+  ASSERT_TRUE(read_for("press a key", WAIT_MS)) << term.snapshot().text() << door.err_text;
+  EXPECT_EQ(received.find('\xff'), std::string::npos) << "telnet went to a raw socket";
+  // Keys as they come: a CR LF is one Enter, a 0xFF byte no telnet command.
+  ASSERT_EQ(send(call.caller, " ", 1, 0), 1);
+  ASSERT_TRUE(read_for("Record  1/40", WAIT_MS)) << term.snapshot().text();
+  ASSERT_EQ(send(call.caller, "\r\n", 2, 0), 2);
+  ASSERT_TRUE(read_for("Record  2/40", WAIT_MS)) << term.snapshot().text();
+  ASSERT_EQ(send(call.caller, "X", 1, 0), 1);
+  ASSERT_TRUE(read_for("press a key..", WAIT_MS)) << term.snapshot().text();
+  ASSERT_EQ(send(call.caller, " ", 1, 0), 1);
+  EXPECT_EQ(door.wait(), 0) << door.err_text;
+  EXPECT_EQ(received.find('\xff'), std::string::npos);
+  EXPECT_NE(read_file(log).find("ROWLEX < Close PHONES.DBF"), std::string::npos) << read_file(log);
+}
+
+// Magicka's stdio doors: the door runs on a pseudo-terminal while DOOR32.SYS
+// still names the caller's socket, which the BBS reads itself. With --stdio the
+// screens go to the terminal and the socket is never touched.
+TEST_F(DoorFixture, StdioKeepsTheDoorOffTheSocketTheDropFileNames) {
+  Call call;
+  ASSERT_TRUE(call.connect_caller());
+  write_dropfile("DOOR32.SYS", door32(2, call.door, "Rick Greer", "Tester", 60));
+  PtyRun run;
+  PtyOptions o;
+  o.args = words({"--stdio"});
+  o.cwd = dir.path;
+  o.inherit = {call.door};
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
+  EXPECT_GE(run.screen().find_row("User  : Tester"), 0) << run.screen().text();
+  // The caller's socket is the BBS's: the door's keys come from the terminal.
+  ASSERT_EQ(send(call.caller, "NNNN", 4, 0), 4);
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("Record  1/40")) << run.screen().text();
+  for (int i = 2; i <= 5; i++) {
+    ASSERT_TRUE(run.send("n"));
+    ASSERT_TRUE(run.wait_for_text("Record  " + std::to_string(i) + "/40")) << run.screen().text();
+  }
+  ASSERT_TRUE(run.send("X"));
+  ASSERT_TRUE(run.wait_for_text("press a key..")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  EXPECT_EQ(run.wait_exit(), 0);
+  char bytes[8];
+  EXPECT_EQ(recv(call.caller, bytes, sizeof bytes, MSG_DONTWAIT), -1) << "the door wrote to the socket";
+  EXPECT_EQ(recv(call.door, bytes, sizeof bytes, MSG_DONTWAIT), 4) << "the door read the BBS's keys";
+}
+
 // The record view pages at the caller's screen length: 30 fields stop after
 // field L - 7 at L lines.
 TEST_F(SocketDoor, ScreenLengthFromTheTelnetWindow) {

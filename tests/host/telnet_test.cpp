@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libtelnet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -107,6 +109,70 @@ TEST(TelnetLinkOffer, ServerNegotiationIsSentAtStart) {
             IAC + WILL + BINARY + IAC + DO + BINARY + IAC + WILL + ECHO_ + IAC + WILL + SGA +
                 IAC + DO + SGA + IAC + DO + NAWS);
   end_link(&link);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// The offer leaves in one write (a packet socket keeps each write apart), so
+// that a client's answer never waits on delayed acknowledgement; on TCP the
+// link turns Nagle's rule off for every later write too.
+TEST(TelnetLink, TheOfferIsOneWriteAndTcpSendsAtOnce) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  TelnetLink link;
+  ASSERT_TRUE(telnet_link_start(&link, fds[0]));
+  char buffer[256];
+  ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0),
+            IAC + WILL + BINARY + IAC + DO + BINARY + IAC + WILL + ECHO_ + IAC + WILL + SGA +
+                IAC + DO + SGA + IAC + DO + NAWS);
+  end_link(&link);
+  close(fds[0]);
+  close(fds[1]);
+
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  int door = accept(listener, nullptr, nullptr);
+  ASSERT_GE(door, 0);
+  for (bool raw : {false, true}) {
+    int off = 0, on = -1;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(setsockopt(door, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off), 0);
+    ASSERT_TRUE(raw ? telnet_link_start_raw(&link, door) : telnet_link_start(&link, door));
+    ASSERT_EQ(getsockopt(door, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    EXPECT_NE(on, 0) << raw;
+    end_link(&link);
+  }
+  close(door);
+  close(client);
+  close(listener);
+}
+
+// A raw link: nothing offered, every byte is data (0xFF too), Enter arrives
+// once, and data goes out as it is.
+TEST(TelnetLink, ARawLinkCarriesTheBytesAsTheyAre) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  TelnetLink link;
+  ASSERT_TRUE(telnet_link_start_raw(&link, fds[0]));
+  char buffer[256];
+  EXPECT_EQ(recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT), -1);
+  std::string in = "a" + IAC + WILL + NAWS + "\r\nb\r";
+  unsigned char out[64];
+  size_t got = telnet_link_input(&link, in.data(), in.size(), out, sizeof out, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(out), got), "a" + IAC + WILL + NAWS + "\rb\r");
+  ASSERT_TRUE(telnet_link_send(&link, "x\xffy", 3));
+  ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "x\xffy");
+  EXPECT_TRUE(link.naws_refused);  // no window size is waited for
   close(fds[0]);
   close(fds[1]);
 }

@@ -74,6 +74,8 @@ bool PtyRun::start(const PtyOptions &options) {
     return false;
   }
   if (child == 0) {
+    for (int kept : options.inherit)
+      if (fcntl(kept, F_SETFD, 0) != 0) _exit(126);
     if (cwd && chdir(cwd) != 0) _exit(126);
     execve(program, argv.data(), envp.data());
     _exit(127);

@@ -30,6 +30,9 @@ struct PtyOptions {
   // The pseudo-terminal tells its size (rows x cols); false: it says 0 x 0, as
   // a line whose size nobody set, while the client still has rows lines.
   bool tells_size = true;
+  // Descriptors of the test the program inherits under their own numbers (a
+  // caller's socket that a BBS leaves open in the door).
+  std::vector<int> inherit;
 };
 
 struct PtyRun {
