@@ -181,7 +181,13 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
       return HOST_KEYS_KEY;
     }
     bool escape = byte == ESC;
-    bool utf8 = byte >= 0x80 && keys->charset == HOST_CHARSET_UTF8;
+    // Typed text is read as UTF-8 wherever it is UTF-8, whatever the output's set:
+    // a BBS may convert only the door's output for a UTF-8 caller and hand over
+    // the keys as they come. A CP437 terminal's bytes are UTF-8 only by chance (two
+    // box-drawing characters in a row), so in cp437 mode every byte that starts
+    // no whole UTF-8 character is the CP437 character it is.
+    bool cp437_terminal = keys->charset == HOST_CHARSET_CP437;
+    bool utf8 = byte >= 0x80 && (!cp437_terminal || byte >= 0xC2);
     if (!escape && !utf8) {
       take(keys, 1);
       *key = {byte, false, byte < 0x80 ? byte : cp437_to_unicode(byte)};
@@ -213,6 +219,11 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
         *key = {ESC, false, ESC};
         return HOST_KEYS_KEY;
       case MATCH_BROKEN:
+        if (!escape && cp437_terminal) {
+          take(keys, 1);
+          *key = {byte, false, cp437_to_unicode(byte)};
+          return HOST_KEYS_KEY;
+        }
         take(keys, scan.length);
         continue;
       case MATCH_TOO_LONG:
@@ -224,6 +235,11 @@ HostKeysResult host_keys_next(HostKeys *keys, uint64_t now_ms, bool input_ended,
         if (escape && known == 1) {
           take(keys, 1);
           *key = {ESC, false, ESC};
+          return HOST_KEYS_KEY;
+        }
+        if (!escape && cp437_terminal) {
+          take(keys, 1);
+          *key = {byte, false, cp437_to_unicode(byte)};
           return HOST_KEYS_KEY;
         }
         take(keys, known);

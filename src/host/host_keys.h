@@ -11,10 +11,12 @@
 //   HOST_KEYS_ESC_MS, is the Escape key (27); the byte after it is a key of its
 //   own. A sequence left incomplete that long is dropped.
 // - CR, LF, CR LF and CR NUL are each one Enter, '\r'. A NUL alone is no key.
-// - In utf8 mode a UTF-8 character arrives as its CP437 byte and is dropped when
-//   CP437 lacks it (unless all_characters is set); broken, overlong and surrogate
-//   sequences are dropped. In cp437 mode the bytes 0x80-0xFF are keys as they
-//   come. Every typed character also carries its Unicode code point.
+// - A UTF-8 character of two bytes or more arrives as its CP437 byte, in either
+//   mode, and is dropped when CP437 lacks it (unless all_characters is set). In
+//   utf8 mode broken, overlong and surrogate sequences are dropped; in cp437 mode
+//   every byte 0x80-0xFF that starts no whole UTF-8 character is a key as it
+//   comes, the CP437 character it is. Every typed character also carries its
+//   Unicode code point.
 // - The terminal's cursor position report (ESC [ row ; col R) is no key: the
 //   start-up queries take it out of the queue with host_keys_take_report, and
 //   one that comes later is dropped like any other sequence.

@@ -182,6 +182,99 @@ TEST(TableCodepage, AddKeepsToWhatTheTableHolds) {
   }
 }
 
+// Under a BBS that converts only the door's output (--charset cp437 for its CP437
+// conversion), a UTF-8 caller's keys come as typed: they are UTF-8 all the same,
+// while a CP437 caller's bytes stay CP437. Either way the table gets its own code
+// page's bytes.
+TEST(TableCodepage, Utf8KeysOnACp437Door) {
+  struct Case {
+    const char *name;
+    std::string cpg;     // "" for the default, CP437
+    std::string typed;   // as the caller's terminal sends it
+    std::string stored;  // the field's bytes, length 6
+  };
+  const Case cases[] = {
+      {"UTF-8 caller, CP437 table", "", "Caf\xC3\xA9", "Caf\x82  "},
+      {"UTF-8 caller, CP1252 table", "1252", "Caf\xC3\xA9", "Caf\xE9  "},
+      {"UTF-8 caller, UTF-8 table", "UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9 "},
+      {"CP437 caller, CP437 table", "", "Caf\x82", "Caf\x82  "},
+      {"CP437 caller, CP1252 table", "1252", "Caf\x82", "Caf\xE9  "},
+      {"CP437 caller's box corner and letter", "", "\xC3" "A", "\xC3" "A    "},
+  };
+  SessionOptions o;
+  o.charset = HOST_CHARSET_CP437;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string path = make_names(dir, "ADD.DBF", {"x"}, 0, 6);
+    if (!c.cpg.empty()) {
+      ASSERT_TRUE(write_file(dir.file("ADD.cpg"), c.cpg));
+    }
+    SessionResult r = run_session({path, "add"}, " A" + c.typed + "\r" " " "S" + LEAVE, o);
+    EXPECT_EQ(r.status, 0);
+    std::string bytes = read_file(path);
+    ASSERT_GE(bytes.size(), 65u + 14u) << cp437_screen(r.output).text();
+    EXPECT_EQ(bytes.substr(65 + 7 + 1, 6), c.stored);
+  }
+  // Find: the typed UTF-8 text finds the table's own bytes.
+  for (const char *cpg : {"", "1252"}) {
+    SCOPED_TRACE(std::string("Find, code page ") + (*cpg ? cpg : "437"));
+    TempDir dir;
+    std::string stored = *cpg ? "M\xFCller" : "M\x81ller";
+    std::string path = make_names(dir, "FIND.DBF", {"Meier", stored, "Mueller"});
+    if (*cpg) {
+      ASSERT_TRUE(write_file(dir.file("FIND.cpg"), cpg));
+    }
+    SessionResult r = run_session({path, "f"}, " FM\xC3\xBCller\r\r\r", o);
+    Screen s = cp437_screen(r.output);
+    EXPECT_GE(s.find_row("2     NAME       : Müller"), 0) << s.text();
+    EXPECT_NE(r.log.find("ROWLEX ? Searched 'Müller' (1)"), std::string::npos) << r.log;
+  }
+}
+
+// The same in the real door: a UTF-8 caller adds a name to a CP437 table through a
+// BBS that converts the output to CP437, then finds it.
+TEST(TableCodepage, AUtf8CallerAddsAndFindsThroughACp437Door) {
+  TempDir dir;
+  std::string path = make_names(dir, "NAMES.DBF", {"Meier"}, 0, 10);
+  std::string log = dir.file("bbs.log");
+  PtyRun run;
+  PtyOptions o;
+  o.args = {"--user", "Test Caller", "--log", log, "--lines", "24", "--charset", "cp437", path, "add", "f"};
+  o.cp437_client = true;  // what the BBS's conversion shows the caller, byte for byte
+  o.cwd = dir.path;
+  ASSERT_TRUE(run.start(o));
+  ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("Record  1/1")) << run.screen().text();
+  ASSERT_TRUE(run.send("A"));
+  ASSERT_TRUE(run.wait_for_text("Character(s),10")) << run.screen().text();
+  ASSERT_TRUE(run.send("Caf\xC3\xA9\r"));
+  ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("ancel")) << run.screen().text();
+  ASSERT_TRUE(run.send("S"));
+  ASSERT_TRUE(run.wait_for_text("Record  2/2")) << run.screen().text();
+  EXPECT_TRUE(run.wait_for_text("Café")) << run.screen().text();
+  std::string bytes = read_file(path);
+  // Header 32 + one descriptor 32 + terminator 1, then records of 1 + 10 bytes.
+  ASSERT_GE(bytes.size(), 65u + 22u);
+  EXPECT_EQ(bytes.substr(65 + 11 + 1, 10), "Caf\x82      ");
+  ASSERT_TRUE(run.send("T"));
+  ASSERT_TRUE(run.wait_for_text("Record  1/2")) << run.screen().text();
+  ASSERT_TRUE(run.send("F"));
+  ASSERT_TRUE(run.wait_for_text("Enter Searchstring")) << run.screen().text();
+  ASSERT_TRUE(run.send("Caf\xC3\xA9\r\r\r"));
+  ASSERT_TRUE(run.wait_for_text("Found 1 field(s) in 1 record(s)")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  ASSERT_TRUE(run.wait_for_text("eXit")) << run.screen().text();
+  ASSERT_TRUE(run.send("X"));
+  ASSERT_TRUE(run.wait_for_text("press a key..")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_NE(read_file(log).find("ROWLEX ? Searched 'Café' (1)"), std::string::npos) << read_file(log);
+}
+
 // A table whose text is Latin-1, in the real door with --codepage, on both terminals.
 void expect_latin1_shown_with_the_option(const TempDir &dir, const std::string &table) {
   for (bool cp437_client : {false, true}) {

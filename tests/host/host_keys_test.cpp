@@ -396,6 +396,19 @@ TEST(HostKeys, EveryCharacterCarriesItsCodePoint) {
       {"a CP437 terminal's byte", HOST_CHARSET_CP437, true, "\x81\xA5", {{0x81, 0xFC}, {0xA5, 0xD1}}},
       {"a CP437 terminal's control byte", HOST_CHARSET_CP437, true, "\x01", {{1, 1}}},
       {"sequences have none", HOST_CHARSET_UTF8, true, "\x1b[A", {{'-', 0}}},
+      // A BBS that converts only the output hands a UTF-8 caller's keys over as
+      // typed: UTF-8 is UTF-8 on a CP437 door too.
+      {"UTF-8 on a CP437 door", HOST_CHARSET_CP437, false, "f\xC3\xA9", {{'f', 'f'}, {0x82, 0xE9}}},
+      {"UTF-8 that CP437 lacks on a CP437 door is dropped", HOST_CHARSET_CP437, false,
+       "\xE2\x82\xAC" "x", {{'x', 'x'}}},
+      {"... or handed over when asked", HOST_CHARSET_CP437, true, "\xE2\x82\xAC", {{0, 0x20AC}}},
+      // What starts no whole UTF-8 character is the CP437 terminal's own.
+      {"a CP437 lead byte before no continuation", HOST_CHARSET_CP437, false, "\xC3" "A",
+       {{0xC3, 0x251C}, {'A', 'A'}}},
+      {"a CP437 pair that would be overlong", HOST_CHARSET_CP437, false, "\xC0\x80", {{0xC0, 0x2514}, {0x80, 0xC7}}},
+      {"three bytes cut short", HOST_CHARSET_CP437, false, "\xE2\x94" "A",
+       {{0xE2, 0x393}, {0x94, 0xF6}, {'A', 'A'}}},
+      {"a CP437 lead byte at the end", HOST_CHARSET_CP437, false, "x\xC3", {{'x', 'x'}, {0xC3, 0x251C}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,6 +421,23 @@ TEST(HostKeys, EveryCharacterCarriesItsCodePoint) {
     while (host_keys_next(&keys, 1000, true, &key) == HOST_KEYS_KEY) got.push_back({key.ch, key.cp});
     EXPECT_EQ(got, c.keys);
   }
+}
+
+// A CP437 caller's two characters typed one after the other are two keys, even where
+// their bytes together would be UTF-8 ("├" then "é" is no "Â"): only bytes that come
+// within the settling time of the first make one character.
+TEST(HostKeys, Cp437KeysTypedApartAreNoUtf8) {
+  HostKeys keys;
+  host_keys_init(&keys, HOST_CHARSET_CP437);
+  const uint8_t first = 0xC3, second = 0x82;
+  host_keys_push(&keys, &first, 1, 100);
+  HostKey key;
+  EXPECT_EQ(host_keys_next(&keys, 100, false, &key), HOST_KEYS_PARTIAL);
+  host_keys_push(&keys, &second, 1, 100 + HOST_KEYS_ESC_MS + 50);
+  std::vector<std::pair<int, uint32_t>> got;
+  while (host_keys_next(&keys, 100 + HOST_KEYS_ESC_MS + 50, false, &key) == HOST_KEYS_KEY)
+    got.push_back({key.ch, key.cp});
+  EXPECT_EQ(got, (std::vector<std::pair<int, uint32_t>>{{0xC3, 0x251C}, {0x82, 0xE9}}));
 }
 
 }  // namespace
