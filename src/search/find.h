@@ -108,6 +108,9 @@ struct FindScan {
   int date_rule_count;
   bool blank_date_matches;
   bool every_record;  // a searched memo field shows the text in every record
+  // The searched bytes are so few beside the record (a short field alone) that each
+  // record's few places are looked at in turn, rather than the whole block searched.
+  bool narrow;
   // The block is searched with the CPU's vector instructions (false: byte by byte,
   // with the same hits).
   bool vector_filter;

@@ -134,6 +134,32 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
   return false;
 }
 
+// The first record from from up to to - 1 whose date could show the text, or to. One
+// date field without the blank form, the common case, is a tight loop of one load a
+// record.
+uint32_t next_date_record(const FindScan *scan, const uint8_t *block, uint32_t from,
+                          uint32_t to) {
+  const size_t length = scan->record_length;
+  const FindScanField &date = scan->fields[scan->date_fields[0]];
+  if (scan->date_field_count == 1 && !scan->blank_date_matches && date.length >= 8) {
+    const FindDateRule *rules = scan->date_rules;
+    const int rule_count = scan->date_rule_count;
+    const uint8_t *bytes = block + size_t(from) * length + date.place;
+    for (uint32_t q = from; q < to; ++q, bytes += length) {
+      uint64_t stored;
+      memcpy(&stored, bytes, sizeof stored);
+      for (int k = 0; k < rule_count; ++k) {
+        if ((stored & rules[k].mask) == rules[k].value) return q;
+      }
+    }
+    return to;
+  }
+  for (uint32_t q = from; q < to; ++q) {
+    if (date_could_match(scan, block + size_t(q) * length)) return q;
+  }
+  return to;
+}
+
 size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
   const uint8_t first = uint8_t(scan->text[scan->anchor]);
   const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
@@ -206,6 +232,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   scan->filter_end = 0;
   scan->date_field_count = 0;
   scan->every_record = false;
+  scan->narrow = false;
   scan->record_length = table->header.record_length;
   scan->text = text;
   scan->text_length = strlen(text);
@@ -276,6 +303,12 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     scan->filter_place = filter_begin;
     scan->filter_end = filter_end;
   }
+  // Looking at one place of a record costs about as much as the filter takes for 16
+  // of the record's bytes.
+  const size_t places = scan->filter_end - scan->filter_place >= scan->text_length
+                            ? scan->filter_end - scan->filter_place - scan->text_length + 1
+                            : 0;
+  scan->narrow = places * 16 <= record_length;
 }
 
 bool find_scan_field(const FindScan *scan, const FindScanField *field, const uint8_t *record) {
@@ -336,11 +369,28 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
     return count;
   }
   const size_t m = scan->text_length;
+  const bool dates = scan->date_field_count > 0 &&
+                     (scan->date_rule_count > 0 || scan->blank_date_matches);
+  if (scan->narrow) {
+    const uint8_t first = uint8_t(scan->text[scan->anchor]);
+    const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
+    const size_t last = scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1
+                                                                   : scan->filter_place;
+    for (uint32_t r = from; r < count; ++r) {
+      const uint8_t *record = block + size_t(r) * length;
+      bool maybe = false;
+      for (size_t o = scan->filter_place; o < last && !maybe; ++o) {
+        maybe = record[o + scan->anchor] == first && record[o + scan->second_anchor] == second;
+      }
+      if (!maybe && !(dates && date_could_match(scan, record))) continue;
+      *found = find_scan_record(scan, record, matches);
+      if (*found > 0) return r;
+    }
+    return count;
+  }
   const size_t bytes = size_t(count) * length;
   // The places where a text may begin that ends inside the block.
   const size_t end = bytes >= m ? bytes - m + 1 : 0;
-  const bool dates = scan->date_field_count > 0 &&
-                     (scan->date_rule_count > 0 || scan->blank_date_matches);
   size_t position = size_t(from) * length + scan->filter_place;
   uint32_t unchecked = from;  // the first record the date rules have not looked at
   for (;;) {
@@ -349,10 +399,8 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
     // The records before r hold the text nowhere in their stored bytes: only a
     // date's display form can hold it there.
     if (dates) {
-      for (uint32_t q = unchecked; q < r; ++q) {
-        const uint8_t *record = block + size_t(q) * length;
-        if (!date_could_match(scan, record)) continue;
-        *found = find_scan_record(scan, record, matches);
+      for (uint32_t q = unchecked; (q = next_date_record(scan, block, q, r)) < r; ++q) {
+        *found = find_scan_record(scan, block + size_t(q) * length, matches);
         if (*found > 0) return q;
       }
     }
