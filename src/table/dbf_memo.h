@@ -11,8 +11,11 @@
 // (blank: no memo), in Visual FoxPro as 4 binary bytes, little-endian.
 //
 // Reading never trusts the file: whatever the field and the memo file hold, a read
-// gives at most the buffer's size and DBF_MEMO_TEXT_LIMIT bytes, of the memo the
-// field points to or of none, with a result saying what was wrong. Appending never
+// gives at most the buffer's size and DBF_MEMO_TEXT_LIMIT bytes, from the block the
+// field points to or nothing, with a result saying what was wrong. (A dBASE III text
+// without its end mark, or a FoxPro length too long, that runs into the next memo's
+// blocks cannot be told from a longer text; only the end of the file and the bound
+// stop it.) Appending never
 // overwrites a block in use: the text goes in new blocks behind the file's last one
 // (wherever the header's next free block points), is synced, and only then is the
 // header's next free block moved behind it; the
@@ -34,9 +37,9 @@ enum DbfMemoKind : uint8_t {
   DBF_MEMO_FOXPRO,    // .FPT, big-endian header and memo heads
 };
 
-// The most bytes of one memo's text that are read or appended: 64 KiB, twice what a
-// dBASE memo editor of the time held, and a bound on what one read costs whatever
-// the file claims.
+// The most bytes of one memo's text that are read or appended: 64 KiB. Memos other
+// programs wrote are shown up to there, and what one read costs stays bounded
+// whatever the file claims. A longer memo reads as DBF_MEMO_PART.
 constexpr size_t DBF_MEMO_TEXT_LIMIT = 64 * 1024;
 // The header's size in dBASE IV and FoxPro memo files; no memo starts inside it.
 constexpr uint32_t DBF_MEMO_HEADER_SIZE = 512;
