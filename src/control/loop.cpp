@@ -1,7 +1,6 @@
-// The command loop: one key per turn from the set the rights allow, dispatch, and
-// the commands that only move through the table.
+// The command loop: one key per turn from the set the rights allow, the function of
+// the command row it names, and the commands that only move through the table.
 #include <cctype>
-#include <cstdio>
 
 #include "control/control.h"
 #include "edit/edit.h"
