@@ -118,9 +118,31 @@ bool choose_table_name(const char *path, DbfTable &table, char *candidates, size
 
 constexpr size_t BROWSE_REASON_SIZE = 2 * SESSION_PATH_SIZE;
 
+// Another program's index of the table, by its file name: one beside the table, or
+// the production index its header's flag names (dBASE IV's .MDX, FoxPro's .CDX, of
+// the table's name). False when there is none.
+bool other_programs_index(const DbfTable &table, char *out, size_t size) {
+  char found[SESSION_PATH_SIZE];
+  if (dbf_name_index_beside(table.name, found, sizeof found)) {
+    snprintf(out, size, "index file %s", dbf_name_file_part(found));
+    return true;
+  }
+  if (!(table.table_flags & DBF_TABLE_HAS_INDEX)) return false;
+  const char *file = dbf_name_file_part(table.name);
+  const char *dot = strrchr(file, '.');
+  const bool fox = table.kind.kind == DBF_KIND_FOXPRO || table.kind.kind == DBF_KIND_VISUAL_FOXPRO;
+  snprintf(out, size, "production index %.*s%s named by its header", dot ? int(dot - file) : int(strlen(file)),
+           file, fox ? ".CDX" : ".MDX");
+  return true;
+}
+
 // Why this door must not change the table though the caller may: "" when it may.
-void why_browse_only(const DbfTable &table, char *out, size_t size) {
+// Another program's index of it stops changes unless the sysop allowed them
+// (allow_stale_indexes); then index_note says what will need rebuilding.
+void why_browse_only(const DbfTable &table, bool allow_stale_indexes, char *out, size_t size,
+                     char *index_note, size_t note_size) {
   out[0] = '\0';
+  index_note[0] = '\0';
   const uint32_t used = dbf_fields_bytes(&table);
   if (used != table.header.record_length) {
     // Bytes of each record that belong to no field: what they hold, and whether a
@@ -144,14 +166,25 @@ void why_browse_only(const DbfTable &table, char *out, size_t size) {
       return;
     }
   }
+  // Its owner answers from the index, which a change here leaves without the change,
+  // until somebody rebuilds it.
+  char index[SESSION_PATH_SIZE + 48];
+  if (other_programs_index(table, index, sizeof index)) {
+    if (allow_stale_indexes)
+      snprintf(index_note, note_size, "%s will need rebuilding after changes", index);
+    else
+      snprintf(out, size, "%s would not learn of changes", index);
+  }
 }
 
 // Opens the table: for reading only when the caller may change nothing; with rights,
 // a file that can only be read (its mode, a read-only mount), or a table this door
 // cannot change safely, is opened for reading and the rights are dropped, with the
 // reason in dropped (else ""), which the sysop is to be told. Returns dbf_open's code.
-int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size) {
+int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size, char *index_note,
+                       size_t note_size) {
   dropped[0] = '\0';
+  index_note[0] = '\0';
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
   s.table.read_only = !any_right;
   int code = dbf_open_with_io(&s.table, io);
@@ -159,7 +192,7 @@ int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size) 
       (s.table.open_errno == EACCES || s.table.open_errno == EROFS || s.table.open_errno == EPERM)) {
     snprintf(dropped, size, "can only be read");
   } else if (code == DBF_OK && any_right) {
-    why_browse_only(s.table, dropped, size);
+    why_browse_only(s.table, host_system().allow_stale_indexes, dropped, size, index_note, note_size);
     if (dropped[0]) dbf_close(&s.table);  // only read so far: nothing to write
   }
   if (!dropped[0]) return code;
@@ -356,9 +389,11 @@ int door_main(int word_count, char **words, const DoorServices *services) {
   char other[2 * SESSION_PATH_SIZE + 24] = "";
   int code = DBF_CANNOT_OPEN;
   char dropped[BROWSE_REASON_SIZE] = "";
+  char index_note[BROWSE_REASON_SIZE] = "";
   if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = open_session_table(s, services ? services->table_io : nullptr, dropped, sizeof dropped);
+    code = open_session_table(s, services ? services->table_io : nullptr, dropped, sizeof dropped,
+                              index_note, sizeof index_note);
   }
   if (code != DBF_OK) {
     // A name too long for the table is shown whole, as it was made from the path.
@@ -375,6 +410,10 @@ int door_main(int word_count, char **words, const DoorServices *services) {
 
   s.find_log = find_log_from_words(word_count, words);
   host_log("%s > Open %s", ROWLEX_NAME, s.table.name);
+  if (index_note[0]) {
+    host_error("%s: %s", s.table.name, index_note);
+    host_log("%s ! %s: %s", ROWLEX_NAME, s.table.name, index_note);
+  }
   // What the host asked the caller's terminal and found, where the door asked.
   const char *terminal = host_terminal_note();
   if (terminal[0]) host_log("%s > %s", ROWLEX_NAME, terminal);

@@ -148,6 +148,7 @@ int main(int argc, char **argv) {
   snprintf(system.system_name, sizeof system.system_name, "%s", options.bbs);
   snprintf(system.sysop_name, sizeof system.sysop_name, "%s", options.sysop);
   snprintf(system.codepage, sizeof system.codepage, "%s", options.codepage);
+  system.allow_stale_indexes = options.allow_stale_indexes;
   host_set_system(&system);
 
   // Without a table path the door only prints its usage line: the terminal is

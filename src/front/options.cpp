@@ -37,6 +37,7 @@ const char HOST_OPTIONS_HELP_TEXT[] =
     "  --charset SET    utf8, cp437 or auto (default: auto, the terminal is asked)\n"
     "  --codepage NAME  the table's, such as 1252, 850, latin1, utf-8 (default:\n"
     "                   a .cpg file beside the table, its language byte, or 437)\n"
+    "  --allow-stale-indexes  allow changes to tables other programs index\n"
     "  --help, --version  show this text, or the version\n";
 
 namespace {
@@ -55,6 +56,7 @@ enum Option {
   OPT_RAW,
   OPT_TIME,
   OPT_IDLE,
+  OPT_ALLOW_STALE_INDEXES,
   OPT_HELP,
   OPT_VERSION,
 };
@@ -73,6 +75,7 @@ const struct option LONG_OPTIONS[] = {
     {"raw", no_argument, nullptr, OPT_RAW},
     {"time", required_argument, nullptr, OPT_TIME},
     {"idle", required_argument, nullptr, OPT_IDLE},
+    {"allow-stale-indexes", no_argument, nullptr, OPT_ALLOW_STALE_INDEXES},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -251,6 +254,9 @@ HostOptionsResult take_option(int option, const char *value, const HostEnvironme
       break;
     case OPT_RAW:
       options->raw_socket = true;
+      break;
+    case OPT_ALLOW_STALE_INDEXES:
+      options->allow_stale_indexes = true;
       break;
     case OPT_TIME:
       if (!parse_minutes(value, &options->time_limit_ms))

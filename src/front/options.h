@@ -63,6 +63,7 @@ struct HostOptions {
   // --raw: the drop file's socket carries no telnet (an SSH pass-through, a
   // plain TCP listener): nothing is negotiated on it.
   bool raw_socket;
+  bool allow_stale_indexes;               // --allow-stale-indexes
   // The caller's time left in milliseconds, 0 for no limit.
   uint64_t time_limit_ms;
   uint32_t idle_seconds;  // 0: the door never leaves an idle caller

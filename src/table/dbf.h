@@ -61,6 +61,10 @@ struct DbfField {
   int16_t null_bit; // its bit in the _NullFlags field when it may be null, else -1
 };
 
+// The table's flags, header byte 28 (DbfTable::table_flags).
+constexpr uint8_t DBF_TABLE_HAS_INDEX = 0x01;  // a production index (.MDX, .CDX) is kept
+constexpr uint8_t DBF_TABLE_HAS_MEMO = 0x02;   // Visual FoxPro: a memo file is kept
+
 // Visual FoxPro's field flags, descriptor byte 18.
 constexpr uint8_t DBF_FIELD_SYSTEM = 0x01;    // hidden from the user (_NullFlags)
 constexpr uint8_t DBF_FIELD_NULLABLE = 0x02;  // may hold no value at all (null)

@@ -16,8 +16,7 @@ constexpr int DBF_LANGUAGE_AT = 29;
 // Byte 28: the table's flags (dBASE IV: a production index; Visual FoxPro: also a memo
 // file, 0x02, and a database container, 0x04).
 constexpr int DBF_TABLE_FLAGS_AT = 28;
-constexpr uint8_t DBF_TABLE_HAS_INDEX = 0x01;
-constexpr uint8_t DBF_TABLE_HAS_MEMO = 0x02;
+
 constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the header
 constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
 constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator

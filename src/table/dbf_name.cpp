@@ -89,3 +89,27 @@ DbfNameResult dbf_name_resolve(const char *path, char *out, size_t size, char *o
   }
   return found > 1 ? DBF_NAME_AMBIGUOUS : DBF_NAME_OTHER_CASE;
 }
+
+bool dbf_name_index_beside(const char *table_path, char *out, size_t size) {
+  if (size > 0) out[0] = 0;
+  const char *file = dbf_name_file_part(table_path);
+  const char *dot = strrchr(file, '.');
+  const size_t base = dot ? size_t(dot - table_path) : strlen(table_path);
+  static const char *const EXTENSIONS[] = {".MDX", ".NDX", ".NTX", ".CDX", ".IDX"};
+  for (const char *extension : EXTENSIONS) {
+    char wanted[1024];
+    if (base + 5 > sizeof wanted) return false;
+    memcpy(wanted, table_path, base);
+    memcpy(wanted + base, extension, 5);
+    char found[1024], other[2];
+    DbfNameResult result = dbf_name_resolve(wanted, found, sizeof found, other, sizeof other);
+    struct stat st;
+    // Two files differing in case only are an index all the same.
+    if (result == DBF_NAME_OTHER_CASE || result == DBF_NAME_AMBIGUOUS ||
+        (result == DBF_NAME_EXACT && stat(found, &st) == 0)) {
+      snprintf(out, size, "%s", found);
+      return true;
+    }
+  }
+  return false;
+}

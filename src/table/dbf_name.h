@@ -27,6 +27,11 @@ bool dbf_name_with_extension(const char *path, char *out, size_t size);
 // Whether a and b are the same name but for the case of ASCII letters.
 bool dbf_name_same_but_case(const char *a, const char *b);
 
+// Another program's index of the table: the first file beside it of the table's base
+// name with .MDX, .NDX, .NTX, .CDX or .IDX, in any case, into out (size bytes). False
+// when there is none (out is then "").
+bool dbf_name_index_beside(const char *table_path, char *out, size_t size);
+
 // The extension rule, then the lookup in the file's directory. out (size bytes)
 // receives the name to open: the name as made for DBF_NAME_EXACT and
 // DBF_NAME_MISSING, the file found for DBF_NAME_OTHER_CASE, and for

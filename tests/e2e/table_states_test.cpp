@@ -329,4 +329,88 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
   }
 }
 
+// --- Other programs' indexes -------------------------------------------------------
+
+// An index file of the table's name beside it, in any case, or the production-index
+// flag in its header: the table is browsed, naming the index.
+TEST(OtherProgramsIndexes, ATableWithAnIndexIsOnlyBrowsed) {
+  const std::string plain = table_bytes(contacts_spec());
+  std::string flagged = plain;
+  flagged[28] = 0x01;
+  TableSpec fox = typed_spec(0xF5);
+  std::string fox_flagged = table_bytes(fox);
+  fox_flagged[28] = 0x01;
+  const std::vector<BrowseOnlyCase> cases = {
+      {"an .MDX", "PHONES.DBF", plain, {{"PHONES.MDX", "index"}},
+       "index file PHONES.MDX would not learn of changes", "Record  1/3"},
+      {"an .ndx in lower case", "PHONES.DBF", plain, {{"phones.ndx", "index"}},
+       "index file phones.ndx would not learn of changes", "Record  1/3"},
+      {"an .Ntx", "phones.dbf", plain, {{"phones.Ntx", "index"}},
+       "index file phones.Ntx would not learn of changes", "Record  1/3"},
+      {"a .CDX", "PHONES.DBF", plain, {{"PHONES.CDX", "index"}},
+       "index file PHONES.CDX would not learn of changes", "Record  1/3"},
+      {"an .IDX", "PHONES.DBF", plain, {{"Phones.idx", "index"}},
+       "index file Phones.idx would not learn of changes", "Record  1/3"},
+      {"the dBASE IV flag", "PHONES.DBF", flagged, {},
+       "production index PHONES.MDX named by its header would not learn of changes", "Record  1/3"},
+      {"the FoxPro flag", "TYPED.DBF", fox_flagged, {},
+       "production index TYPED.CDX named by its header would not learn of changes", "Record  1/2"},
+  };
+  for (const BrowseOnlyCase &c : cases) expect_browse_only(c);
+}
+
+// Files of another name, or another extension, are no index of the table.
+TEST(OtherProgramsIndexes, OtherFilesBesideItAreNoIndex) {
+  TempDir dir;
+  const std::string table = dir.file("PHONES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(contacts_spec())));
+  for (const char *name : {"OTHER.MDX", "PHONES.BAK", "PHONES.DBT", "PHONESX.NDX"})
+    ASSERT_TRUE(write_file(dir.file(name), "x"));
+  SessionResult r = run_session({table, "add"}, " " + ADD_DAN + "X ");
+  EXPECT_EQ(r.errors, "");
+  EXPECT_NE(r.log.find("ROWLEX + Rec 4 ADDed"), std::string::npos) << r.log;
+}
+
+// With --allow-stale-indexes the caller's rights stand, and the Open lines say that
+// the indexes will need rebuilding.
+TEST(OtherProgramsIndexes, TheSysopMayAllowChanges) {
+  struct Case {
+    const char *name;
+    bool flag;
+    const char *beside;
+    std::string note;
+  } cases[] = {{"an index file", false, "PHONES.MDX", "index file PHONES.MDX will need rebuilding after changes"},
+               {"the flag", true, nullptr, "production index PHONES.MDX named by its header will need rebuilding after changes"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string table = dir.file("PHONES.DBF");
+    TableSpec spec = contacts_spec();
+    std::string bytes = table_bytes(spec);
+    if (c.flag) bytes[28] = 0x01;
+    ASSERT_TRUE(write_file(table, bytes));
+    if (c.beside) ASSERT_TRUE(write_file(dir.file(c.beside), "index"));
+    SessionOptions opts;
+    opts.allow_stale_indexes = true;
+    SessionResult r = run_session({table, "add"}, " " + ADD_DAN + "X ", opts);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "rowlex: " + table + ": " + c.note + "\n");
+    std::vector<std::string> lines = log_texts(r.log);
+    ASSERT_GE(lines.size(), 2u) << r.log;
+    EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
+    EXPECT_EQ(lines[1], "ROWLEX ! " + table + ": " + c.note);
+    EXPECT_NE(r.log.find("ROWLEX + Rec 4 ADDed"), std::string::npos) << r.log;
+    EXPECT_EQ(read_file(table).substr(CONTACTS_HEADER + 3 * CONTACTS_RECORD, CONTACTS_RECORD),
+              record_bytes(spec, {"Dan", "444", "Lund"}));
+  }
+  // Without rights nothing would change: the door says nothing of the index.
+  TempDir dir;
+  const std::string table = dir.file("PHONES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(contacts_spec())));
+  ASSERT_TRUE(write_file(dir.file("PHONES.MDX"), "index"));
+  SessionResult r = run_session({table}, " X ");
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.log.find("index"), std::string::npos) << r.log;
+}
+
 }  // namespace

@@ -38,6 +38,7 @@ static void copy_text(char *to, size_t size, const std::string &from) {
   copy_text(system.system_name, sizeof system.system_name, opts.bbs);
   copy_text(system.sysop_name, sizeof system.sysop_name, opts.sysop);
   copy_text(system.codepage, sizeof system.codepage, opts.codepage);
+  system.allow_stale_indexes = opts.allow_stale_indexes;
   host_set_system(&system);
 
   HostSettings settings{};
