@@ -16,8 +16,8 @@ const char HOST_VERSION_TEXT[] = "rowlex " ROWLEX_VERSION;
 
 const char HOST_OPTIONS_HELP_TEXT[] =
     "Usage: rowlex [options] <path>filename [add] [edit] [del] [f]\n"
-    "Shows one dBASE III table to a BBS caller. The words add, edit and del give\n"
-    "the caller those rights; f writes each search to the log.\n"
+    "Shows one dBASE or FoxPro table to a BBS caller; add, edit, del give those\n"
+    "rights, f writes each search to the log.\n"
     "\n"
     "Options (before the table path):\n"
     "  --dropfile FILE  read the caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF\n"
@@ -26,8 +26,7 @@ const char HOST_OPTIONS_HELP_TEXT[] =
     "  --stdio          stay on standard I/O even where DOOR32.SYS names a socket\n"
     "  --raw            DOOR32.SYS's socket is no telnet: nothing is negotiated\n"
     "  --user NAME      the caller's name (default: drop file, $USER, Sysop)\n"
-    "  --lines N        screen length, 0 to 999 (default: drop file, the terminal's\n"
-    "                   rows or the telnet window, else 24)\n"
+    "  --lines N        screen length, 0 to 999 (default: drop file, terminal, 24)\n"
     "  --bbs NAME       the BBS's name (default: drop file, its software, Local BBS)\n"
     "  --sysop NAME     the sysop's name (default: drop file, else none named)\n"
     "  --time MINUTES   time left, such as 2.5; 0: none (default: drop file, none)\n"
