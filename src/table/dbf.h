@@ -137,6 +137,8 @@ struct DbfTable {
   // bounded by DBF_LOCK_WAIT_LIMIT_MS.
   DbfLockWait lock_wait;
   void *lock_wait_context;
+  // Between dbf_lock and dbf_unlock: the changes below find the lock held and leave it.
+  bool lock_held;
 };
 
 // Opens table->name (filled in by the caller; a name without a NUL in its 80 bytes is
@@ -179,9 +181,9 @@ int dbf_refresh_count(DbfTable *table);
 
 // The table's write lock, for a change that spans the table and a file beside it (a
 // memo file): waited for as every change waits for it. DBF_OK with the lock held,
-// DBF_LOCKED, or DBF_WRITE_FAILED (the table is closed, or locking failed). The
-// changes above and below take and let go of the lock themselves: call none of them
-// while holding it.
+// DBF_LOCKED, or DBF_WRITE_FAILED (the table is closed, or locking failed). A change
+// made while it is held (a record write after the memo it points to) finds the lock
+// held and leaves it held, so that the whole change is one for every other writer.
 int dbf_lock(DbfTable *table);
 void dbf_unlock(DbfTable *table);
 

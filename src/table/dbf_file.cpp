@@ -106,6 +106,7 @@ static int try_lock(int fd, short type) {
 // or the hook gave up, DBF_WRITE_FAILED when locking itself failed. A signal cuts the
 // step short, so that the hook hears of it at once.
 static int lock_table(DbfTable *table) {
+  if (table->lock_held) return DBF_OK;  // inside dbf_lock: the caller's lock holds
   const uint64_t start = table->io->clock_ms();
   bool first = true;
   for (;;) {
@@ -123,15 +124,21 @@ static int lock_table(DbfTable *table) {
   }
 }
 
-static void unlock_table(const DbfTable *table) { try_lock(table->fd, F_UNLCK); }
+static void unlock_table(const DbfTable *table) {
+  if (!table->lock_held) try_lock(table->fd, F_UNLCK);
+}
 
 int dbf_lock(DbfTable *table) {
   if (table->state == DBF_CLOSED) return DBF_WRITE_FAILED;
-  return lock_table(table);
+  int result = lock_table(table);
+  if (result == DBF_OK) table->lock_held = true;
+  return result;
 }
 
 void dbf_unlock(DbfTable *table) {
-  if (table->state != DBF_CLOSED) unlock_table(table);
+  if (table->state == DBF_CLOSED) return;
+  table->lock_held = false;
+  unlock_table(table);
 }
 
 // The record count in the file's own header at this moment.
@@ -221,6 +228,7 @@ static void release(DbfTable *table) {
   if (table->fd >= 0) close(table->fd);
   table->fd = -1;
   table->state = DBF_CLOSED;
+  table->lock_held = false;
 }
 
 
@@ -259,6 +267,7 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   table->record = nullptr;
   table->cache = DbfReadCache{};
   table->header_count = 0;
+  table->lock_held = false;
 
   int result = dbf_file_open(table->name, table->read_only, &table->fd, &table->open_errno);
   if (result != DBF_OK) return result;

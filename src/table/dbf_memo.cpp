@@ -396,3 +396,19 @@ int dbf_memo_append(DbfTable *table, DbfMemo *memo, const char *text, size_t len
   dbf_unlock(table);
   return result;
 }
+
+int dbf_memo_mark(const DbfMemo *memo, DbfMemoMark *mark) {
+  if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
+  bool failed = false;
+  if (!file_size(memo, &mark->size)) return DBF_WRITE_FAILED;
+  if (read_fully(memo, mark->next_free, 4, 0, &failed) != 4) return DBF_WRITE_FAILED;
+  return DBF_OK;
+}
+
+int dbf_memo_put_back(DbfMemo *memo, const DbfMemoMark *mark) {
+  if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
+  bool back = write_fully(memo, mark->next_free, 4, 0) == 4;
+  back = ftruncate(memo->fd, off_t(mark->size)) == 0 && back;
+  back = sync_file(memo) && back;
+  return back ? DBF_OK : DBF_WRITE_DAMAGED;
+}

@@ -136,3 +136,16 @@ int dbf_memo_append(DbfTable *table, DbfMemo *memo, const char *text, size_t len
 // writers of the memo file out.
 int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
                            size_t field_length);
+
+// Where a memo file stands before appends (its size and its header's next free
+// block), so that the change they were made for can be given up. Taken and used with
+// the table's lock held throughout. DBF_OK, or DBF_WRITE_FAILED when it cannot be read.
+struct DbfMemoMark {
+  uint64_t size;
+  uint8_t next_free[4];
+};
+int dbf_memo_mark(const DbfMemo *memo, DbfMemoMark *mark);
+// Puts the memo file back as the mark found it: cut to its size, the header's next
+// free block put back, synced. DBF_OK, or DBF_WRITE_DAMAGED when that fails (which
+// leaves at worst blocks no field points to).
+int dbf_memo_put_back(DbfMemo *memo, const DbfMemoMark *mark);
