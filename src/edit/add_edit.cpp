@@ -5,6 +5,8 @@
 
 #include "edit/edit.h"
 #include "edit/entry.h"
+#include "edit/memo_editor.h"
+#include "edit/memo_entry.h"
 #include "edit/notices.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
@@ -26,18 +28,21 @@ struct Entry {
   Session &session;
   EditMode mode;
   EntryValues values;
+  MemoEntry memos;  // the memo texts typed, and the memo file
 };
 
 using EntrySlot = EntryValue;
 
 EntrySlot &slot(Entry &e, int n) { return e.values.items[n - 1]; }
 
-void set_slot(Entry &e, int n, const char *text) {
+void set_slot_bytes(Entry &e, int n, const char *bytes, size_t size) {
   EntrySlot &s = slot(e, n);
-  s.size = strnlen(text, ENTRY_VALUE_SIZE - 1);
-  memcpy(s.text, text, s.size);
+  s.size = size < ENTRY_VALUE_SIZE - 1 ? size : ENTRY_VALUE_SIZE - 1;
+  memcpy(s.text, bytes, s.size);
   s.text[s.size] = '\0';
 }
+
+void set_slot(Entry &e, int n, const char *text) { set_slot_bytes(e, n, text, strnlen(text, ENTRY_VALUE_SIZE - 1)); }
 
 const DbfField &field(const Session &s, int n) { return s.table.fields[n - 1]; }
 
@@ -51,10 +56,82 @@ CommandEnd no_memory(Session &s) {
   return show_current_record(s);
 }
 
-// Types a new value for field n through the routine of its type letter. A memo field
-// or one of an unknown type letter has no routine; value is then left empty.
-void enter_value(const Session &s, int n, char *value, int16_t question_number, bool add) {
-  const DbfField &f = field(s, n);
+// Why a memo is not changed: the memo file (by the result of its open), the memo
+// itself (by the result of its read), or the editor's bound. In Edit the caller reads
+// it before the review comes back; in Add the questions go on below it.
+void memo_refused(Entry &e, int result, bool add) {
+  const DbfMemo &memo = e.memos.memo;
+  const char *file = strrchr(memo.name, '/') ? strrchr(memo.name, '/') + 1 : memo.name;
+  set_colour(12, 0);
+  switch (result) {
+    case DBF_MEMO_MISSING:
+      host_printf("Memo file %s not found: memos can't be changed!\n", file);
+      break;
+    case DBF_CANNOT_OPEN:
+      host_printf("Memo file %s can't be opened: memos can't be changed!\n", file);
+      break;
+    case DBF_MEMO_NOT_OPEN:
+      host_printf("This table has no memo file: memos can't be changed!\n");
+      break;
+    case DBF_MEMO_PART:
+      host_printf("This memo is longer than %lu bytes: it stays as it is!\n",
+                  static_cast<unsigned long>(MEMO_TEXT_LIMIT));
+      break;
+    case DBF_MEMO_BAD_TEXT:
+      host_printf("This memo holds no text: it stays as it is!\n");
+      break;
+    default:
+      host_printf("This memo can't be read: it stays as it is!\n");
+      break;
+  }
+  set_colour(7, 0);
+  if (!add) press_a_key();
+}
+
+// Memo field n in the line editor: the text typed so far in this command, or in Edit
+// the memo the record points to. A text saved there is kept for the record's save;
+// an abort keeps what was there.
+void enter_memo(Entry &e, int n, bool add) {
+  Session &s = e.session;
+  MemoEntryText *text = memo_entry_text(&e.memos, n);
+  if (!text) return;
+  int result = memo_entry_open(&e.memos, &s.table);
+  if (result != DBF_OK) {
+    memo_refused(e, result, add);
+    return;
+  }
+  if (!text->changed && add) {
+    text->length = 0;
+  } else if (!text->changed) {
+    DbfMemoText info;
+    result = dbf_memo_read(&e.memos.memo, slot(e, n).text, field(s, n).length, text->text,
+                           sizeof text->text, &info);
+    if (result == DBF_OK && info.type != 1) result = DBF_MEMO_BAD_TEXT;
+    if (result != DBF_OK) {
+      memo_refused(e, result, add);
+      return;
+    }
+    text->length = info.length;
+  }
+  MemoEditor ed;
+  memo_editor_start(&ed, e.memos.work, MEMO_TEXT_LIMIT, MEMO_SCREEN_WIDTH, s.codepage.codepage.utf8);
+  if (!memo_editor_load(&ed, text->text, text->length)) {
+    memo_refused(e, DBF_MEMO_PART, add);
+    return;
+  }
+  size_t saved = 0;
+  if (memo_edit(&ed, s.screen_extra, &saved) != MEMO_EDIT_SAVED) return;
+  memcpy(text->text, ed.text, saved);
+  text->text[saved] = '\0';
+  text->length = saved;
+  text->changed = true;
+}
+
+// Types a new value for field n through the routine of its type letter; a memo field
+// goes to the line editor. A field of an unknown type letter has no routine; value is
+// then left empty.
+void enter_value(Entry &e, int n, char *value, int16_t question_number, bool add) {
+  const DbfField &f = field(e.session, n);
   value[0] = '\0';
   switch (f.type) {
     case 'C': enter_character_field(value, f.length, question_number); break;
@@ -64,12 +141,21 @@ void enter_value(const Session &s, int n, char *value, int16_t question_number, 
       break;
     case 'D': enter_date_field(value, question_number); break;
     case 'L': enter_logical_field(value); break;
-    case 'M':
-      host_printf("Memo's NOT supported!\n");
-      if (!add) press_a_key();
-      break;
+    case 'M': enter_memo(e, n, add); break;
     default: break;
   }
+}
+
+// What the review shows of a field: its value, or for a memo typed in this command
+// the first line of its text.
+const char *review_value(Entry &e, int n, char *line, size_t size) {
+  const MemoEntryText *text = field(e.session, n).type == 'M' ? memo_entry_text(&e.memos, n) : nullptr;
+  if (!text || !text->changed) return slot(e, n).text;
+  size_t length = 0;
+  while (length + 1 < size && length < text->length && text->text[length] != '\r') length++;
+  memcpy(line, text->text, length);
+  line[length] = '\0';
+  return line;
 }
 
 void review_header(const Entry &e) {
@@ -103,12 +189,17 @@ char review_entry(Entry &e, int *counter) {
     set_colour(2, 0);
     host_printf("\r\n%-3d %-11s: ", n, field(s, n).name);
     set_colour(7, 0);
-    // A date as the record view will show it once saved.
+    // A date as the record view will show it once saved; a memo typed in this
+    // command by its first line.
     const EntrySlot &value = slot(e, n);
     char date[FIELD_TEXT_SIZE];
-    if (field(s, n).type == 'D')
+    char line[ENTRY_VALUE_SIZE];
+    const char *shown = review_value(e, n, line, sizeof line);
+    if (field(s, n).type == 'D') {
       format_date_display(reinterpret_cast<const uint8_t *>(value.text), value.size, date);
-    host_printf("%-60.60s ", field(s, n).type == 'D' ? date : value.text);
+      shown = date;
+    }
+    host_printf("%-60.60s ", shown);
   }
   const int lines = pager.lines;
   set_colour(0, 0);
@@ -144,8 +235,9 @@ void choose_field(Entry &e, int16_t question_number) {
   uint32_t n = leading_number(value);
   if (n == 0 || n > s.table.field_count) return;
   int number = int(n);
-  host_printf("\n\n%-11s: %-60.60s \n", field(s, number).name, slot(e, number).text);
-  enter_value(s, number, value, question_number, false);
+  char line[ENTRY_VALUE_SIZE];
+  host_printf("\n\n%-11s: %-60.60s \n", field(s, number).name, review_value(e, number, line, sizeof line));
+  enter_value(e, number, value, question_number, false);
   if (field(s, number).type != 'M') set_slot(e, number, value);
 }
 
@@ -158,8 +250,11 @@ bool put_slot(Entry &e, int n) {
   char laid_out[ENTRY_VALUE_SIZE];
   memset(laid_out, ' ', f.length);
   const EntrySlot &s = slot(e, n);
-  // Never the first bytes of a character without its last (UTF-8 tables).
-  memcpy(laid_out, s.text, dbf_codepage_fit(e.session.codepage.codepage, s.text, s.size, f.length));
+  // Never the first bytes of a character without its last (UTF-8 tables); a memo
+  // field's block number is no text.
+  const size_t fit = f.type == 'M' ? (s.size < f.length ? s.size : f.length)
+                                   : dbf_codepage_fit(e.session.codepage.codepage, s.text, s.size, f.length);
+  memcpy(laid_out, s.text, fit);
   bool changed = memcmp(table->record + f.place, laid_out, f.length) != 0;
   dbf_put_field(table, int16_t(n), laid_out);
   return changed;
@@ -177,22 +272,71 @@ int save_changed_fields(Entry &e) {
   return dbf_write_fields(table, s.current_record, changed, count);
 }
 
-CommandEnd save_entry(Entry &e) {
+bool memos_changed(const Entry &e) {
+  for (uint16_t i = 0; i < e.memos.count; ++i)
+    if (e.memos.texts[i].changed) return true;
+  return false;
+}
+
+// The memo texts saved in the editor, appended to the memo file (the table's lock
+// held): each memo field's slot then holds its new block number, blank for an empty
+// memo. A failure leaves the earlier appends for the caller to put back.
+int append_memos(Entry &e) {
+  for (uint16_t i = 0; i < e.memos.count; ++i) {
+    const MemoEntryText &text = e.memos.texts[i];
+    if (!text.changed) continue;
+    const DbfField &f = field(e.session, text.field);
+    char pointer[ENTRY_VALUE_SIZE];
+    memcpy(pointer, slot(e, text.field).text, f.length);
+    int result = dbf_memo_append_locked(&e.memos.memo, text.text, text.length, pointer, f.length);
+    if (result != DBF_OK) return result;
+    set_slot_bytes(e, text.field, pointer, f.length);
+  }
+  return DBF_OK;
+}
+
+// The record written: appended whole in Add, its changed fields merged in Edit.
+int write_record(Entry &e) {
   Session &s = e.session;
   DbfTable *table = &s.table;
-  int result;
-  uint32_t record = s.current_record;
-  if (e.mode == MODE_ADD) {
-    // The record is laid out whole in the buffer and appended in one piece, so that
-    // no blank record is ever counted on its own.
-    dbf_blank_record(table);
-    for (int n = 1; n <= table->field_count; ++n) put_slot(e, n);
-    result = dbf_append_record(table);
-    record = session_record_count(s) + (result == DBF_OK ? 0 : 1);
-    if (result == DBF_OK) s.current_record = record;
-  } else {
-    result = save_changed_fields(e);
+  if (e.mode == MODE_EDIT) return save_changed_fields(e);
+  // The record is laid out whole in the buffer and appended in one piece, so that
+  // no blank record is ever counted on its own.
+  dbf_blank_record(table);
+  for (int n = 1; n <= table->field_count; ++n) put_slot(e, n);
+  int result = dbf_append_record(table);
+  if (result == DBF_OK) s.current_record = session_record_count(s);
+  return result;
+}
+
+// With memos typed, the whole save is one change under the table's lock: the memo
+// texts go behind the memo file's last block and are synced, then the record that
+// points to them is written. When any step fails, the memo file is put back as it
+// was (its size and next free block) and the record is as the engine left it: not
+// written.
+int save_record(Entry &e) {
+  DbfTable *table = &e.session.table;
+  if (!memos_changed(e)) return write_record(e);
+  int result = memo_entry_open(&e.memos, table);
+  if (result != DBF_OK) return result;
+  result = dbf_lock(table);
+  if (result != DBF_OK) return result;
+  DbfMemoMark mark;
+  result = dbf_memo_mark(&e.memos.memo, &mark);
+  if (result == DBF_OK) {
+    result = append_memos(e);
+    if (result == DBF_OK) result = write_record(e);
+    if (result != DBF_OK) dbf_memo_put_back(&e.memos.memo, &mark);
   }
+  dbf_unlock(table);
+  return result;
+}
+
+CommandEnd save_entry(Entry &e) {
+  Session &s = e.session;
+  int result = save_record(e);
+  // The number the record has, or would have had.
+  uint32_t record = e.mode == MODE_ADD && result != DBF_OK ? session_record_count(s) + 1 : s.current_record;
   clear_screen();
   if (result == DBF_OK) {
     show_saved_notice();
@@ -246,14 +390,15 @@ CommandEnd add_values(Entry &e) {
     int16_t question_number = as_question(n);
     set_colour(7, 0);
     host_printf("\n%-11s", f.name);
-    enter_value(s, n, value, question_number, true);
+    enter_value(e, n, value, question_number, true);
     // Only an empty answer to the first field abandons: nothing is written.
     bool abandon = n < 2 && (f.type == 'L' ? strcmp(value, " ") == 0
                                            : (f.type == 'C' || f.type == 'N' || f.type == 'F' || f.type == 'D') &&
                                                  value[0] == '\0');
     if (abandon) return show_current_record(s);
     if (f.type == 'C') host_printf("\n");
-    set_slot(e, n, value);
+    // A memo's field keeps its slot (blank in Add) until the save appends the text.
+    if (f.type != 'M') set_slot(e, n, value);
   }
   host_printf("\n\n");
   press_a_key();
@@ -279,9 +424,14 @@ CommandEnd edit_values(Entry &e) {
 // A command's value store is reserved for it and released when it ends, however it
 // ends (no error ends it early; a hang-up ends the run itself).
 CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entry &)) {
-  Entry e{s, mode, {nullptr, 0, 0, nullptr}};
+  Entry e{s, mode, {nullptr, 0, 0, nullptr}, {}};
   if (!entry_values_reserve(&e.values, s.table.field_count, s.pages)) return no_memory(s);
+  if (!memo_entry_reserve(&e.memos, &s.table, s.pages)) {
+    entry_values_release(&e.values);
+    return no_memory(s);
+  }
   CommandEnd end = command(e);
+  memo_entry_release(&e.memos);
   entry_values_release(&e.values);
   return end;
 }

@@ -52,7 +52,8 @@ TEST(AddCommand, EveryFieldTypeIsAskedInTurn) {
   EXPECT_EQ(s.row(14), "OK         Logical (Y or T = TRUE,  N or F = FALSE)");
   EXPECT_EQ(s.row(15), "y");
   EXPECT_EQ(s.cell(15, 0).fg, 14);
-  EXPECT_EQ(s.row(17), "NOTES      Memo's NOT supported!");
+  // The people table has no memo file beside it.
+  EXPECT_EQ(s.row(17), "NOTES      Memo file PEOPLE.DBT not found: memos can't be changed!");
   int pause = s.find_row(" press a key");
   EXPECT_EQ(pause, 20);
 }
@@ -284,9 +285,9 @@ TEST(EditCommand, MemoFieldKeepsItsBytes) {
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
   SessionResult r = session({path, "edit"}, "N" "E5\r" " " "S" + EXIT);
-  Screen memo = screen_at(r.output, "Memo's NOT supported!");
+  Screen memo = screen_at(r.output, "memos can't be changed!");
   EXPECT_GE(memo.find_row("NOTES      : 0000000002"), 0);
-  EXPECT_GE(memo.find_row("Memo's NOT supported!"), 0);
+  EXPECT_GE(memo.find_row("Memo file PEOPLE.DBT not found: memos can't be changed!"), 0);
   EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 2 EDITed\n"), 1);
   EXPECT_EQ(read_file(path), rewritten(spec));
 }

@@ -1,0 +1,218 @@
+// Memo fields in Add and Edit: the line editor opened on the memo the record points
+// to, the text saved into the memo file beside the table and read back by
+// python3-dbfread, aborts and refusals that change nothing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "edit_fixture.h"
+#include "table/dbf_io.h"
+
+namespace {
+
+using namespace edit_test;
+
+const std::string EXIT = "X ";
+// The kinds of memo file the door's tables come with (the door opens dBASE III
+// tables, version 0x83 with a .DBT).
+const char *const KINDS[] = {"dbase3"};
+
+std::string unhex(const std::string &hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+bool run_script(const std::string &mode, const std::string &argument, std::string *out) {
+  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/table/memo_tables.py " +
+                        mode + " '" + argument + "'";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, got);
+  return pclose(pipe) == 0;
+}
+
+// The memo texts of the NOTES field, record by record, as python3-dbfread reads them.
+std::vector<std::string> dbfread_notes(const std::string &table) {
+  std::string out;
+  EXPECT_TRUE(run_script("read", table, &out)) << out;
+  std::vector<std::string> texts;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    size_t c = line.rfind('\t');
+    if (c != std::string::npos) texts.push_back(unhex(line.substr(c + 1)));
+  }
+  return texts;
+}
+
+std::string memo_file_of(const TempDir &dir, const char *kind) {
+  return dir.file(std::string(kind) + (std::string(kind) == "foxpro" || std::string(kind) == "vfp" ? ".fpt" : ".dbt"));
+}
+
+TableSpec with_record(TableSpec spec, int n, const std::vector<std::string> &values) {
+  spec.records[n - 1] = record_bytes(spec, values);
+  return spec;
+}
+
+// A run that rewrote a record and appended none: the header is dated today and a
+// second end mark stands behind the first.
+std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)) + "\x1a"; }
+
+struct MemoTables : testing::Test {
+  TempDir dir;
+  void SetUp() override {
+    std::string out;
+    ASSERT_TRUE(run_script("make", dir.path, &out)) << out;
+  }
+  std::string table(const char *kind) { return dir.file(std::string(kind) + ".dbf"); }
+};
+
+TEST_F(MemoTables, EditOpensTheMemoAndSavesTheText) {
+  for (const char *kind : KINDS) {
+    SCOPED_TRACE(kind);
+    const std::string path = table(kind);
+    const std::vector<std::string> before = dbfread_notes(path);
+    ASSERT_EQ(before.size(), 8u);
+    // NOTES is field 2; a line typed at the end, Enter on an empty line, Save; then the
+    // record's Save.
+    SessionResult r = session({path, "edit"}, "E2\r" "More, later.\r" "\r" "S" "S" + EXIT);
+    Screen editor = screen_at(r.output, "More, later.");
+    EXPECT_GE(editor.find_row("  1: Calls back after six."), 0) << editor.text();
+    EXPECT_GE(editor.find_row("  2: More, later."), 0);
+    Screen review = screen_at(r.output, "ancel ");
+    EXPECT_EQ(review.row(5), "2   NOTES      : Calls back after six.");
+    EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 1 EDITed\n"), 1) << r.log;
+    std::vector<std::string> after = dbfread_notes(path);
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(after[0], "Calls back after six.\r\nMore, later.");
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  }
+}
+
+TEST_F(MemoTables, AnAbortedEditChangesNeitherFile) {
+  const std::string path = table("dbase3");
+  const std::string dbf = read_file(path), dbt = read_file(memo_file_of(dir, "dbase3"));
+  SessionResult r = session({path, "edit"}, "E2\r" "typed\r" "\r" "A" "S" + EXIT);
+  EXPECT_NE(r.output.find("Record SAVED!"), std::string::npos);
+  EXPECT_EQ(read_file(memo_file_of(dir, "dbase3")), dbt);
+  // The header's date aside, and the second end mark a rewrite leaves.
+  EXPECT_EQ(read_file(path).substr(32), dbf.substr(32) + "\x1a");
+}
+
+TEST_F(MemoTables, AddAsksTheMemoWithTheEditor) {
+  for (const char *kind : KINDS) {
+    SCOPED_TRACE(kind);
+    const std::string path = table(kind);
+    const std::string memo_before = read_file(memo_file_of(dir, kind));
+    // A memo typed, and one left empty (Save at once): that field stays blank.
+    SessionResult r = session({path, "add"}, "A" "New\r" "First line\rsecond\r" "\r" "S" " " "S" +
+                                                 std::string("A" "Empty\r" "\r" "S" " " "S") + EXIT);
+    EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 9 ADDed\n"), 1) << r.log;
+    EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 10 ADDed\n"), 1) << r.log;
+    Screen review = screen_at(r.output, "ancel ");
+    EXPECT_EQ(review.row(5), "2   NOTES      : First line");
+    std::vector<std::string> after = dbfread_notes(path);
+    ASSERT_EQ(after.size(), 10u);
+    EXPECT_EQ(after[8], "First line\r\nsecond");
+    EXPECT_EQ(after[9], "");
+  }
+}
+
+TEST_F(MemoTables, AMemoPastTheEditorsBoundStaysAsItIs) {
+  const std::string path = table("dbase3");
+  const std::string dbt = read_file(memo_file_of(dir, "dbase3"));
+  // Record 8 holds 70,000 bytes.
+  SessionResult r = session({path, "edit"}, "B" "E2\r" " " "S" + EXIT);
+  EXPECT_GE(screen_at(r.output, "it stays as it is!").find_row("This memo is longer than 32768 bytes: it stays as it is!"), 0);
+  EXPECT_EQ(read_file(memo_file_of(dir, "dbase3")), dbt);
+  EXPECT_EQ(dbfread_notes(path)[7], std::string(70000, 'w'));
+}
+
+TEST(MemoEntry, WithoutItsMemoFileMemosAreRefusedAndOtherFieldsChange) {
+  TempDir dir;
+  TableSpec spec = people_spec();
+  std::string path = write_table(dir, "PEOPLE.DBF", spec);
+  // The memo field (5), a key, then field 1 changed and saved.
+  SessionResult r = session({path, "edit"}, "E5\r" " " "E" "1\r" "Zed\r" "S" + EXIT);
+  Screen s = screen_at(r.output, "memos can't be changed!");
+  int row = s.find_row("Memo file PEOPLE.DBT not found: memos can't be changed!");
+  ASSERT_GE(row, 0) << s.text();
+  EXPECT_EQ(s.cell(row, 0).fg, 12);
+  EXPECT_EQ(read_file(path), rewritten(with_record(spec, 1, {"Zed", "19700101", "   12.50", "T", "0000000001"})));
+  // Add says so at the memo's question and goes on; the field stays blank.
+  r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y" " " "S" + EXIT);
+  Screen s_add = screen_at(r.output, "memos can't be changed!");
+  EXPECT_GE(s_add.find_row("NOTES      Memo file PEOPLE.DBT not found: memos can't be changed!"), 0);
+  EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 3 ADDed\n"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The k-th write or sync from the start of the run fails (0: none).
+int failing_write = 0, failing_sync = 0;
+int writes = 0, syncs = 0;
+
+ssize_t counted_write(int fd, const void *buffer, size_t size, off_t offset) {
+  if (++writes == failing_write) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return pwrite(fd, buffer, size, offset);
+}
+
+int counted_sync(int fd) {
+  if (++syncs == failing_sync) {
+    errno = EIO;
+    return -1;
+  }
+  return fdatasync(fd);
+}
+
+// A failing write or sync at each step of a memo's save, from its first block to
+// the record that points to it: NOT saved, and the table and the memo file as they
+// were; past the last step the save goes through.
+TEST_F(MemoTables, AFailureAtAnyStepOfTheSaveLeavesBothFilesAsTheyWere) {
+  static DbfIo io = DBF_SYSTEM_IO;
+  io.write_at = counted_write;
+  io.sync = counted_sync;
+  const std::string path = table("dbase3");
+  const std::string memo_path = memo_file_of(dir, "dbase3");
+  const std::string dbf = read_file(path), dbt = read_file(memo_path);
+  for (bool sync : {false, true}) {
+    bool saved = false;
+    for (int k = 1; k < 12 && !saved; ++k) {
+      SCOPED_TRACE((sync ? "sync " : "write ") + std::to_string(k));
+      ASSERT_TRUE(write_file(path, dbf));
+      ASSERT_TRUE(write_file(memo_path, dbt));
+      writes = syncs = 0;
+      failing_write = sync ? 0 : k;
+      failing_sync = sync ? k : 0;
+      SessionResult r = session({path, "edit"}, "E2\r" "Added line\r" "\r" "S" "S" + EXIT, 24, {&io, nullptr});
+      saved = r.output.find("Record SAVED!") != std::string::npos;
+      if (saved) {
+        // The memo's text, its end, its header and then the record: the record's own
+        // write failed too, after the memo was on disk, and was put back.
+        EXPECT_EQ(k, sync ? 4 : 5);
+        EXPECT_EQ(dbfread_notes(path)[0], "Calls back after six.\r\nAdded line");
+        continue;
+      }
+      EXPECT_NE(r.output.find("NOT saved!"), std::string::npos) << r.output;
+      EXPECT_EQ(count_of(r.log, "EDITed"), 0);
+      EXPECT_EQ(read_file(memo_path), dbt);
+      EXPECT_EQ(read_file(path).substr(32), dbf.substr(32));
+    }
+    EXPECT_TRUE(saved);
+  }
+}
+
+}  // namespace
