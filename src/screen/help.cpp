@@ -51,7 +51,7 @@ void show_structure_header(const char *display_name, const DbfCodepageChoice &co
   set_colour(7, 0);
   host_printf(" %.20s (%s)\r\n", codepage.codepage.name, codepage_source(codepage.source));
   set_colour(2, 0);
-  host_printf("Types: C=character N=numeric D=date L=logical M=memo(not supported)");
+  host_printf("Types: C=character N=numeric D=date L=logical M=memo");
   // On the line that stood empty, as the code page's line is.
   set_colour(2, 0);
   host_printf("\nTable:");

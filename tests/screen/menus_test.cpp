@@ -172,7 +172,7 @@ TEST(Structure, ListsFieldsPageByPage) {
   EXPECT_EQ(s.row(0), "FileStructure of: PEOPLE.DBF");
   EXPECT_EQ(s.cell(0, 0).fg, 2);
   EXPECT_EQ(s.cell(0, 18).bg, 1);
-  EXPECT_EQ(s.row(2), "Types: C=character N=numeric D=date L=logical M=memo(not supported)");
+  EXPECT_EQ(s.row(2), "Types: C=character N=numeric D=date L=logical M=memo");
   EXPECT_EQ(s.row(4), "  # FIELD-NAME TYPE LENGTH DECIMALS");
   EXPECT_EQ(s.cell(4, 2).bg, 1);
   EXPECT_EQ(s.row(5), "  1 NAME         C    30      0");
