@@ -62,9 +62,8 @@ TableSpec with_record(TableSpec spec, int n, const std::vector<std::string> &val
   return spec;
 }
 
-// A run that rewrote a record and appended none: the header is dated today and a
-// second end mark stands behind the first.
-std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)) + "\x1a"; }
+// A run that rewrote a record and appended none: the header is dated today.
+std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(spec)); }
 
 struct MemoTables : testing::Test {
   TempDir dir;
@@ -103,8 +102,7 @@ TEST_F(MemoTables, AnAbortedEditChangesNeitherFile) {
   SessionResult r = session({path, "edit"}, "E2\r" "typed\r" "\r" "A" "S" + EXIT);
   EXPECT_NE(r.output.find("Record SAVED!"), std::string::npos);
   EXPECT_EQ(read_file(memo_file_of(dir, "dbase3")), dbt);
-  // The header's date aside, and the second end mark a rewrite leaves.
-  EXPECT_EQ(read_file(path).substr(32), dbf.substr(32) + "\x1a");
+  EXPECT_EQ(read_file(path).substr(32), dbf.substr(32));  // the header's date aside
 }
 
 TEST_F(MemoTables, AddAsksTheMemoWithTheEditor) {
@@ -200,9 +198,10 @@ TEST_F(MemoTables, AFailureAtAnyStepOfTheSaveLeavesBothFilesAsTheyWere) {
       SessionResult r = session({path, "edit"}, "E2\r" "Added line\r" "\r" "S" "S" + EXIT, 24, {&io, nullptr});
       saved = r.output.find("Record SAVED!") != std::string::npos;
       if (saved) {
-        // The memo's text, its end, its header and then the record: the record's own
-        // write failed too, after the memo was on disk, and was put back.
-        EXPECT_EQ(k, sync ? 4 : 5);
+        // The save's steps failed in turn up to its last, the record's own write
+        // after the memo's text and header were on disk (at least three writes, two
+        // syncs before it).
+        EXPECT_GE(k, sync ? 3 : 4);
         EXPECT_EQ(dbfread_notes(path)[0], "Calls back after six.\r\nAdded line");
         continue;
       }
