@@ -200,7 +200,9 @@ TEST(HostTextKey, KeysInTheDataCodePage) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Script script(c.keys + std::string("\0!", 2));
-    if (c.codepage) ASSERT_TRUE(host_set_data_codepage(c.codepage));
+    if (c.codepage) {
+      ASSERT_TRUE(host_set_data_codepage(c.codepage));
+    }
     for (const std::string &want : c.got) {
       HostTextKey key = host_get_text_key();
       std::string got = key.count > 0 ? std::string(key.bytes, key.count) : std::string("^") + key.control;
