@@ -3,11 +3,15 @@
 // python3-dbfread, aborts and refusals that change nothing.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <unistd.h>
 
+#include <barrier>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
 #include "edit_fixture.h"
+#include "support/pty_run.h"
 #include "table/dbf_io.h"
 
 namespace {
@@ -15,9 +19,8 @@ namespace {
 using namespace edit_test;
 
 const std::string EXIT = "X ";
-// The kinds of memo file the door's tables come with (the door opens dBASE III
-// tables, version 0x83 with a .DBT).
-const char *const KINDS[] = {"dbase3"};
+// The kinds of table the door changes; FoxPro's open for browsing only.
+const char *const KINDS[] = {"dbase3", "dbase4"};
 
 std::string unhex(const std::string &hex) {
   std::string out;
@@ -183,34 +186,101 @@ TEST_F(MemoTables, AFailureAtAnyStepOfTheSaveLeavesBothFilesAsTheyWere) {
   static DbfIo io = DBF_SYSTEM_IO;
   io.write_at = counted_write;
   io.sync = counted_sync;
-  const std::string path = table("dbase3");
-  const std::string memo_path = memo_file_of(dir, "dbase3");
-  const std::string dbf = read_file(path), dbt = read_file(memo_path);
-  for (bool sync : {false, true}) {
-    bool saved = false;
-    for (int k = 1; k < 12 && !saved; ++k) {
-      SCOPED_TRACE((sync ? "sync " : "write ") + std::to_string(k));
-      ASSERT_TRUE(write_file(path, dbf));
-      ASSERT_TRUE(write_file(memo_path, dbt));
-      writes = syncs = 0;
-      failing_write = sync ? 0 : k;
-      failing_sync = sync ? k : 0;
-      SessionResult r = session({path, "edit"}, "E2\r" "Added line\r" "\r" "S" "S" + EXIT, 24, {&io, nullptr});
-      saved = r.output.find("Record SAVED!") != std::string::npos;
-      if (saved) {
-        // The save's steps failed in turn up to its last, the record's own write
-        // after the memo's text and header were on disk (at least three writes, two
-        // syncs before it).
-        EXPECT_GE(k, sync ? 3 : 4);
-        EXPECT_EQ(dbfread_notes(path)[0], "Calls back after six.\r\nAdded line");
-        continue;
+  for (const char *kind : KINDS) {
+    const std::string path = table(kind);
+    const std::string memo_path = memo_file_of(dir, kind);
+    const std::string dbf = read_file(path), dbt = read_file(memo_path);
+    for (bool sync : {false, true}) {
+      bool saved = false;
+      for (int k = 1; k < 12 && !saved; ++k) {
+        SCOPED_TRACE(std::string(kind) + (sync ? " sync " : " write ") + std::to_string(k));
+        ASSERT_TRUE(write_file(path, dbf));
+        ASSERT_TRUE(write_file(memo_path, dbt));
+        writes = syncs = 0;
+        failing_write = sync ? 0 : k;
+        failing_sync = sync ? k : 0;
+        SessionResult r = session({path, "edit"}, "E2\r" "Added line\r" "\r" "S" "S" + EXIT, 24, {&io, nullptr});
+        saved = r.output.find("Record SAVED!") != std::string::npos;
+        if (saved) {
+          // The save's steps failed in turn up to its last, the record's own write
+          // after the memo's text and header were on disk (at least three writes, two
+          // syncs before it).
+          EXPECT_GE(k, sync ? 3 : 4);
+          EXPECT_EQ(dbfread_notes(path)[0], "Calls back after six.\r\nAdded line");
+          continue;
+        }
+        EXPECT_NE(r.output.find("NOT saved!"), std::string::npos) << r.output;
+        EXPECT_EQ(count_of(r.log, "EDITed"), 0);
+        EXPECT_EQ(read_file(memo_path), dbt);
+        EXPECT_EQ(read_file(path).substr(32), dbf.substr(32));
       }
-      EXPECT_NE(r.output.find("NOT saved!"), std::string::npos) << r.output;
-      EXPECT_EQ(count_of(r.log, "EDITed"), 0);
-      EXPECT_EQ(read_file(memo_path), dbt);
-      EXPECT_EQ(read_file(path).substr(32), dbf.substr(32));
+      EXPECT_TRUE(saved);
     }
-    EXPECT_TRUE(saved);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int WAIT_MS = 30000;
+
+// One caller changing the memo of one record; both callers press S at one moment.
+void memo_node(int record, const std::string &table, const std::string &log, std::barrier<> &save,
+               std::string *error) {
+  bool at_barrier = false;
+  auto fail = [&](const std::string &what, PtyRun &run) {
+    *error = "record " + std::to_string(record) + ": " + what + "\n" + run.screen().text();
+    if (!at_barrier) save.arrive_and_drop();
+  };
+  PtyRun run;
+  PtyOptions o;
+  o.args = {"--user", "Node " + std::to_string(record), "--lines", "24", "--log", log, "--charset", "utf8",
+            table, "edit"};
+  if (!run.start(o)) return fail("start", run);
+  if (!run.wait_for_text("press a key", WAIT_MS)) return fail("start-up screen", run);
+  run.send(" ");
+  if (!run.wait_for_text("Record  1/", WAIT_MS)) return fail("first record", run);
+  if (record == 2) {
+    run.send("N");
+    if (!run.wait_for_text("Record  2/", WAIT_MS)) return fail("second record", run);
+  }
+  run.send("E");
+  if (!run.wait_for_text("Enter fieldnumber", WAIT_MS)) return fail("field number", run);
+  run.send("2\r");
+  if (!run.wait_for_text("Enter on an empty line:", WAIT_MS)) return fail("editor", run);
+  run.send("Written by node " + std::to_string(record) + "\r\r");
+  if (!run.wait_for_text("=go on", WAIT_MS)) return fail("command line", run);
+  run.send("S");
+  if (!run.wait_for_text("ancel", WAIT_MS)) return fail("review", run);
+  at_barrier = true;
+  save.arrive_and_wait();
+  run.send("S");
+  if (!run.wait_for_text("Record SAVED!", WAIT_MS)) return fail("saved", run);
+  run.send("X");
+  if (!run.wait_for_text("press a key..", WAIT_MS)) return fail("leaving", run);
+  run.send(" ");
+  if (run.wait_exit(WAIT_MS) != 0) return fail("exit status", run);
+}
+
+TEST_F(MemoTables, TwoNodesSavingMemosAtOnceBothKeepTheirText) {
+  for (const char *kind : KINDS) {
+    SCOPED_TRACE(kind);
+    const std::string path = table(kind);
+    const std::vector<std::string> before = dbfread_notes(path);
+    std::barrier<> save(2);
+    std::string errors[2];
+    std::thread one(memo_node, 1, path, dir.file("bbs.log"), std::ref(save), &errors[0]);
+    std::thread two(memo_node, 2, path, dir.file("bbs.log"), std::ref(save), &errors[1]);
+    one.join();
+    two.join();
+    ASSERT_EQ(errors[0], "");
+    ASSERT_EQ(errors[1], "");
+    std::vector<std::string> after = dbfread_notes(path);
+    ASSERT_EQ(after.size(), 8u);
+    EXPECT_EQ(after[0], before[0] + "\r\nWritten by node 1");
+    EXPECT_EQ(after[1], "Written by node 2");  // record 2's memo was empty
+    for (size_t i = 2; i < 8; ++i) EXPECT_EQ(after[i], before[i]) << i;
   }
 }
 
