@@ -25,10 +25,6 @@
 
 namespace {
 
-// How long socket mode waits at the start for the caller's window size when
-// nothing else gave a screen length.
-const int WINDOW_WAIT_MS = 1000;
-
 int terminal_rows() {
   struct winsize size;
   for (int fd : {1, 0}) {
@@ -56,18 +52,31 @@ bool codepage_known(const char *name) {
 
 // Asks the caller's terminal what the command line, the drop file and the
 // connection left open: the character set without --charset, the screen
-// length when nothing gave one. A terminal that does not answer gets CP437 on
-// a socket (what BBS clients show) and the locale's rule on standard I/O, and
-// 24 lines. What was found is noted for the log's line after Open.
+// length when nothing gave one. A terminal that does not answer gets CP437
+// (the terminals that answer nothing are the old CP437 ones, on a socket as on
+// standard I/O) and 24 lines. What was found is noted for the log's line after
+// Open.
+//
+// On a socket whose length nothing gave, the caller's telnet window is awaited
+// in the same wait as the terminal's answers, and wins over the cursor's row.
 void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
   HostProbe probe = {};
   probe.ask_charset = options.charset_auto;
   probe.ask_lines = lines_open;
+  if (on_socket && lines_open) probe.also_awaited = socket_host_window_awaited;
   if (!probe.ask_charset && !probe.ask_lines) return;
   host_probe_terminal(&probe, HOST_PROBE_WAIT_MS);
+  if (probe.also_awaited) {
+    uint16_t window = host_reported_lines(socket_host_window_rows(0, true));
+    if (window > 0) {
+      host_set_caller_lines(window);
+      probe.ask_lines = false;
+      probe.lines = 0;
+    }
+  }
   HostCharset charset = options.charset;
   if (probe.ask_charset) {
-    charset = probe.charset_answered ? probe.charset : on_socket ? HOST_CHARSET_CP437 : options.charset;
+    charset = probe.charset_answered ? probe.charset : HOST_CHARSET_CP437;
     host_set_charset(charset);
   }
   uint16_t lines = host_caller().screen_lines;
@@ -76,8 +85,9 @@ void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
     host_set_caller_lines(lines);
   }
   // A length nobody answered is 24, the VT100's that every screen of the door
-  // is laid out for: the log is told of it only with the character set.
-  if (!probe.ask_charset && probe.lines == 0) return;
+  // is laid out for: the log is told of it only with the character set, or
+  // when an answer came that could not be used.
+  if (!probe.ask_charset && probe.lines == 0 && !probe.lines_unusable) return;
   char line[160];
   host_probe_describe(&probe, charset, lines, line, sizeof line);
   host_set_terminal_note(line);
@@ -163,13 +173,8 @@ int main(int argc, char **argv) {
     // window tells it, then 24.
     bool from_window = have_table && options.lines_source != HOST_LINES_OPTION &&
                        options.lines_source != HOST_LINES_DROPFILE;
-    bool lines_open = false;
-    if (from_window) {
-      int rows = socket_host_window_rows(WINDOW_WAIT_MS, true);
-      host_set_caller_lines(static_cast<uint16_t>(rows > 0 ? rows : 24));
-      lines_open = rows <= 0;
-    }
-    if (have_table) ask_terminal(options, true, lines_open);
+    if (from_window) host_set_caller_lines(24);
+    if (have_table) ask_terminal(options, true, from_window);
   } else {
     tty_host_start(0, 1, &settings);
     if (have_table) ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);

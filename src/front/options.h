@@ -47,8 +47,8 @@ struct HostOptions {
   char log_path[HOST_OPTIONS_PATH_SIZE];
   // What the terminal is sent: charset when --charset names one; with none
   // given, or "--charset auto", charset_auto is set and the door asks the
-  // terminal, charset (the locale's rule) standing for a terminal that does not
-  // answer on standard I/O.
+  // terminal, charset (the locale's rule) standing only for what goes out
+  // before the question (the usage line): no answer means CP437.
   HostCharset charset;
   bool charset_auto;
   // --codepage as given ("" without it): the table's code page. Whether it

@@ -34,7 +34,7 @@ bool host_probe_charset_of_column(uint16_t column, HostCharset *charset) {
   return false;
 }
 
-uint16_t host_probe_lines_of_row(uint16_t row) { return row >= 1 && row < 999 ? row : 0; }
+uint16_t host_probe_lines_of_row(uint16_t row) { return row >= 10 && row < 999 ? row : 0; }
 
 size_t host_probe_question(bool ask_charset, bool ask_lines, char *out, size_t size) {
   int n = snprintf(out, size, "%s%s%s%s%s", ask_charset ? "\r" : "", ask_charset ? TEST_CHARACTER : "",
@@ -45,6 +45,8 @@ size_t host_probe_question(bool ask_charset, bool ask_lines, char *out, size_t s
 void host_probe_terminal(HostProbe *probe, int wait_ms) {
   probe->charset_answered = false;
   probe->lines = 0;
+  probe->charset_unusable = false;
+  probe->lines_unusable = false;
   probe->waited_ms = 0;
   int expected = (probe->ask_charset ? 1 : 0) + (probe->ask_lines ? 1 : 0);
   if (expected == 0) return;
@@ -59,15 +61,18 @@ void host_probe_terminal(HostProbe *probe, int wait_ms) {
   HostKeys *keys = host_core_keys();
   int reports = 0;
   uint16_t first_row = 0;
-  while (reports < expected) {
+  while (reports < expected || (probe->also_awaited && probe->also_awaited())) {
     uint16_t row = 0, column = 0;
     if (host_keys_take_report(keys, &row, &column)) {
       // The answers come in the order of the questions.
       if (reports == 0) first_row = row;
       if (probe->ask_charset && reports == 0) {
         probe->charset_answered = host_probe_charset_of_column(column, &probe->charset);
+        probe->charset_unusable = !probe->charset_answered;
       } else {
-        probe->lines = host_probe_lines_of_row(row);
+        bool moved = reports == 0 || row > first_row;
+        probe->lines = moved ? host_probe_lines_of_row(row) : 0;
+        probe->lines_unusable = probe->lines == 0;
       }
       reports++;
       probe->waited_ms = static_cast<uint32_t>(host_core_now_ms() - start);
@@ -108,13 +113,15 @@ void host_probe_describe(const HostProbe *probe, HostCharset charset, uint16_t l
     snprintf(charset_part, sizeof charset_part, "%s (--charset)", set);
   } else if (probe->charset_answered) {
     snprintf(charset_part, sizeof charset_part, "%s (answered)", set);
+  } else if (probe->charset_unusable) {
+    snprintf(charset_part, sizeof charset_part, "%s (unusable answer)", set);
   } else {
     snprintf(charset_part, sizeof charset_part, "%s (no answer)", set);
   }
   char lines_part[48] = "";
   if (probe->ask_lines) {
     snprintf(lines_part, sizeof lines_part, ", %u lines (%s)", static_cast<unsigned>(lines),
-             probe->lines ? "answered" : "no answer");
+             probe->lines ? "answered" : probe->lines_unusable ? "unusable answer" : "no answer");
   }
   snprintf(out, size, "Terminal: %s%s in %u ms", charset_part, lines_part,
            static_cast<unsigned>(probe->waited_ms));

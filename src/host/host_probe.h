@@ -13,18 +13,27 @@
 
 #include "host/host_start.h"
 
-// How long the door waits for the answers. A terminal on the same machine
-// answers within a few milliseconds and a telnet client across the world within
-// a few hundred; a caller whose client never answers waits this long once.
-enum { HOST_PROBE_WAIT_MS = 500 };
+// How long the door waits for the answers, and for whatever else is awaited
+// with them (a telnet window). A terminal on the same machine answers within a
+// few milliseconds and a telnet client across the world within a few hundred;
+// a caller whose client never answers waits this long once.
+enum { HOST_PROBE_WAIT_MS = 600 };
 
 struct HostProbe {
   bool ask_charset;
   bool ask_lines;
+  // Another answer awaited in the same wait (a telnet window): while it says
+  // true the wait goes on, to the same bound. Null: none.
+  bool (*also_awaited)();
   // What came back.
   bool charset_answered;
   HostCharset charset;
   uint16_t lines;  // 0: no answer, or one that names no screen length
+  // An answer came but could not be used: a column that tells no character
+  // set; a row that is no screen length, or not below the first answer's row
+  // (the terminal did not move the cursor).
+  bool charset_unusable;
+  bool lines_unusable;
   uint32_t waited_ms;
 };
 
@@ -32,7 +41,9 @@ struct HostProbe {
 // character; false for any other column (the terminal did something else).
 bool host_probe_charset_of_column(uint16_t column, HostCharset *charset);
 // The screen length a row tells after the cursor was sent to row 999; 0 for a
-// row that cannot be one (a terminal that did not stop at its last line).
+// row that cannot be one: a terminal that did not stop at its last line, or
+// fewer than 10 rows, which no caller's screen has (a client that answers
+// "1x1", or counts from 0) and on which no screen of the door could be read.
 uint16_t host_probe_lines_of_row(uint16_t row);
 // The bytes the test sends, for what it asks; returns their count.
 size_t host_probe_question(bool ask_charset, bool ask_lines, char *out, size_t size);

@@ -50,6 +50,9 @@ bool socket_host_start(int fd, const HostSettings *settings, bool raw = false);
 // long). With follow set, later reports change the
 // caller's screen length too.
 int socket_host_window_rows(int timeout_ms, bool follow);
+// True while the caller's window size may still come: none has, the client has
+// not refused, the caller is there.
+bool socket_host_window_awaited();
 
 // Starts the caller's limits on the running host (not the scripted caller):
 // the time left in milliseconds (0: none) and the idle time in seconds (0:

@@ -106,3 +106,7 @@ int socket_host_window_rows(int timeout_ms, bool follow) {
   follow_window = follow;
   return caller_link.size_reports > 0 ? host_reported_lines(caller_link.rows) : 0;
 }
+
+bool socket_host_window_awaited() {
+  return caller_link.size_reports == 0 && !caller_link.naws_refused && !caller_link.peer_gone;
+}

@@ -672,6 +672,24 @@ TEST_F(SocketDoor, ScreenLengthFromTheCursorWhenNoWindowComes) {
   EXPECT_EQ(lines[1].rfind("ROWLEX > Terminal: UTF-8 (--charset), 30 lines (answered) in ", 0), 0u) << lines[1];
 }
 
+// A client that answers nothing (no window, no cursor report) waits for both
+// questions at once: the first screen comes after one wait of 0.6 s, never
+// the 1.0 s for the window and then 0.5 s for the terminal one after the
+// other. The bound is far above one wait and below two.
+TEST_F(SocketDoor, ASilentClientWaitsOnceForBothQuestions) {
+  charset = "";
+  long long started = monotonic_ms();
+  start({}, {}, 24, false);
+  ASSERT_TRUE(caller.wait_for_text("press a key")) << caller.screen().text() << door.err_text;
+  long long waited = monotonic_ms() - started;
+  EXPECT_LT(waited, 1300) << "the door waited for its questions one after the other";
+  kill(door.pid, SIGTERM);
+  EXPECT_EQ(door.wait(), 0);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("ROWLEX > Terminal: CP437 (no answer), 24 lines (no answer) in 6", 0), 0u) << lines[1];
+}
+
 // socat's EXEC gives the program the connection as its standard input:
 // DOOR32.SYS then says handle 0, and standard input being a socket means
 // socket mode.

@@ -104,14 +104,15 @@ TEST_F(Probe, ACp437ClientIsToldByItsAnswer) {
   leave();
 }
 
-// No answer: the locale's rule on standard I/O, after the wait.
-TEST_F(Probe, ATerminalThatDoesNotAnswerGetsTheLocalesRule) {
+// No answer: CP437 on standard I/O as on a socket, whatever the locale, after
+// the wait (the terminals that answer nothing are the old CP437 ones).
+TEST_F(Probe, ATerminalThatDoesNotAnswerGetsCp437) {
   for (const char *lang : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(lang);
     PtyRun quiet;
     PtyOptions o;
     o.answers = false;
-    o.cp437_client = std::string(lang) == "C";
+    o.cp437_client = true;
     o.args = {"--user", "Test Caller", "--log", log, table};
     o.env = {std::string("LANG=") + lang};
     o.cwd = dir.path;

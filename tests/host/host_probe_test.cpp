@@ -24,7 +24,10 @@ TEST(HostProbe, WhatAnAnswerMeans) {
   EXPECT_EQ(charset, HOST_CHARSET_CP437);
   for (uint16_t column : {0, 1, 4, 80}) EXPECT_FALSE(host_probe_charset_of_column(column, &charset)) << column;
   EXPECT_EQ(host_probe_lines_of_row(30), 30);
-  EXPECT_EQ(host_probe_lines_of_row(1), 1);
+  EXPECT_EQ(host_probe_lines_of_row(10), 10);
+  // Fewer than 10 rows is no caller's screen: a client that answers "1x1".
+  EXPECT_EQ(host_probe_lines_of_row(9), 0);
+  EXPECT_EQ(host_probe_lines_of_row(1), 0);
   EXPECT_EQ(host_probe_lines_of_row(998), 998);
   EXPECT_EQ(host_probe_lines_of_row(999), 0);  // the terminal did not stop at its last line
   EXPECT_EQ(host_probe_lines_of_row(0), 0);
@@ -83,6 +86,39 @@ TEST(HostProbe, AnswersAmongTypedKeys) {
   }
 }
 
+// Answers that are not true: a row of no screen, or the cursor not moved by
+// the move to row 999; each is no length, and said to be unusable.
+TEST(HostProbe, FalseAnswersAreNoAnswer) {
+  struct Case {
+    const char *name;
+    std::string typed;
+    bool charset_unusable;
+    uint16_t lines;
+    bool lines_unusable;
+  };
+  const Case cases[] = {
+      {"row 1", "\x1b[1;2R\x1b[1;80R", false, 0, true},
+      {"row 0", "\x1b[0;2R\x1b[0;1R", false, 0, true},
+      {"the same row twice", "\x1b[12;2R\x1b[12;80R", false, 0, true},
+      {"a row above the first", "\x1b[30;2R\x1b[20;80R", false, 0, true},
+      {"nine rows", "\x1b[1;2R\x1b[9;80R", false, 0, true},
+      {"ten rows", "\x1b[1;2R\x1b[10;80R", false, 10, false},
+      {"an odd column", "\x1b[1;7R\x1b[40;80R", true, 40, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script(c.typed);
+    HostProbe probe = {};
+    probe.ask_charset = true;
+    probe.ask_lines = true;
+    host_probe_terminal(&probe, 50);
+    EXPECT_EQ(probe.charset_answered, !c.charset_unusable);
+    EXPECT_EQ(probe.charset_unusable, c.charset_unusable);
+    EXPECT_EQ(probe.lines, c.lines);
+    EXPECT_EQ(probe.lines_unusable, c.lines_unusable);
+  }
+}
+
 TEST(HostProbe, TheLogLine) {
   char line[160];
   HostProbe probe = {};
@@ -100,6 +136,12 @@ TEST(HostProbe, TheLogLine) {
   probe.lines = 50;
   host_probe_describe(&probe, HOST_CHARSET_CP437, 50, line, sizeof line);
   EXPECT_STREQ(line, "Terminal: CP437 (--charset), 50 lines (answered) in 500 ms");
+  probe.ask_charset = true;
+  probe.charset_unusable = true;
+  probe.lines = 0;
+  probe.lines_unusable = true;
+  host_probe_describe(&probe, HOST_CHARSET_CP437, 24, line, sizeof line);
+  EXPECT_STREQ(line, "Terminal: CP437 (unusable answer), 24 lines (unusable answer) in 500 ms");
 }
 
 }  // namespace
