@@ -148,26 +148,17 @@ int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uin
 
 }  // namespace
 
-DbfMemoKind dbf_memo_kind(uint8_t version) {
-  switch (version) {
-    case 0x83:
+DbfMemoKind dbf_memo_kind(const DbfTableKind &kind) {
+  switch (kind.kind) {
+    case DBF_KIND_DBASE3:
       return DBF_MEMO_DBASE3;
-    case 0x8B:
-    case 0xCB:
+    case DBF_KIND_DBASE4:
       return DBF_MEMO_DBASE4;
-    case 0xF5:
-    case 0xFB:
-    case 0x30:
-    case 0x31:
-    case 0x32:
+    case DBF_KIND_FOXPRO:
+    case DBF_KIND_VISUAL_FOXPRO:
       return DBF_MEMO_FOXPRO;
-    default:
-      return DBF_MEMO_NONE;
   }
-}
-
-bool dbf_memo_binary_pointers(uint8_t version) {
-  return version == 0x30 || version == 0x31 || version == 0x32;
+  return DBF_MEMO_NONE;
 }
 
 int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t size) {
@@ -201,16 +192,15 @@ int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t si
   return DBF_MEMO_MISSING;
 }
 
-int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool read_only,
+int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kind, bool read_only,
                   const DbfIo *io) {
   memo->fd = -1;
   memo->open_errno = 0;
   memo->name[0] = 0;
-  memo->kind = dbf_memo_kind(version);
-  memo->binary_pointers = dbf_memo_binary_pointers(version);
+  memo->kind = dbf_memo_kind(kind);
+  memo->binary_pointers = kind.binary_memo_blocks;
   memo->read_only = read_only;
   memo->io = io ? io : &DBF_SYSTEM_IO;
-  if (memo->kind == DBF_MEMO_NONE) return DBF_MEMO_NOT_OPEN;
   int found = dbf_memo_path(table_path, memo->kind, memo->name, sizeof memo->name);
   if (found == DBF_MEMO_TOO_LONG) {
     memo->open_errno = ENAMETOOLONG;
@@ -225,7 +215,7 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool r
 }
 
 int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table) {
-  return dbf_memo_open(memo, table->name, table->header.version, table->read_only, table->io);
+  return dbf_memo_open(memo, table->name, table->kind, table->read_only, table->io);
 }
 
 void dbf_memo_close(DbfMemo *memo) {

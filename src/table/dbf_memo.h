@@ -31,7 +31,7 @@
 #include "table/dbf_io.h"
 
 enum DbfMemoKind : uint8_t {
-  DBF_MEMO_NONE = 0,  // the table's version names no memo file
+  DBF_MEMO_NONE = 0,  // no memo file open
   DBF_MEMO_DBASE3,    // .DBT, 512-byte blocks, text ended by 0x1A
   DBF_MEMO_DBASE4,    // .DBT, block size in the header, memos led by FF FF 08 00
   DBF_MEMO_FOXPRO,    // .FPT, big-endian header and memo heads
@@ -82,11 +82,12 @@ struct DbfMemoText {
   uint32_t type;   // FoxPro's memo type (1 text, 0 picture, 2 object); 1 otherwise
 };
 
-// The memo layout a table's version byte names: 0x83 dBASE III; 0x8B and 0xCB dBASE
-// IV; 0xF5, 0xFB and 0x30..0x32 FoxPro and Visual FoxPro; DBF_MEMO_NONE otherwise.
-DbfMemoKind dbf_memo_kind(uint8_t version);
-// Whether memo fields of a table of this version hold their block numbers in binary.
-bool dbf_memo_binary_pointers(uint8_t version);
+// The memo layout of a table of this kind (dbf_kind_of). Whether the table has a
+// memo file is for its memo fields and the open to tell: the kind's memo flag is not
+// relied on, since writers leave it out (python3-dbf's Visual FoxPro tables with
+// memos, a dBASE III table written as 0x03), and every DBF reader looks for the file
+// by name all the same.
+DbfMemoKind dbf_memo_kind(const DbfTableKind &kind);
 
 // The memo file of table_path: the same name with .DBT (dBASE) or .FPT (FoxPro) for
 // its extension, in the extension's case, or when that does not exist the one file
@@ -94,14 +95,14 @@ bool dbf_memo_binary_pointers(uint8_t version);
 // (out holds the name looked for); DBF_MEMO_TOO_LONG when it does not fit.
 int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t size);
 
-// Opens the memo file of a table whose path and version byte are given, for reading
-// only or for reading and writing, doing its I/O through io (nullptr: the system's).
-// DBF_OK; DBF_MEMO_MISSING (memo->name says which file); DBF_CANNOT_OPEN with
-// open_errno (0: not a regular file); DBF_MEMO_NOT_OPEN for a version with no memo
-// file. The memo is closed (fd -1) on every result but DBF_OK.
-int dbf_memo_open(DbfMemo *memo, const char *table_path, uint8_t version, bool read_only,
+// Opens the memo file of a table whose path and kind are given, for reading only or
+// for reading and writing, doing its I/O through io (nullptr: the system's). DBF_OK;
+// DBF_MEMO_MISSING (memo->name says which file); DBF_CANNOT_OPEN with open_errno (0:
+// not a regular file). The memo is closed (fd -1) on every result but DBF_OK. Called
+// for a table that has memo fields.
+int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kind, bool read_only,
                   const DbfIo *io);
-// The same for an open table: its name, version, read_only and I/O services.
+// The same for an open table: its name, kind, read_only and I/O services.
 int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table);
 // Closes the memo file; closing a closed one does nothing.
 void dbf_memo_close(DbfMemo *memo);

@@ -19,6 +19,7 @@
 
 #include "fuzz_common.h"
 #include "table/dbf.h"
+#include "table/dbf_format.h"
 #include "table/dbf_memo.h"
 
 namespace {
@@ -45,7 +46,8 @@ bool known(int result) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < HEAD || size > INPUT_LIMIT) return 0;
-  const uint8_t version = VERSIONS[data[0] & 3];
+  DbfTableKind kind{};
+  if (!dbf_kind_of(VERSIONS[data[0] & 3], DBF_TABLE_HAS_MEMO, &kind)) fuzz::fail("a version byte of no kind");
   const bool binary = (data[0] & 3) == 3;
   const size_t field_length = binary ? 4 : 10;
   const char *field = reinterpret_cast<const char *>(data + 2);
@@ -53,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const std::string &dir = fuzz::work_dir();
   const std::string table = dir + "/MEMO.DBF";
-  const std::string memo_file = dir + (dbf_memo_kind(version) == DBF_MEMO_FOXPRO ? "/MEMO.FPT" : "/MEMO.DBT");
+  const std::string memo_file = dir + (dbf_memo_kind(kind) == DBF_MEMO_FOXPRO ? "/MEMO.FPT" : "/MEMO.DBT");
   unlink((dir + "/MEMO.FPT").c_str());
   unlink((dir + "/MEMO.DBT").c_str());
   fuzz::write_whole(memo_file, data + HEAD, size - HEAD);
   const std::string before = fuzz::read_whole(memo_file);
 
   DbfMemo memo;
-  FUZZ_CHECK(dbf_memo_open(&memo, table.c_str(), version, false, nullptr) == DBF_OK,
+  FUZZ_CHECK(dbf_memo_open(&memo, table.c_str(), kind, false, nullptr) == DBF_OK,
              "a memo file beside its table did not open");
   static std::vector<char> buffer(DBF_MEMO_TEXT_LIMIT + 64);
   memset(buffer.data(), 'x', buffer.size());

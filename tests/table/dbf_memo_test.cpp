@@ -64,6 +64,14 @@ std::vector<ToolMemo> dbfread_memos(const std::string &table) {
 
 uint8_t version_of(const std::string &table) { return uint8_t(read_file(table)[0]); }
 
+// The kind of a table of this version byte, with a memo file where the version
+// leaves that to the header.
+DbfTableKind kind_of(uint8_t version) {
+  DbfTableKind kind{};
+  EXPECT_TRUE(dbf_kind_of(version, DBF_TABLE_HAS_MEMO, &kind)) << int(version);
+  return kind;
+}
+
 // Where the NOTES field of record n lies in the table file.
 size_t notes_offset(const std::string &bytes, uint32_t n) {
   const uint8_t *b = reinterpret_cast<const uint8_t *>(bytes.data());
@@ -103,7 +111,11 @@ TEST_F(MemoTest, ReaderAgreesWithDbfreadOnEachKind) {
     const std::string table = dir.file(std::string(kind) + ".dbf");
     std::vector<ToolMemo> memos = dbfread_memos(table);
     ASSERT_EQ(memos.size(), 8u);
-    ASSERT_EQ(dbf_memo_open(&memo, table.c_str(), version_of(table), true, nullptr), DBF_OK);
+    // The memo file as the open table finds it, by the kind its header tells.
+    DbfTable open{};
+    ASSERT_EQ(open_path(&open, table), DBF_OK);
+    ASSERT_EQ(dbf_memo_open_for(&memo, &open), DBF_OK);
+    dbf_close(&open);
     for (const ToolMemo &m : memos) {
       SCOPED_TRACE(m.record);
       std::string text;
@@ -137,7 +149,7 @@ TEST_F(MemoTest, AppendedMemosReadBackInDbfread) {
     const std::string table = dir.file(std::string(kind) + ".dbf");
     const std::vector<ToolMemo> before = dbfread_memos(table);
     ASSERT_EQ(before.size(), 8u);
-    ASSERT_EQ(dbf_memo_open(&memo, table.c_str(), version_of(table), false, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, table.c_str(), kind_of(version_of(table)), false, nullptr), DBF_OK);
     const std::string memo_before = read_file(memo.name);
     std::string bytes = read_file(table);
     for (uint32_t n = 1; n <= 4; n++) {
@@ -177,24 +189,33 @@ TEST_F(MemoTest, FoundBesideTheTableByItsBaseNameInAnyCase) {
     SCOPED_TRACE(std::string(c.table) + " " + c.memo_file);
     TempDir here;
     ASSERT_TRUE(write_file(here.file(c.memo_file), std::string(512, '\0')));
-    ASSERT_EQ(dbf_memo_open(&memo, here.file(c.table).c_str(), c.version, true, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, here.file(c.table).c_str(), kind_of(c.version), true, nullptr), DBF_OK);
     EXPECT_EQ(std::string(memo.name), here.file(c.memo_file));
     dbf_memo_close(&memo);
   }
   // None there, or only another kind's: the name looked for.
   ASSERT_TRUE(write_file(dir.file("T.FPT"), std::string(512, '\0')));
-  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), 0x83, true, nullptr), DBF_MEMO_MISSING);
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), kind_of(0x83), true, nullptr), DBF_MEMO_MISSING);
   EXPECT_EQ(std::string(memo.name), dir.file("T.DBT"));
   EXPECT_EQ(memo.fd, -1);
   // Two that differ in case only, neither the name itself: neither is taken.
   ASSERT_TRUE(write_file(dir.file("u.DBT"), std::string(512, '\0')));
   ASSERT_TRUE(write_file(dir.file("U.dbt"), std::string(512, '\0')));
-  EXPECT_EQ(dbf_memo_open(&memo, dir.file("U.DBF").c_str(), 0x83, true, nullptr), DBF_MEMO_MISSING);
-  // A version with no memo file.
-  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), 0x03, true, nullptr), DBF_MEMO_NOT_OPEN);
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("U.DBF").c_str(), kind_of(0x83), true, nullptr), DBF_MEMO_MISSING);
+  // A table whose version or flags name no memo file still finds the file that is
+  // there, as other readers do.
+  ASSERT_TRUE(write_file(dir.file("T.DBT"), std::string(512, '\0')));
+  DbfTableKind unflagged{};
+  ASSERT_TRUE(dbf_kind_of(0x03, 0, &unflagged));
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), unflagged, true, nullptr), DBF_OK);
+  dbf_memo_close(&memo);
+  ASSERT_TRUE(dbf_kind_of(0x30, 0, &unflagged));
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("T.DBF").c_str(), unflagged, true, nullptr), DBF_OK);
+  EXPECT_EQ(std::string(memo.name), dir.file("T.FPT"));
+  dbf_memo_close(&memo);
   // A directory by that name is no memo file.
   ASSERT_EQ(mkdir(dir.file("D.DBT").c_str(), 0755), 0);
-  EXPECT_EQ(dbf_memo_open(&memo, dir.file("D.DBF").c_str(), 0x83, true, nullptr), DBF_CANNOT_OPEN);
+  EXPECT_EQ(dbf_memo_open(&memo, dir.file("D.DBF").c_str(), kind_of(0x83), true, nullptr), DBF_CANNOT_OPEN);
 }
 
 // --- Memo files that lie -----------------------------------------------------------
@@ -286,9 +307,9 @@ TEST_F(MemoTest, BadFilesGiveANoticeAndABoundedPartAtMost) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const char *extension = dbf_memo_kind(c.version) == DBF_MEMO_FOXPRO ? ".FPT" : ".DBT";
+    const char *extension = dbf_memo_kind(kind_of(c.version)) == DBF_MEMO_FOXPRO ? ".FPT" : ".DBT";
     ASSERT_TRUE(write_file(dir.file(std::string("M") + extension), c.file));
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), c.version, true, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(c.version), true, nullptr), DBF_OK);
     std::string text;
     EXPECT_EQ(read(c.field, &text), c.result);
     EXPECT_EQ(text, c.text);
@@ -304,7 +325,7 @@ TEST_F(MemoTest, BadFilesGiveANoticeAndABoundedPartAtMost) {
 TEST_F(MemoTest, AppendGoesBehindEveryBlockInUse) {
   const std::string file = dbase3_file({"first\x1a\x1a", "orphan of a killed writer"}, 2);
   ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
-  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, nullptr), DBF_OK);
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(0x83), false, nullptr), DBF_OK);
   std::string field(10, ' ');
   ASSERT_EQ(dbf_memo_append_locked(&memo, "third", 5, field.data(), field.size()), DBF_OK);
   EXPECT_EQ(field, digits(3));
@@ -321,7 +342,7 @@ TEST_F(MemoTest, AppendGoesBehindEveryBlockInUse) {
 
   // A header whose next free block lies far beyond the end makes no file of that size.
   ASSERT_TRUE(write_file(dir.file("F.FPT"), foxpro_file(64, 4000000000u, foxpro_memo(5, "hello"))));
-  ASSERT_EQ(dbf_memo_open(&memo, dir.file("F.DBF").c_str(), 0xF5, false, nullptr), DBF_OK);
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("F.DBF").c_str(), kind_of(0xF5), false, nullptr), DBF_OK);
   ASSERT_EQ(dbf_memo_append_locked(&memo, "next", 4, field.data(), field.size()), DBF_OK);
   EXPECT_EQ(field, digits(9));
   EXPECT_EQ(read_file(dir.file("F.FPT")).size(), 9u * 64 + 8 + 4);
@@ -349,7 +370,7 @@ TEST_F(MemoTest, AppendRefusesWhatItCannotWriteWhole) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file(c.table).c_str(), c.version, c.read_only, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file(c.table).c_str(), kind_of(c.version), c.read_only, nullptr), DBF_OK);
     std::string field(c.field_length, '?');
     EXPECT_EQ(dbf_memo_append_locked(&memo, c.text.data(), c.text.size(), field.data(), field.size()), c.result);
     EXPECT_EQ(field, std::string(c.field_length, '?'));
@@ -357,7 +378,7 @@ TEST_F(MemoTest, AppendRefusesWhatItCannotWriteWhole) {
   }
   EXPECT_EQ(read_file(dir.file("M.DBT")), file);
   // An empty text writes nothing and leaves the field blank.
-  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, nullptr), DBF_OK);
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(0x83), false, nullptr), DBF_OK);
   std::string field = digits(1);
   EXPECT_EQ(dbf_memo_append_locked(&memo, "", 0, field.data(), field.size()), DBF_OK);
   EXPECT_EQ(field, std::string(10, ' '));
@@ -399,7 +420,7 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
       } else {
         FakeIo::fail_sync = step - 2 * k.writes + 1;
       }
-      ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), k.version, false, &FakeIo::table), DBF_OK);
+      ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(k.version), false, &FakeIo::table), DBF_OK);
       std::string field(10, '?');
       EXPECT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()),
                 DBF_WRITE_FAILED);
@@ -415,7 +436,7 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
     // The count of steps is all of them: with none failing, the first append works.
     ASSERT_TRUE(write_file(dir.file(k.file), k.bytes));
     FakeIo::reset();
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), k.version, false, &FakeIo::table), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(k.version), false, &FakeIo::table), DBF_OK);
     std::string field(10, '?');
     ASSERT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()), DBF_OK);
     EXPECT_EQ(FakeIo::writes, k.writes);
@@ -428,7 +449,7 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
   FakeIo::reset();
   FakeIo::fail_sync = 2;         // the header's sync
   FakeIo::fail_writes_from = 4;  // and the header's putting back
-  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, &FakeIo::table), DBF_OK);
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(0x83), false, &FakeIo::table), DBF_OK);
   std::string field(10, '?');
   EXPECT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()),
             DBF_WRITE_DAMAGED);
@@ -533,7 +554,7 @@ TEST_F(MemoTest, TwoNodesSavingAtOnceBothKeepTheirText) {
   }
   std::vector<ToolMemo> memos = dbfread_memos(path);
   ASSERT_EQ(memos.size(), 2 * PER_NODE);
-  ASSERT_EQ(dbf_memo_open(&memo, path.c_str(), 0x83, true, nullptr), DBF_OK);
+  ASSERT_EQ(dbf_memo_open(&memo, path.c_str(), kind_of(0x83), true, nullptr), DBF_OK);
   for (const ToolMemo &m : memos) {
     SCOPED_TRACE(m.record);
     EXPECT_EQ(m.text, text_of(uint32_t(m.record)));
@@ -579,7 +600,7 @@ TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
       kill_at = step;
       DbfMemo mine{};
       std::string field(10, ' ');
-      if (dbf_memo_open(&mine, dir.file("M.DBF").c_str(), 0x83, false, &DYING_IO) != DBF_OK) _exit(2);
+      if (dbf_memo_open(&mine, dir.file("M.DBF").c_str(), kind_of(0x83), false, &DYING_IO) != DBF_OK) _exit(2);
       int result = dbf_memo_append_locked(&mine, text.data(), text.size(), field.data(), field.size());
       _exit(result == DBF_OK ? 0 : 1);
     }
@@ -592,7 +613,7 @@ TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
     }
     const std::string after = read_file(dir.file("M.DBT"));
     EXPECT_EQ(after.substr(4, file.size() - 4), file.substr(4));
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), 0x83, false, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(0x83), false, nullptr), DBF_OK);
     std::string back;
     EXPECT_EQ(read(digits(1), &back), DBF_OK);
     EXPECT_EQ(back, "first");
