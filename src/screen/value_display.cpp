@@ -9,20 +9,21 @@
 
 namespace {
 
-// Reads up to count digits of text[0..length) from position at; stops at the first
-// character that is not a digit. No digit gives 0.
-int read_digits(const uint8_t *text, size_t length, size_t at, size_t count) {
-  if (at >= length) return 0;
-  size_t room = length - at < count ? length - at : count;
-  return static_cast<int>(text_decimal(reinterpret_cast<const char *>(text) + at, room, 9999, nullptr));
-}
-
-// Appends a value of 0 to 999 with at least two digits.
+// Appends a value of 0 to 99 as two digits.
 inline char *put_two_digits(char *out, int value) {
-  if (value >= 100) *out++ = static_cast<char>('0' + value / 100);
-  out[0] = static_cast<char>('0' + value / 10 % 10);
+  out[0] = static_cast<char>('0' + value / 10);
   out[1] = static_cast<char>('0' + value % 10);
   return out + 2;
+}
+
+// Appends a value of 0 to 999 with at least two digits (a header's month or day
+// byte may hold up to 255).
+inline char *put_part(char *out, int value) {
+  if (value >= 100) {
+    *out++ = static_cast<char>('0' + value / 100);
+    value %= 100;
+  }
+  return put_two_digits(out, value);
 }
 
 // The one way a date shows on every screen, written at out; returns the end. The
@@ -34,13 +35,13 @@ char *put_date(char *out, int year, int month, int day) {
   if (year >= 1900 && year <= 1999) {
     p = put_two_digits(p, year - 1900);
   } else {
-    p = put_two_digits(p, year / 100 % 100);
+    p = put_two_digits(p, year / 100);
     p = put_two_digits(p, year % 100);
   }
   *p++ = '/';
-  p = put_two_digits(p, month);
+  p = put_part(p, month);
   *p++ = '/';
-  p = put_two_digits(p, day);
+  p = put_part(p, day);
   memcpy(p, " (Y/M/D)", 9);
   return p + 8;
 }
@@ -65,8 +66,10 @@ size_t format_date_display(const uint8_t *bytes, size_t length, char *out) {
     out[length] = '\0';
     return length;
   }
-  const char *end = put_date(out, read_digits(bytes, 8, 0, 4), read_digits(bytes, 8, 4, 2),
-                             read_digits(bytes, 8, 6, 2));
+  // Eight digits, checked above.
+  const auto digit = [bytes](int i) { return bytes[i] - '0'; };
+  const char *end = put_date(out, digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3),
+                             digit(4) * 10 + digit(5), digit(6) * 10 + digit(7));
   return static_cast<size_t>(end - out);
 }
 
