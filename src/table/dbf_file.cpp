@@ -430,7 +430,8 @@ static bool today_bytes(uint8_t out[3]) {
 
 // Overwrites size bytes at offset, dates the header (its three date bytes, nothing
 // else of it) and, where the file ends right behind a whole record, puts the end mark
-// there; then syncs. Every confirmed change is dated at once, under the lock it holds,
+// there as far as the disk lets (a table without one is whole all the same: at a file
+// size limit the change goes through without it); then syncs. Every confirmed change is dated at once, under the lock it holds,
 // so that closing has nothing left to write. Called locked, with the bytes that lie
 // there now in saved: when a write runs short or the sync fails, all of it is put back
 // (and synced, as far as the disk lets), so that the file holds what it held for every
@@ -454,7 +455,7 @@ static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved
   }
   if (ok && unmarked) {
     marked = write_fully(table, &DBF_END_MARK, 1, old_size) == 1;
-    ok = marked;
+    if (!marked && ftruncate(table->fd, off_t(old_size)) != 0) ok = false;
   }
   if (ok && sync_file(table)) {
     table->header.year = new_date[0];

@@ -1,7 +1,11 @@
 // Tables in the states other programs leave them in, through whole sessions with the
 // scripted caller: what the caller sees, what the log says, and that no write lands
 // on a record.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -411,6 +415,48 @@ TEST(OtherProgramsIndexes, TheSysopMayAllowChanges) {
   SessionResult r = run_session({table}, " X ");
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(r.log.find("index"), std::string::npos) << r.log;
+}
+
+// --- A file size limit --------------------------------------------------------------
+
+// A table that ends right behind its last record, at a file size limit of exactly its
+// size: an Edit and a Delete are saved (dated at once, the end mark that no longer
+// fits left out), the log says so, and the close has nothing to write or report.
+TEST(FileSizeLimit, ChangesAtTheLimitAreSavedAndTheCloseSaysNothing) {
+  TempDir dir;
+  const std::string table = dir.file("CONTACTS.DBF");
+  TableSpec spec = contacts(40);
+  spec.end_mark = false;
+  const std::string before = table_bytes(spec);
+  ASSERT_TRUE(write_file(table, before));
+  // The session's child inherits the limit; this process writes no file meanwhile.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = before.size();
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  SessionResult r = run_session({table, "del"}, " " "E3\rRome\rS" "DDBY" "X ");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.output.find("Record SAVED!"), std::string::npos);
+  EXPECT_EQ(r.output.find("NOT saved"), std::string::npos);
+  EXPECT_EQ(r.errors, "");
+  std::vector<std::string> lines = log_texts(r.log);
+  ASSERT_GE(lines.size(), 3u) << r.log;
+  EXPECT_EQ(lines[lines.size() - 3], "ROWLEX ! Rec 1 EDITed");
+  EXPECT_EQ(lines[lines.size() - 2], "ROWLEX - Rec 1 DELeted");
+  EXPECT_EQ(lines.back(), "ROWLEX < Close CONTACTS.DBF");
+  TableSpec after = spec;
+  after.records[0] = record_bytes(spec, {"N1", "1", "Rome"}, '*');
+  time_t now = time(nullptr);
+  struct tm today;
+  localtime_r(&now, &today);
+  after.year = uint8_t(today.tm_year & 0xFF);
+  after.month = uint8_t(today.tm_mon + 1);
+  after.day = uint8_t(today.tm_mday);
+  EXPECT_EQ(read_file(table), table_bytes(after));
 }
 
 }  // namespace
