@@ -78,8 +78,7 @@ void open_failure_text(char *out, size_t size, int code, const DbfTable &table, 
 void open_failed(int code, const DbfTable &table, const char *shown_name, const char *other) {
   char reason[4 * SESSION_PATH_SIZE];
   open_failure_text(reason, sizeof reason, code, table, shown_name, other);
-  host_error("%s", reason);
-  host_log("%s ! %s", ROWLEX_NAME, reason);
+  host_error_logged("%s", reason);
   host_set_hangup_status(1);
   host_printf("\x0c" "Error: ");
   if (code == DBF_NO_MEMORY)
@@ -425,8 +424,7 @@ int door_main(int word_count, char **words, const DoorServices *services) {
   host_log("%s > User: %s", ROWLEX_NAME, host_caller().name);
   if (dropped[0]) {
     const char *note = "opened for browsing, the rights to change it dropped";
-    host_error("%s: %s: %s", s.table.name, dropped, note);
-    host_log("%s ! %s: %s: %s", ROWLEX_NAME, s.table.name, dropped, note);
+    host_error_logged("%s: %s: %s", s.table.name, dropped, note);
   }
 
   show_info_screen(s);

@@ -113,6 +113,9 @@ int main(int argc, char **argv) {
       break;
   }
 
+  // From here on an error of the start may have to go to the log (where standard
+  // error is the caller's screen).
+  host_set_log(options.log_path, 0);
   static DropFile drop;
   bool have_drop = false;
   if (options.dropfile[0]) {
@@ -124,6 +127,7 @@ int main(int argc, char **argv) {
     }
     host_options_apply_dropfile(&options, &drop);
     have_drop = true;
+    host_set_log(options.log_path, drop.node);
   }
   bool on_socket = false;
   if (have_drop && !options.stdio) {

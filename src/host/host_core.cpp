@@ -410,8 +410,16 @@ void host_core_exit(int status) {
   exit(status);
 }
 
+void host_core_set_log(const char *log_path, uint32_t node) {
+  snprintf(core.log_path, sizeof core.log_path, "%s", log_path && *log_path ? log_path : DEFAULT_LOG);
+  core.log_node = node;
+}
+
+int host_core_caller_fd() { return core.connection ? core.connection->out_fd : STDOUT_FILENO; }
+
 void host_core_log(const char *text) {
-  if (!core.connection) return;
+  // Before the host starts only a log named for the errors of the start is written.
+  if (!core.connection && !core.log_path[0]) return;
   if (core.log_fd < 0) {
     // Tried again at each line: a log that cannot be opened costs the line, not
     // the session.

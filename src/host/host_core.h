@@ -89,6 +89,12 @@ bool host_core_end_if_gone();
 void host_core_set_hangup_status(int status);
 // Flushes, then lets about milliseconds pass (not with the scripted caller).
 void host_core_pause(int milliseconds);
+// The log before the host starts, for the errors of the start (where they must not
+// go to standard error): the path (null or "": rowlex.log) and the node.
+void host_core_set_log(const char *log_path, uint32_t node);
+// The descriptor the caller's screen is written to: the connection's, or standard
+// output before the host starts (a door on standard I/O, as far as is known then).
+int host_core_caller_fd();
 // Formats and appends one log line.
 void host_core_log(const char *text);
 // The key decoder, for the start-up queries of the terminal and for the data's

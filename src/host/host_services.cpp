@@ -3,6 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "rowlex_version.h"
 
 #include "host/codepage.h"
 #include "host/cp437.h"
@@ -250,16 +254,61 @@ void host_set_hangup_handler(HostHangupHandler handler, void *context) {
 
 void host_set_hangup_status(int status) { host_core_set_hangup_status(status); }
 
+namespace {
+
+// Standard error is the caller's own screen when it is the file the caller's screen
+// is written to: a door on standard I/O whose BBS does not keep the door's errors
+// gives it the same terminal as standard output. A line there would be drawn into
+// the caller's screen.
+bool errors_reach_the_caller() {
+  struct stat errors, screen;
+  if (fstat(STDERR_FILENO, &errors) != 0 || fstat(host_core_caller_fd(), &screen) != 0) return false;
+  if (S_ISCHR(errors.st_mode) && S_ISCHR(screen.st_mode)) return errors.st_rdev == screen.st_rdev;
+  return errors.st_dev == screen.st_dev && errors.st_ino == screen.st_ino;
+}
+
+void error_text(char *text, size_t size, const char *format, va_list args) {
+  vsnprintf(text, size, format, args);
+  for (char *p = text; *p; p++) *p = text_shown_byte(static_cast<uint8_t>(*p));
+}
+
+void to_standard_error(const char *text) {
+  fprintf(stderr, "rowlex: %s\n", text);
+  fflush(stderr);
+}
+
+void to_the_log(const char *text) {
+  char line[HOST_LOG_TEXT_MAX];
+  snprintf(line, sizeof line, "%s ! %s", ROWLEX_NAME, text);
+  host_core_log(line);
+}
+
+}  // namespace
+
 void host_error(const char *format, ...) {
   char text[640];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  error_text(text, sizeof text, format, args);
   va_end(args);
-  for (char *p = text; *p; p++) *p = text_shown_byte(static_cast<uint8_t>(*p));
-  fprintf(stderr, "rowlex: %s\n", text);
-  fflush(stderr);
+  if (errors_reach_the_caller()) {
+    to_the_log(text);
+  } else {
+    to_standard_error(text);
+  }
 }
+
+void host_error_logged(const char *format, ...) {
+  char text[640];
+  va_list args;
+  va_start(args, format);
+  error_text(text, sizeof text, format, args);
+  va_end(args);
+  if (!errors_reach_the_caller()) to_standard_error(text);
+  to_the_log(text);
+}
+
+void host_set_log(const char *log_path, uint32_t node) { host_core_set_log(log_path, node); }
 
 void host_pause(int milliseconds) { host_core_pause(milliseconds); }
 

@@ -54,6 +54,10 @@ int socket_host_window_rows(int timeout_ms, bool follow);
 // not refused, the caller is there.
 bool socket_host_window_awaited();
 
+// The log for the errors of the start, before the host starts (null or "":
+// rowlex.log), with the node each line names (0: the process id).
+void host_set_log(const char *log_path, uint32_t node);
+
 // Starts the caller's limits on the running host (not the scripted caller):
 // the time left in milliseconds (0: none) and the idle time in seconds (0:
 // none). Notices come at key waits; a limit that runs out ends the session in

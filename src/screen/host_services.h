@@ -81,8 +81,12 @@ const char *host_terminal_note();
 // Appends one line to the BBS log.
 void host_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One line for the sysop on standard error, after "rowlex: "; control bytes the
-// arguments bring along show as '?'.
+// arguments bring along show as '?'. Where standard error is the caller's own
+// screen (a door on standard I/O whose BBS gives it the caller's terminal for its
+// errors too) the line goes to the log instead, as "ROWLEX ! <text>".
 void host_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same line on standard error (unless it is the caller's screen) and in the log.
+void host_error_logged(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Shows what was sent so far and pauses for about the given time; reads no key.
 void host_pause(int milliseconds);
 // For a long wait of the program's own, between keys (a lock another program holds):

@@ -334,15 +334,17 @@ TEST(TableCodepage, UnknownNames) {
   o.cwd = dir.path;
   ASSERT_TRUE(run.start(o));
   ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
-  EXPECT_NE(run.output().find("the .cpg file names no code page known here ('Klingon'): read as CP437"),
-            std::string::npos)
-      << run.output();
+  const std::string note = "the .cpg file names no code page known here ('Klingon'): read as CP437";
   ASSERT_TRUE(run.send(" "));
   EXPECT_TRUE(run.wait_for_text("M\u00fcller")) << run.screen().text();
   ASSERT_TRUE(run.send("X"));
   ASSERT_TRUE(run.wait_for_text("press a key.."));
   ASSERT_TRUE(run.send(" "));
   EXPECT_EQ(run.wait_exit(), 0);
+  // Standard error is the caller's terminal here: the note goes to the log only.
+  EXPECT_EQ(run.output().find(note), std::string::npos) << run.output();
+  EXPECT_NE(read_file(dir.file("bbs.log")).find("ROWLEX ! " + path + ": " + note), std::string::npos)
+      << read_file(dir.file("bbs.log"));
 }
 
 }  // namespace

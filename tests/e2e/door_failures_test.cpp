@@ -233,4 +233,71 @@ TEST_F(DoorFailures, ALogThatTakesNothingNeverHoldsTheDoor) {
   }
 }
 
+// A BBS that gives a door on standard I/O the caller's terminal for its standard
+// error too (ENiGMA½ does): the door's error lines would be drawn into the caller's
+// screen. They go to the log instead, where standard error is the caller's terminal
+// or the same file as the door's output; standard error of its own still gets them.
+TEST_F(DoorFailures, ErrorLinesStayOffTheCallersScreen) {
+  ASSERT_TRUE(write_file(table, table_bytes(names_spec())));
+  struct Case {
+    const char *name;
+    const char *redirect;  // the shell's redirections for the door
+    bool to_stderr;        // the lines reach standard error (else the log)
+  };
+  const Case cases[] = {
+      {"standard error is the caller's terminal", "", false},
+      {"standard output and error in one file", " >out 2>&1", false},
+      {"standard error of its own", " 2>err", true},
+  };
+  const std::string drop = dir.file("DOOR32.SYS");  // there is none
+  const std::string drop_error = drop + ": cannot open: No such file or directory";
+  const std::string missing = dir.file("MISSING.DBF");
+  const std::string table_error = missing + ": cannot open: No such file or directory";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool table_missing : {false, true}) {
+      SCOPED_TRACE(table_missing ? "a table that cannot be opened" : "a drop file that cannot be read");
+      ASSERT_TRUE(write_file(log, ""));
+      ASSERT_TRUE(write_file(dir.file("out"), ""));
+      ASSERT_TRUE(write_file(dir.file("err"), ""));
+      PtyRun door;
+      PtyOptions o;
+      o.program = "/bin/sh";
+      o.args = {"-c", std::string("exec \"$0\" \"$@\"") + c.redirect, ROWLEX_BINARY, "--log", log,
+                "--user", "Test Caller", "--charset", "utf8"};
+      if (!table_missing) {
+        o.args.push_back("--dropfile");
+        o.args.push_back(drop);
+      }
+      o.args.push_back(table_missing ? missing : table);
+      o.cwd = dir.path;
+      ASSERT_TRUE(door.start(o));
+      if (table_missing) {
+        // The caller is told the door's own way, on the screen where the door writes.
+        bool screen_in_file = std::string(c.redirect).find(">out") != std::string::npos;
+        if (screen_in_file) {
+          long long deadline = monotonic_ms() + 5000;
+          while (read_file(dir.file("out")).find("press a key") == std::string::npos && monotonic_ms() < deadline)
+            usleep(10 * 1000);
+          EXPECT_NE(read_file(dir.file("out")).find("Can not open file"), std::string::npos);
+        } else {
+          ASSERT_TRUE(door.wait_for_text("press a key")) << door.screen().text();
+        }
+        ASSERT_TRUE(door.send(" "));
+      }
+      EXPECT_EQ(door.wait_exit(), table_missing ? 1 : 2);
+      const std::string error = table_missing ? table_error : drop_error;
+      std::string shown = door.output() + read_file(dir.file("out"));
+      EXPECT_EQ(shown.find(error), std::string::npos) << shown;
+      EXPECT_EQ(read_file(dir.file("err")), c.to_stderr ? "rowlex: " + error + "\n" : "");
+      std::string logged = read_file(log);
+      // A table that cannot be opened is logged always; the drop file's mistake
+      // only where standard error does not reach the sysop.
+      bool in_log = table_missing || !c.to_stderr;
+      EXPECT_EQ(logged.find("ROWLEX ! " + error + "\n") != std::string::npos, in_log) << logged;
+      EXPECT_EQ(logged.find("ROWLEX ! " + error), logged.rfind("ROWLEX ! " + error)) << "logged twice";
+    }
+  }
+}
+
 }  // namespace

@@ -278,8 +278,9 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
     o.cwd = dir.path;
     ASSERT_TRUE(p.start(o));
     ASSERT_TRUE(p.wait_for_text(BANNER)) << p.screen().text();
-    // Standard error shares the terminal here: the note comes before the screen.
-    EXPECT_EQ(p.output().find("rowlex: " + note) != std::string::npos, with_rights) << p.output();
+    // Standard error shares the caller's terminal here: the note goes to the log
+    // only, never onto the caller's screen.
+    EXPECT_EQ(p.output().find(note), std::string::npos) << p.output();
     ASSERT_TRUE(p.send(" "));
     ASSERT_TRUE(p.wait_for_text("Record  1/40")) << p.screen().text();
     Screen s = p.screen();
