@@ -93,6 +93,8 @@ const Search SEARCHES[] = {
     {"all fields, no hit", 0, "zzqq"},
     {"one field", 4, "record 7777 "},
     {"date display form, all fields", 0, "75/06/15"},
+    {"date display form, its field only", 5, "99/12/31"},
+    {"a rare text, all fields", 0, "Zebra"},
 };
 
 void start_quiet_host() {
@@ -152,7 +154,7 @@ void BM_match_blocks(benchmark::State &state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
 }
-BENCHMARK(BM_match_blocks)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_match_blocks)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // The plain way, for comparison: every field fetched, formatted and searched.
 void BM_plain_fetch_and_compare(benchmark::State &state) {

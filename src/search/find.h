@@ -107,6 +107,9 @@ struct FindScan {
   FindDateRule date_rules[FIND_DATE_RULES];
   int date_rule_count;
   bool blank_date_matches;
+  // One date field of eight bytes or more whose blank form cannot show the text: only
+  // its rules are looked at, at this place of the record (UINT32_MAX otherwise).
+  uint32_t single_date_place;
   bool every_record;  // a searched memo field shows the text in every record
   // The searched bytes are so few beside the record (a short field alone) that each
   // record's few places are looked at in turn, rather than the whole block searched.

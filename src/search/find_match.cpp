@@ -119,6 +119,14 @@ void prepare_date_rules(FindScan *scan) {
 // only then is it formatted. A text in the stored bytes as they stand is found by the
 // block's filter.
 bool date_could_match(const FindScan *scan, const uint8_t *record) {
+  if (scan->single_date_place != UINT32_MAX) {
+    uint64_t stored;
+    memcpy(&stored, record + scan->single_date_place, sizeof stored);
+    for (int k = 0; k < scan->date_rule_count; ++k) {
+      if ((stored & scan->date_rules[k].mask) == scan->date_rules[k].value) return true;
+    }
+    return false;
+  }
   for (int d = 0; d < scan->date_field_count; ++d) {
     const FindScanField &field = scan->fields[scan->date_fields[d]];
     const uint8_t *bytes = record + field.place;
@@ -134,26 +142,10 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
   return false;
 }
 
-// The first record from from up to to - 1 whose date could show the text, or to. One
-// date field without the blank form, the common case, is a tight loop of one load a
-// record.
+// The first record from from up to to - 1 whose date could show the text, or to.
 uint32_t next_date_record(const FindScan *scan, const uint8_t *block, uint32_t from,
                           uint32_t to) {
   const size_t length = scan->record_length;
-  const FindScanField &date = scan->fields[scan->date_fields[0]];
-  if (scan->date_field_count == 1 && !scan->blank_date_matches && date.length >= 8) {
-    const FindDateRule *rules = scan->date_rules;
-    const int rule_count = scan->date_rule_count;
-    const uint8_t *bytes = block + size_t(from) * length + date.place;
-    for (uint32_t q = from; q < to; ++q, bytes += length) {
-      uint64_t stored;
-      memcpy(&stored, bytes, sizeof stored);
-      for (int k = 0; k < rule_count; ++k) {
-        if ((stored & rules[k].mask) == rules[k].value) return q;
-      }
-    }
-    return to;
-  }
   for (uint32_t q = from; q < to; ++q) {
     if (date_could_match(scan, block + size_t(q) * length)) return q;
   }
@@ -233,6 +225,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   scan->date_field_count = 0;
   scan->every_record = false;
   scan->narrow = false;
+  scan->single_date_place = UINT32_MAX;
   scan->record_length = table->header.record_length;
   scan->text = text;
   scan->text_length = strlen(text);
@@ -302,6 +295,11 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   if (filter_end > filter_begin) {
     scan->filter_place = filter_begin;
     scan->filter_end = filter_end;
+  }
+  scan->single_date_place = UINT32_MAX;
+  if (scan->date_field_count == 1 && !scan->blank_date_matches) {
+    const FindScanField &date = scan->fields[scan->date_fields[0]];
+    if (date.length >= 8) scan->single_date_place = date.place;
   }
   // Looking at one place of a record costs about as much as the filter takes for 16
   // of the record's bytes.
