@@ -354,38 +354,16 @@ size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t fr
   return scalar_candidate(scan, block, from, end);
 }
 
-uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
-                         uint32_t count, int16_t *matches, int *found) {
-  *found = 0;
-  if (scan->field_count == 0 || from >= count) return count;
+namespace {
+
+constexpr size_t SCAN_CHUNK_SIZE = 8 * 1024;
+
+// The block's filter and the date rules over records from..count - 1 (whole records
+// back to back): the first with a hit, or count.
+uint32_t scan_records(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t count,
+                      bool dates, int16_t *matches, int *found) {
   const size_t length = scan->record_length;
-  if (scan->every_record) {
-    for (uint32_t r = from; r < count; ++r) {
-      *found = find_scan_record(scan, block + size_t(r) * length, matches);
-      if (*found > 0) return r;
-    }
-    return count;
-  }
   const size_t m = scan->text_length;
-  const bool dates = scan->date_field_count > 0 &&
-                     (scan->date_rule_count > 0 || scan->blank_date_matches);
-  if (scan->narrow) {
-    const uint8_t first = uint8_t(scan->text[scan->anchor]);
-    const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
-    const size_t last = scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1
-                                                                   : scan->filter_place;
-    for (uint32_t r = from; r < count; ++r) {
-      const uint8_t *record = block + size_t(r) * length;
-      bool maybe = false;
-      for (size_t o = scan->filter_place; o < last && !maybe; ++o) {
-        maybe = record[o + scan->anchor] == first && record[o + scan->second_anchor] == second;
-      }
-      if (!maybe && !(dates && date_could_match(scan, record))) continue;
-      *found = find_scan_record(scan, record, matches);
-      if (*found > 0) return r;
-    }
-    return count;
-  }
   const size_t bytes = size_t(count) * length;
   // The places where a text may begin that ends inside the block.
   const size_t end = bytes >= m ? bytes - m + 1 : 0;
@@ -419,4 +397,51 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
     unchecked = r + 1;
     position = size_t(r + 1) * length + scan->filter_place;
   }
+}
+
+}  // namespace
+
+uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
+                         uint32_t count, int16_t *matches, int *found) {
+  *found = 0;
+  if (scan->field_count == 0 || from >= count) return count;
+  const size_t length = scan->record_length;
+  if (scan->every_record) {
+    for (uint32_t r = from; r < count; ++r) {
+      *found = find_scan_record(scan, block + size_t(r) * length, matches);
+      if (*found > 0) return r;
+    }
+    return count;
+  }
+  const size_t m = scan->text_length;
+  const bool dates = scan->date_field_count > 0 &&
+                     (scan->date_rule_count > 0 || scan->blank_date_matches);
+  if (scan->narrow) {
+    const uint8_t first = uint8_t(scan->text[scan->anchor]);
+    const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
+    const size_t last = scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1
+                                                                   : scan->filter_place;
+    for (uint32_t r = from; r < count; ++r) {
+      const uint8_t *record = block + size_t(r) * length;
+      bool maybe = false;
+      for (size_t o = scan->filter_place; o < last && !maybe; ++o) {
+        maybe = record[o + scan->anchor] == first && record[o + scan->second_anchor] == second;
+      }
+      if (!maybe && !(dates && date_could_match(scan, record))) continue;
+      *found = find_scan_record(scan, record, matches);
+      if (*found > 0) return r;
+    }
+    return count;
+  }
+  // The block is taken a few kilobytes at a time, so that the date rules find the
+  // records the filter has just read still in the nearest cache.
+  const uint32_t chunk = !dates                    ? count - from
+                         : length < SCAN_CHUNK_SIZE ? uint32_t(SCAN_CHUNK_SIZE / length)
+                                                    : 1;
+  for (uint32_t start = from; start < count; start += chunk) {
+    const uint32_t stop = count - start > chunk ? start + chunk : count;
+    const uint32_t r = scan_records(scan, block, start, stop, dates, matches, found);
+    if (r < stop) return r;
+  }
+  return count;
 }
