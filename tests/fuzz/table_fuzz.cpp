@@ -167,7 +167,10 @@ int write_record(DbfTable *table, uint32_t n) {
 }
 
 // Writes record 1 back as read and appends a record, then closes: every byte of the
-// file is what these writes and the close's header and end mark make of it.
+// file is what these writes made of it. Each change dates the header at once; a
+// rewrite puts an end mark behind the last record where the file ended right behind
+// one; an append puts the record, its end mark and the new count; the close writes
+// nothing.
 void write_pass(const uint8_t *data, size_t size) {
   DbfTable table;
   memset(&table, 0, sizeof table);
@@ -185,8 +188,10 @@ void write_pass(const uint8_t *data, size_t size) {
   if (n >= 1) {
     FUZZ_CHECK(dbf_read_record(&table, 1) == DBF_OK, "record 1 of a counted table was not read");
     std::vector<uint8_t> first(table.record, table.record + l);
+    const bool unmarked = expect.size() > h && (expect.size() - h) % l == 0;
     FUZZ_CHECK(write_record(&table, 1) == DBF_OK, "record 1 could not be written back");
     put(h, first.data(), first.size());
+    if (unmarked) expect.push_back('\x1a');
     changed = true;
   }
   if (n != UINT32_MAX)
@@ -204,25 +209,20 @@ void write_pass(const uint8_t *data, size_t size) {
                         : "an append behind records the file does not hold",
              "count " + std::to_string(n) + ", records end at " + std::to_string(at) + ", file " +
                  std::to_string(expect.size()));
-  uint32_t count = n;
   if (appended == DBF_OK) {
     FUZZ_CHECK(table.header.record_count == n + 1 && table.current == n + 1, "an append counted otherwise");
     put(at, added.data(), added.size());
     expect.resize(std::max<size_t>(expect.size(), at + l + 1));
     expect[at + l] = '\x1a';
-    count = n + 1;
+    uint8_t bytes[4];
+    dbf_encode_count(n + 1, bytes);
+    memcpy(expect.data() + DBF_COUNT_AT, bytes, 4);
     changed = true;
   } else {
     FUZZ_CHECK(table.header.record_count == n, "a failed append was counted");
   }
 
   FUZZ_CHECK(dbf_close(&table) == DBF_OK, "closing a written table failed");
-  if (changed) {
-    if (!(appended == DBF_OK && expect.size() == at + l + 1)) expect.push_back('\x1a');
-    uint8_t bytes[4];
-    dbf_encode_count(count, bytes);
-    memcpy(expect.data() + DBF_COUNT_AT, bytes, 4);
-  }
   std::string after = fuzz::read_whole(table_path);
   if (changed && after.size() >= 4) {
     // The date of the last update is today's, whatever today is.
@@ -254,7 +254,7 @@ void read_pass(const uint8_t *data, size_t size, HostCharset charset) {
   snprintf(table.name, sizeof table.name, "%s", table_path.c_str());
   int result = dbf_open(&table);
   if (result != DBF_OK) {
-    FUZZ_CHECK(result == DBF_NOT_DBASE, "a regular file failed to open with another code",
+    FUZZ_CHECK(result == DBF_NOT_DBASE || result == DBF_UNKNOWN_KIND, "a regular file failed to open with another code",
                 std::to_string(result));
     FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
                 "a failed open left something behind");
