@@ -100,11 +100,20 @@ void copy_text(char *field, const Line &line) {
   field[length] = '\0';
 }
 
-void copy_line(const Parse &p, unsigned number, char *field) { copy_text(field, line_at(p, number)); }
+// A text line of the file; "N/A", which some BBS packages write where they
+// have no name (ENiGMA½ for the sysop), is none.
+Line text_at(const Parse &p, unsigned number) {
+  Line line = line_at(p, number);
+  if (line.length == 3 && upper(line.text[0]) == 'N' && line.text[1] == '/' && upper(line.text[2]) == 'A')
+    return Line{"", 0};
+  return line;
+}
+
+void copy_line(const Parse &p, unsigned number, char *field) { copy_text(field, text_at(p, number)); }
 
 // Two lines joined by one space; a blank part adds nothing. Cut to fit.
 void join_lines(const Parse &p, unsigned first, unsigned second, char *field) {
-  const Line parts[2] = {line_at(p, first), line_at(p, second)};
+  const Line parts[2] = {text_at(p, first), text_at(p, second)};
   char joined[2 * DROPFILE_TEXT_SIZE];
   size_t length = 0;
   for (const Line &part : parts) {
@@ -119,32 +128,49 @@ void join_lines(const Parse &p, unsigned first, unsigned second, char *field) {
   copy_text(field, Line{joined, length});
 }
 
+enum CountRead : uint8_t { COUNT_OK, COUNT_NOT_A_NUMBER, COUNT_OUT_OF_RANGE };
+
 // A whole number of 0 to limit, digits only after trimming. allow_fraction lets
 // a decimal part follow ("2225.78", as WWIV writes its seconds); it is dropped.
-bool read_count(const Line &raw, uint32_t limit, bool allow_fraction, uint32_t *value) {
+// A number that is one but lies beyond limit is out of range.
+CountRead read_number(const Line &raw, uint32_t limit, bool allow_fraction, uint32_t *value) {
   Line line = trimmed(raw);
   size_t i = 0;
   uint64_t number = text_decimal(line.text, line.length, uint64_t{limit} + 1, &i);
-  if (i == 0 || number > limit) return false;
+  if (i == 0) return COUNT_NOT_A_NUMBER;
   if (i < line.length) {
-    if (!allow_fraction || line.text[i] != '.') return false;
+    if (!allow_fraction || line.text[i] != '.') return COUNT_NOT_A_NUMBER;
     for (i++; i < line.length; i++)
-      if (!text_is_digit(line.text[i])) return false;
+      if (!text_is_digit(line.text[i])) return COUNT_NOT_A_NUMBER;
   }
+  if (number > limit) return COUNT_OUT_OF_RANGE;
   *value = static_cast<uint32_t>(number);
-  return true;
+  return COUNT_OK;
+}
+
+bool read_count(const Line &raw, uint32_t limit, bool allow_fraction, uint32_t *value) {
+  return read_number(raw, limit, allow_fraction, value) == COUNT_OK;
+}
+
+// A number line as an error shows it: trimmed, cut so that the error stays short.
+void shown_number(const Line &raw, char *out, size_t size) {
+  Line line = trimmed(raw);
+  size_t length = line.length < size - 1 ? line.length : size - 1;
+  for (size_t i = 0; i < length; i++) out[i] = text_shown_byte(static_cast<uint8_t>(line.text[i]));
+  out[length] = 0;
 }
 
 // A signed number such as a DOOR32.SYS handle ("-1").
-bool read_signed(const Line &raw, int32_t *value) {
+CountRead read_signed(const Line &raw, int32_t *value) {
   Line line = trimmed(raw);
   bool negative = line.length > 0 && line.text[0] == '-';
   Line digits = negative ? Line{line.text + 1, line.length - 1} : line;
   uint32_t magnitude = 0;
-  if (!read_count(digits, negative ? 2147483648u : 2147483647u, false, &magnitude)) return false;
+  CountRead read = read_number(digits, negative ? 2147483648u : 2147483647u, false, &magnitude);
+  if (read != COUNT_OK) return read;
   *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
                     : static_cast<int32_t>(magnitude);
-  return true;
+  return COUNT_OK;
 }
 
 // "COM1:", "COM0", "COM2" or a bare "1"; -1 when it is none of those.
@@ -178,9 +204,18 @@ bool need_lines(const Parse &p, unsigned count, const char *shape) {
 
 bool time_in_minutes(const Parse &p, unsigned number, DropFile *out) {
   uint32_t minutes = 0;
-  if (!read_count(line_at(p, number), MAX_MINUTES, false, &minutes)) {
-    fail(p, "line %u: time left is not a number of minutes", number);
-    return false;
+  switch (read_number(line_at(p, number), MAX_MINUTES, false, &minutes)) {
+    case COUNT_OK: break;
+    case COUNT_NOT_A_NUMBER:
+      fail(p, "line %u: time left is not a number of minutes", number);
+      return false;
+    case COUNT_OUT_OF_RANGE: {
+      char shown[24];
+      shown_number(line_at(p, number), shown, sizeof shown);
+      fail(p, "line %u: time left %s is out of range (0 to %u minutes)", number, shown,
+           static_cast<unsigned>(MAX_MINUTES));
+      return false;
+    }
   }
   out->time_left = static_cast<int32_t>(minutes * 60);
   return true;
@@ -188,9 +223,18 @@ bool time_in_minutes(const Parse &p, unsigned number, DropFile *out) {
 
 bool time_in_seconds(const Parse &p, unsigned number, bool allow_fraction, DropFile *out) {
   uint32_t seconds = 0;
-  if (!read_count(line_at(p, number), MAX_SECONDS, allow_fraction, &seconds)) {
-    fail(p, "line %u: time left is not a number of seconds", number);
-    return false;
+  switch (read_number(line_at(p, number), MAX_SECONDS, allow_fraction, &seconds)) {
+    case COUNT_OK: break;
+    case COUNT_NOT_A_NUMBER:
+      fail(p, "line %u: time left is not a number of seconds", number);
+      return false;
+    case COUNT_OUT_OF_RANGE: {
+      char shown[24];
+      shown_number(line_at(p, number), shown, sizeof shown);
+      fail(p, "line %u: time left %s is out of range (0 to %u seconds)", number, shown,
+           static_cast<unsigned>(MAX_SECONDS));
+      return false;
+    }
   }
   out->time_left = static_cast<int32_t>(seconds);
   return true;
@@ -198,12 +242,15 @@ bool time_in_seconds(const Parse &p, unsigned number, bool allow_fraction, DropF
 
 bool screen_length(const Parse &p, unsigned number, DropFile *out) {
   uint32_t lines = 0;
-  if (!read_count(line_at(p, number), 65535, false, &lines)) {
+  CountRead read = read_number(line_at(p, number), HOST_MAX_SCREEN_LINES, false, &lines);
+  if (read == COUNT_NOT_A_NUMBER) {
     fail(p, "line %u: screen length is not a number", number);
     return false;
   }
-  if (lines > HOST_MAX_SCREEN_LINES) {
-    fail(p, "line %u: screen length %u is more than %u", number, static_cast<unsigned>(lines),
+  if (read == COUNT_OUT_OF_RANGE) {
+    char shown[24];
+    shown_number(line_at(p, number), shown, sizeof shown);
+    fail(p, "line %u: screen length %s is more than %u", number, shown,
          static_cast<unsigned>(HOST_MAX_SCREEN_LINES));
     return false;
   }
@@ -227,14 +274,22 @@ bool choose_name(const Parse &p, const char *chosen, const char *other, unsigned
 bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
   if (!need_lines(p, 11, "a DOOR32.SYS file has 11 lines")) return false;
   int32_t comm_type = 0;
-  if (!read_signed(line_at(p, 1), &comm_type) || comm_type < 0 || comm_type > 2) {
+  if (read_signed(line_at(p, 1), &comm_type) != COUNT_OK || comm_type < 0 || comm_type > 2) {
     fail(p, "line 1: comm type is not 0, 1 or 2");
     return false;
   }
   out->comm_type = static_cast<int8_t>(comm_type);
-  if (!read_signed(line_at(p, 2), &out->comm_handle)) {
-    fail(p, "line 2: comm handle is not a number");
-    return false;
+  switch (read_signed(line_at(p, 2), &out->comm_handle)) {
+    case COUNT_OK: break;
+    case COUNT_NOT_A_NUMBER:
+      fail(p, "line 2: comm handle is not a number");
+      return false;
+    case COUNT_OUT_OF_RANGE: {
+      char shown[24];
+      shown_number(line_at(p, 2), shown, sizeof shown);
+      fail(p, "line 2: comm handle %s is out of range (-2147483648 to 2147483647)", shown);
+      return false;
+    }
   }
   copy_line(p, 4, out->software);
   copy_line(p, 6, out->real_name);
@@ -293,6 +348,20 @@ bool parse_chain_txt(const Parse &p, DropFile *out) {
 const char *base_name(const char *path) {
   const char *slash = strrchr(path, '/');
   return slash ? slash + 1 : path;
+}
+
+// The node a DORINFOn.DEF name carries (DORINFO3.DEF: 3), 0 for none. A 1 is
+// none: single-line boards and BBS packages that write the one name on every
+// node (Magicka) call it DORINFO1.DEF whatever the node, and a wrong node in
+// the log is worse than the process id.
+uint16_t dorinfo_node(const char *path) {
+  const char *name = base_name(path);
+  size_t length = strlen(name);
+  if (length < 12) return 0;
+  Line mark{name + 7, length - 11};
+  uint32_t node = 0;
+  if (!read_count(mark, 65535, false, &node) || node < 2) return 0;
+  return static_cast<uint16_t>(node);
 }
 
 void clear(DropFile *out) {
@@ -359,7 +428,10 @@ DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, 
   switch (kind) {
     case DROPFILE_DOOR32: ok = parse_door32(p, real_name, &parsed); break;
     case DROPFILE_DOOR_SYS: ok = parse_door_sys(p, &parsed); break;
-    case DROPFILE_DORINFO: ok = parse_dorinfo(p, &parsed); break;
+    case DROPFILE_DORINFO:
+      ok = parse_dorinfo(p, &parsed);
+      parsed.node = dorinfo_node(path);
+      break;
     case DROPFILE_CHAIN_TXT: ok = parse_chain_txt(p, &parsed); break;
   }
   if (!ok) return DROPFILE_BAD;

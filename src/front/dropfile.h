@@ -9,13 +9,15 @@
 //                  (21); the 52-line form adds the sysop (35) and the alias (36)
 //   DORINFO*.DEF   12 or 13 lines (DORINFO1.DEF, DORINFOA.DEF, ...): BBS (1),
 //                  sysop first and last name (2, 3), COM port (4), caller first
-//                  and last name (7, 8), minutes left (12)
+//                  and last name (7, 8), minutes left (12); the node from the
+//                  name (DORINFO3.DEF: node 3; DORINFO1.DEF names none)
 //   CHAIN.TXT      WWIV: alias (2), real name (3), screen rows (10), seconds
 //                  left (16, may carry a fraction), COM port (21), BBS (22),
 //                  sysop (23)
 //
 // Lines end in CR LF or LF. A DOS end-of-file mark (0x1A) at the end is ignored.
-// Text fields are trimmed of surrounding blanks and cut to fit their buffer.
+// Text fields are trimmed of surrounding blanks and cut to fit their buffer; a
+// field of "N/A" is blank.
 // Parsing is pure: bytes in, a DropFile or an error text out.
 #pragma once
 

@@ -240,6 +240,53 @@ TEST(DropFileParse, DorinfoLastNameStartingWithNulAddsNoBlank) {
   EXPECT_EQ(std::string(got.caller_name), "JOSE");
 }
 
+// The node of a DORINFOn.DEF is in its name; DORINFO1.DEF, which boards write
+// on every node, names none (the log then gives the process id).
+TEST(DropFileParse, DorinfoNodeFromTheName) {
+  const struct {
+    const char *path;
+    uint16_t node;
+  } cases[] = {{"node3/DORINFO3.DEF", 3}, {"dorinfo12.def", 12}, {"DORINFO1.DEF", 0},
+               {"DORINFOA.DEF", 0},       {"DORINFO0.DEF", 0},   {"DORINFO99999.DEF", 0}};
+  std::string bytes = join(dorinfo13(), "\r\n");
+  for (const auto &c : cases) {
+    DropFile got;
+    char error[200];
+    ASSERT_EQ(dropfile_parse(c.path, bytes.data(), bytes.size(), false, &got, error, sizeof error),
+              DROPFILE_OK)
+        << c.path << ": " << error;
+    EXPECT_EQ(got.node, c.node) << c.path;
+  }
+}
+
+// "N/A" where a name belongs (ENiGMA½ writes it for the sysop) is no name.
+TEST(DropFileParse, NotApplicableIsNoName) {
+  std::vector<std::string> dorinfo = with(with(dorinfo13(), 2, "N/A"), 3, "");
+  std::vector<std::string> gap = with(with(gap_door_sys(), 35, "n/a"), 36, "N/A");
+  const struct {
+    const char *path;
+    std::string bytes;
+    const char *sysop, *alias;
+  } cases[] = {{"DORINFO1.DEF", join(dorinfo, "\r\n"), "", ""},
+               {"DOOR.SYS", join(gap, "\r\n"), "", ""}};
+  for (const auto &c : cases) {
+    DropFile got;
+    char error[200];
+    ASSERT_EQ(dropfile_parse(c.path, c.bytes.data(), c.bytes.size(), false, &got, error, sizeof error),
+              DROPFILE_OK)
+        << c.path << ": " << error;
+    EXPECT_STREQ(got.sysop_name, c.sysop) << c.path;
+    EXPECT_STREQ(got.alias, c.alias) << c.path;
+  }
+  // A caller named only "N/A" has no name.
+  std::string bytes = join(with(with(dorinfo13(), 7, "N/A"), 8, ""), "\r\n");
+  DropFile got;
+  char error[200];
+  EXPECT_EQ(dropfile_parse("DORINFO1.DEF", bytes.data(), bytes.size(), false, &got, error, sizeof error),
+            DROPFILE_BAD);
+  EXPECT_STREQ(error, "DORINFO1.DEF: line 7: the caller's name is blank");
+}
+
 TEST(DropFileParse, BrokenFilesNameTheFileAndTheLine) {
   struct Case {
     const char *name;
@@ -264,9 +311,19 @@ TEST(DropFileParse, BrokenFilesNameTheFileAndTheLine) {
        false, DROPFILE_BAD, "DOOR32.SYS: line 9: time left is not a number of minutes"},
       {"DOOR32.SYS negative time left", "DOOR32.SYS", join(with(door32, 9, "-5"), "\n"), false,
        DROPFILE_BAD, "DOOR32.SYS: line 9: time left is not a number of minutes"},
+      // A number, but out of range: said so, with the range.
       {"DOOR32.SYS time left beyond reason", "DOOR32.SYS",
        join(with(door32, 9, "99999999999999999999"), "\n"), false, DROPFILE_BAD,
-       "DOOR32.SYS: line 9: time left is not a number of minutes"},
+       "DOOR32.SYS: line 9: time left 99999999999999999999 is out of range (0 to 1000000 minutes)"},
+      {"DOOR32.SYS time left of 32 bits", "DOOR32.SYS", join(with(door32, 9, "4294967295"), "\n"),
+       false, DROPFILE_BAD, "DOOR32.SYS: line 9: time left 4294967295 is out of range (0 to 1000000 minutes)"},
+      {"DOOR32.SYS handle beyond 32 bits", "DOOR32.SYS", join(with(door32, 2, "4294967296"), "\n"),
+       false, DROPFILE_BAD,
+       "DOOR32.SYS: line 2: comm handle 4294967296 is out of range (-2147483648 to 2147483647)"},
+      {"DOOR.SYS seconds beyond reason", "DOOR.SYS", join(with(gap, 18, "99999999999"), "\r\n"),
+       false, DROPFILE_BAD, "DOOR.SYS: line 18: time left 99999999999 is out of range (0 to 60000000 seconds)"},
+      {"DOOR.SYS screen length beyond 16 bits", "DOOR.SYS", join(with(gap, 21, "99999"), "\r\n"),
+       false, DROPFILE_BAD, "DOOR.SYS: line 21: screen length 99999 is more than 999"},
       {"DOOR32.SYS comm type 3", "DOOR32.SYS", join(with(door32, 1, "3"), "\n"), false,
        DROPFILE_BAD, "DOOR32.SYS: line 1: comm type is not 0, 1 or 2"},
       {"DOOR32.SYS handle not a number", "DOOR32.SYS", join(with(door32, 2, "7x"), "\n"), false,
