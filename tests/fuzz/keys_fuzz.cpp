@@ -146,7 +146,9 @@ void well_formed_keys(Reader &in, HostCharset charset) {
     switch (kind) {
       case 0: {  // a typed character
         uint8_t v = in.next();
-        if (charset == HOST_CHARSET_UTF8) v &= 0x7F;
+        // Beyond ASCII only bytes that start no UTF-8 character (case 8 types the
+        // others as whole characters).
+        if (charset == HOST_CHARSET_UTF8 || v >= 0xC2) v &= 0x7F;
         if (v == 0 || v == 0x1B || v == '\r' || v == '\n') v = 'a';
         token.push_back(v);
         gives.push_back({v, false});
@@ -196,14 +198,16 @@ void well_formed_keys(Reader &in, HostCharset charset) {
         lf_or_nul = true;
         break;
       case 8: {  // a character beyond ASCII
-        if (charset == HOST_CHARSET_CP437) {
-          uint8_t v = uint8_t(0x80 | in.next());
+        uint32_t cp;
+        uint8_t pick = in.next();
+        // A CP437 terminal's byte that can start no UTF-8 character is the CP437
+        // character it is; a whole UTF-8 character is read as one there too.
+        if (charset == HOST_CHARSET_CP437 && (pick & 2)) {
+          uint8_t v = uint8_t(0x80 + (pick >> 2) % 0x42);
           token.push_back(v);
           gives.push_back({v, false});
           break;
         }
-        uint32_t cp;
-        uint8_t pick = in.next();
         if (pick & 1) {
           cp = cp437_to_unicode(uint8_t(0x80 | (pick >> 1)));
         } else {
