@@ -181,16 +181,41 @@ bool field_hidden(const DbfTable *table, int16_t n) {
 }
 
 char field_display_value(const DbfTable *table, int16_t n, char *out) {
-  char type = fetch_field_value(table, n, out);
-  if (type == 0) return type;
+  return record_display_value(table, table->record, n, out);
+}
+
+FieldShown field_shown_form(const DbfTable *table, int16_t n) {
+  const DbfField &field = table->fields[n - 1];
+  if (field.null_bit >= 0 && table->null_flags_field != 0) return SHOWN_OTHERWISE;
+  if (field.type == 'D') return SHOWN_AS_DATE;
+  if (field.type == 'M') return SHOWN_AS_MEMO;
+  if (field.type == 'G') return SHOWN_OTHERWISE;
+  // The types format_binary_value turns into text.
+  if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO && field.type != 0 && strchr("IBYTVQW0", field.type))
+    return SHOWN_OTHERWISE;
+  return SHOWN_AS_STORED;
+}
+
+char record_display_value(const DbfTable *table, const uint8_t *record, int16_t n, char *out) {
+  if (table->state == DBF_CLOSED || n < 1 || n > int(table->field_count)) {
+    out[0] = '\0';
+    return 0;
+  }
+  const DbfField &field = table->fields[n - 1];
+  const char type = field.type;
+  // A field may be up to 255 bytes long; the display keeps the first 254.
+  size_t length = field.length;
+  const void *nul = memchr(record + field.place, 0, length);
+  if (nul) length = size_t(static_cast<const uint8_t *>(nul) - (record + field.place));
+  if (length > size_t(DBF_MAX_FIELD_TEXT)) length = DBF_MAX_FIELD_TEXT;
+  memcpy(out, record + field.place, length);
+  out[length] = '\0';
   // A null value shows blank, whatever its bytes.
-  if (dbf_field_is_null(table, n)) {
+  if (dbf_record_field_is_null(table, record, n)) {
     out[0] = '\0';
     return type;
   }
-  const DbfField &field = table->fields[n - 1];
-  if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO &&
-      format_binary_value(field, table->record + field.place, out))
+  if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO && format_binary_value(field, record + field.place, out))
     return type;
   if (type == 'G') memcpy(out, "GENERAL", 8);  // FoxPro 2's OLE objects, in the memo file
   if (type == 'D') format_date_value(out);

@@ -44,3 +44,12 @@ bool field_hidden(const DbfTable *table, int16_t n);
 // binary fields in a readable one, and a null value blank: the text every screen
 // shows for field n.
 char field_display_value(const DbfTable *table, int16_t n, char *out);
+// The same for a record of the table whose bytes lie elsewhere (a block read ahead).
+char record_display_value(const DbfTable *table, const uint8_t *record, int16_t n, char *out);
+
+// How field n's display comes from its stored bytes, for a search that looks at the
+// bytes where it can: as they are (up to a NUL, cut to DBF_MAX_FIELD_TEXT), as a
+// date's form, as a memo, or otherwise (binary values, placeholder words, a field
+// that may be null), where only the display itself can tell.
+enum FieldShown { SHOWN_AS_STORED, SHOWN_AS_DATE, SHOWN_AS_MEMO, SHOWN_OTHERWISE };
+FieldShown field_shown_form(const DbfTable *table, int16_t n);

@@ -57,6 +57,7 @@ enum FindFieldKind : uint8_t {
   FIND_KIND_RAW,   // compared as stored
   FIND_KIND_DATE,  // compared in its display form
   FIND_KIND_MEMO,  // compared as "MEMO"
+  FIND_KIND_SHOWN, // compared in its display form, made for every record
 };
 
 struct FindScanField {
@@ -82,6 +83,7 @@ constexpr int FIND_DATE_RULES = 16 + 18;
 // record's bytes are searched where they lie; only a date field is turned into its
 // display form, and a memo field's display text is the same in every record.
 struct FindScan {
+  const DbfTable *table;
   const char *text;
   size_t text_length;
   // The places in the text of its two rarest characters (the same place for a text

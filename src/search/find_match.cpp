@@ -227,6 +227,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   scan->narrow = false;
   scan->single_date_place = UINT32_MAX;
   scan->record_length = table->header.record_length;
+  scan->table = table;
   scan->text = text;
   scan->text_length = strlen(text);
   pick_anchors(text, scan->text_length, &scan->anchor, &scan->second_anchor);
@@ -252,13 +253,18 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   uint32_t filter_begin = UINT32_MAX, filter_end = 0;
   for (int f = first; f <= last; ++f) {
     const DbfField &field = table->fields[f - 1];
+    // A field the caller is never shown holds no hit.
+    if (field_hidden(table, int16_t(f))) continue;
     FindScanField entry{};
     entry.number = static_cast<int16_t>(f);
     // A text that no date's display form can hold is in a date field's display only
     // when the field holds it as stored text: such a field is compared as stored.
-    entry.kind = field.type == 'D'   ? (date_possible ? FIND_KIND_DATE : FIND_KIND_RAW)
-                 : field.type == 'M' ? FIND_KIND_MEMO
-                                     : FIND_KIND_RAW;
+    switch (field_shown_form(table, int16_t(f))) {
+      case SHOWN_AS_STORED: entry.kind = FIND_KIND_RAW; break;
+      case SHOWN_AS_DATE: entry.kind = date_possible ? FIND_KIND_DATE : FIND_KIND_RAW; break;
+      case SHOWN_AS_MEMO: entry.kind = FIND_KIND_MEMO; break;
+      case SHOWN_OTHERWISE: entry.kind = FIND_KIND_SHOWN; break;
+    }
     // The display holds at most DBF_MAX_FIELD_TEXT characters of a field, and no
     // byte outside the record buffer is ever looked at.
     uint32_t length = field.length;
@@ -280,9 +286,9 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     } else {
       scan->special_count += 1;
     }
-    if (entry.kind == FIND_KIND_MEMO) scan->every_record = true;
+    if (entry.kind == FIND_KIND_MEMO || entry.kind == FIND_KIND_SHOWN) scan->every_record = true;
     if (entry.kind == FIND_KIND_DATE) scan->date_fields[scan->date_field_count++] = int16_t(scan->field_count);
-    if (entry.kind != FIND_KIND_MEMO && entry.length >= scan->text_length) {
+    if ((entry.kind == FIND_KIND_RAW || entry.kind == FIND_KIND_DATE) && entry.length >= scan->text_length) {
       if (entry.place < filter_begin) filter_begin = entry.place;
       if (entry.place + entry.length > filter_end) filter_end = entry.place + entry.length;
     }
@@ -327,6 +333,12 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
     }
     case FIND_KIND_MEMO:
       return true;  // only kept when the text is part of "MEMO"
+    case FIND_KIND_SHOWN: {
+      char display[FIELD_TEXT_SIZE];
+      record_display_value(scan->table, record, field->number, display);
+      return find_text(reinterpret_cast<const uint8_t *>(display), strlen(display), scan->text,
+                       scan->text_length, scan->anchor) != nullptr;
+    }
   }
   return false;
 }

@@ -234,6 +234,8 @@ int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark);
 const char *dbf_kind_name(DbfKind kind);
 // Whether field n of the record in the buffer holds no value (its null bit is set).
 bool dbf_field_is_null(const DbfTable *table, int16_t n);
+// The same for the bytes of a record of this table held elsewhere (a block read ahead).
+bool dbf_record_field_is_null(const DbfTable *table, const uint8_t *record, int16_t n);
 // The bytes of a record that the deletion flag and the fields account for; a table
 // whose record_length is more has bytes in each record that belong to nothing.
 uint32_t dbf_fields_bytes(const DbfTable *table);

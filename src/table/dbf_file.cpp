@@ -657,10 +657,14 @@ const char *dbf_kind_name(DbfKind kind) {
 }
 
 bool dbf_field_is_null(const DbfTable *table, int16_t n) {
+  return dbf_record_field_is_null(table, table->record, n);
+}
+
+bool dbf_record_field_is_null(const DbfTable *table, const uint8_t *record, int16_t n) {
   const DbfField *field = field_at(table, n);
   if (!field || field->null_bit < 0 || table->null_flags_field == 0) return false;
   const DbfField *flags = &table->fields[table->null_flags_field - 1];
   const int byte = field->null_bit / 8;
   if (byte >= flags->length) return false;
-  return (table->record[flags->place + byte] >> (field->null_bit % 8)) & 1;
+  return (record[flags->place + byte] >> (field->null_bit % 8)) & 1;
 }

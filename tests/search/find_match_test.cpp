@@ -512,3 +512,49 @@ TEST(FindScanPrepare, AnchorsAreTheTextsRarestCharacters) {
 }
 
 }  // namespace
+
+// Fields shown otherwise than stored (Visual FoxPro's binary values, placeholder
+// words, a null value, the hidden _NullFlags) are found by what the caller sees,
+// never by their bytes.
+TEST(FindScanRecord, FieldsShownOtherwiseThanStoredAreFoundByTheirDisplay) {
+  auto le32 = [](uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; i++) out[size_t(i)] = char(v >> (8 * i));
+    return out;
+  };
+  TableSpec spec;
+  spec.version = 0x30;
+  spec.fields = {{"NAME", 'C', 6, 0, 0, DBF_FIELD_NULLABLE},
+                 {"COUNT", 'I', 4},
+                 {"WHEN", 'T', 8},
+                 {"PIC", 'G', 4},
+                 {"_NullFlags", '0', 1, 0, 0, DBF_FIELD_SYSTEM}};
+  spec.header_length = 32 + 32 * int(spec.fields.size()) + 1 + 263;
+  // 1996-12-31 13:45:10 is Julian day 2450449.
+  const std::string shown = " Bobby " + le32(uint32_t(-42)) + le32(2450449) +
+                            le32((13 * 3600 + 45 * 60 + 10) * 1000) + std::string(4, '\0') + '\0';
+  std::string null_name = shown;
+  null_name.back() = '\x01';  // NAME is null: it shows blank, whatever its bytes
+  spec.records = {shown};
+  OpenTable open(spec);
+  ASSERT_TRUE(open.opened);
+  struct Case {
+    const char *text;
+    const std::string &record;
+    std::vector<int> fields;
+  };
+  const Case cases[] = {
+      {"Bobby", shown, {1}},
+      {"Bobby", null_name, {}},
+      {"-42", shown, {2}},
+      {"13:45:10", shown, {3}},
+      {"96/12/31", shown, {3}},
+      {"GENERAL", shown, {4}},
+      {"\xd6\xff", shown, {}},  // the stored bytes of -42
+      {"\x91\x63", shown, {}},  // of the Julian day
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(matches_of(open.table, 1, 5, c.text, c.record), c.fields);
+  }
+}
