@@ -176,6 +176,14 @@ bool format_binary_value(const DbfField &field, const uint8_t *bytes, char *out)
 
 }  // namespace
 
+bool field_shown_as_stored(const DbfTable *table, int16_t n) {
+  if (n < 1 || n > int(table->field_count)) return true;
+  const DbfField &field = table->fields[n - 1];
+  if (field.null_bit >= 0) return false;
+  if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO) return strchr("IBYTGVQW0", field.type) == nullptr;
+  return !(table->kind.kind == DBF_KIND_FOXPRO && field.type == 'G');
+}
+
 bool field_hidden(const DbfTable *table, int16_t n) {
   return table->null_flags_field != 0 && n == table->null_flags_field;
 }
@@ -217,7 +225,8 @@ char record_display_value(const DbfTable *table, const uint8_t *record, int16_t 
   }
   if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO && format_binary_value(field, record + field.place, out))
     return type;
-  if (type == 'G') memcpy(out, "GENERAL", 8);  // FoxPro 2's OLE objects, in the memo file
+  // FoxPro 2's OLE objects, kept in the memo file.
+  if (type == 'G' && table->kind.kind == DBF_KIND_FOXPRO) memcpy(out, "GENERAL", 8);
   if (type == 'D') format_date_value(out);
   if (type == 'M') format_memo_value(out);
   return type;
