@@ -10,6 +10,7 @@
 #include "table/dbf.h"
 #include "table/dbf_io.h"
 #include "edit/entry_values.h"
+#include "edit/memo_entry.h"
 
 namespace {
 
@@ -178,6 +179,23 @@ TEST(NoMemory, ForTheValuesOfAddOrEditIsToldAndChangesNothing) {
     EXPECT_GE(notice.find_row("Error: Not enough memory"), 0) << notice.text();
     EXPECT_EQ(read_file(path), table_bytes(spec));
     EXPECT_NE(r.log.find("< Close"), std::string::npos);
+  }
+}
+
+// The same when the values are had and the memo texts are not.
+TEST(NoMemory, ForTheMemoTextsIsToldAndChangesNothing) {
+  for (const char *keys : {"A", "E"}) {
+    SCOPED_TRACE(keys);
+    TempDir dir;
+    TableSpec spec = people_spec();
+    std::string path = write_table(dir, "PEOPLE.DBF", spec);
+    failing_size = sizeof(MemoEntryText) * 1 + MEMO_TEXT_LIMIT;  // the one memo field
+    static const SessionPages pages = {reserve_but_values, ENTRY_SYSTEM_PAGES.release};
+    SessionResult r = session({path, "add", "edit"}, std::string(keys) + " " + EXIT, 24, {nullptr, &pages});
+    EXPECT_EQ(r.status, 0);
+    Screen notice = screen_at(r.output, "Not enough memory");
+    EXPECT_GE(notice.find_row("Error: Not enough memory"), 0) << notice.text();
+    EXPECT_EQ(read_file(path), table_bytes(spec));
   }
 }
 
