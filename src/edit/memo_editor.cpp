@@ -17,6 +17,10 @@ size_t bound_of(const MemoEditor *ed) {
 // Bytes the finished lines take with the break before one more line.
 size_t before_next_line(const MemoEditor *ed) { return ed->length + (ed->lines > 0 ? LINE_BREAK : 0); }
 
+// What the bound is checked against: the finished lines, the line being typed and
+// the break between them, also while that line is still empty.
+size_t in_use(const MemoEditor *ed) { return before_next_line(ed) + ed->line.length; }
+
 // Appends a finished line to the text. The caller has checked the room.
 void append_line(MemoEditor *ed, const char *bytes, size_t length) {
   if (ed->lines > 0) {
@@ -101,14 +105,16 @@ void memo_editor_clear(MemoEditor *ed) {
   memo_line_clear(&ed->line);
 }
 
-size_t memo_editor_size(const MemoEditor *ed) { return before_next_line(ed) + ed->line.length; }
+size_t memo_editor_size(const MemoEditor *ed) { return ed->line.length > 0 ? in_use(ed) : ed->length; }
 
 MemoResult memo_editor_type(MemoEditor *ed, const char *bytes, size_t count, int *moved) {
   *moved = 0;
   if (count == 0 || count > 4) return MEMO_NOTHING;
   MemoLine &line = ed->line;
+  // A text loaded whole may end at the last line: nothing more is typed then.
+  if (ed->lines >= MEMO_LINE_LIMIT) return MEMO_FULL_LINES;
   if (has_room(&line, count, ed->width)) {
-    if (memo_editor_size(ed) + count > bound_of(ed)) return MEMO_FULL;
+    if (in_use(ed) + count > bound_of(ed)) return MEMO_FULL;
     put_in_line(&line, bytes, count);
     return MEMO_DONE;
   }
@@ -153,7 +159,7 @@ MemoResult memo_editor_erase(MemoEditor *ed) {
 
 MemoResult memo_editor_enter(MemoEditor *ed) {
   if (ed->lines + 2 > MEMO_LINE_LIMIT) return MEMO_FULL_LINES;
-  if (memo_editor_size(ed) + LINE_BREAK > bound_of(ed)) return MEMO_FULL;
+  if (in_use(ed) + LINE_BREAK > bound_of(ed)) return MEMO_FULL;
   append_line(ed, ed->line.bytes, ed->line.length);
   memo_line_clear(&ed->line);
   return MEMO_DONE;
@@ -184,9 +190,10 @@ bool memo_editor_load(MemoEditor *ed, const char *text, size_t length) {
     }
     at += used;
   }
-  if (ed->line.length > 0 && memo_editor_enter(ed) != MEMO_DONE) {
-    memo_editor_clear(ed);
-    return false;
+  // The last line needs no room for a line after it: what was saved loads again.
+  if (ed->line.length > 0) {
+    append_line(ed, ed->line.bytes, ed->line.length);
+    memo_line_clear(&ed->line);
   }
   return true;
 }
@@ -214,7 +221,7 @@ MemoResult memo_editor_delete_line(MemoEditor *ed, uint16_t n) {
 MemoResult memo_editor_replace_line(MemoEditor *ed, uint16_t n, const MemoLine *line) {
   size_t start, length;
   if (!find_line(ed, n, &start, &length)) return MEMO_NO_LINE;
-  if (memo_editor_size(ed) - length + line->length > bound_of(ed)) return MEMO_FULL;
+  if (in_use(ed) - length + line->length > bound_of(ed)) return MEMO_FULL;
   memmove(ed->text + start + line->length, ed->text + start + length, ed->length - start - length);
   memcpy(ed->text + start, line->bytes, line->length);
   ed->length = ed->length - length + line->length;
@@ -246,6 +253,5 @@ MemoCommand memo_command_of_key(char key) {
 }
 
 bool memo_editor_wants_command(const MemoEditor *ed) {
-  return ed->line.length == 0 || ed->lines + 2 > MEMO_LINE_LIMIT ||
-         memo_editor_size(ed) + LINE_BREAK > bound_of(ed);
+  return ed->line.length == 0 || ed->lines + 2 > MEMO_LINE_LIMIT || in_use(ed) + LINE_BREAK > bound_of(ed);
 }

@@ -198,6 +198,28 @@ TEST(MemoEditorCore, LoadRefusesAMemoPastTheBound) {
   EXPECT_FALSE(memo_editor_load(&lines.ed, many.data(), many.size()));
 }
 
+TEST(MemoEditorCore, WhatWasSavedLoadsAgainAtTheBound) {
+  // The last line needs no room for a line after it.
+  Editor bytes(10, 2);
+  feed(&bytes.ed, "Oe\r");
+  std::string text = saved(&bytes.ed);
+  EXPECT_EQ(text, "Oe");
+  Editor again(10, 2);
+  EXPECT_TRUE(memo_editor_load(&again.ed, text.data(), text.size()));
+  EXPECT_EQ(saved(&again.ed), "Oe");
+  // 999 lines: they load, and nothing more is typed.
+  Editor lines(10);
+  for (int i = 1; i < MEMO_LINE_LIMIT; ++i) feed(&lines.ed, "x\r");
+  feed(&lines.ed, "y");
+  text = saved(&lines.ed);
+  Editor full(10);
+  ASSERT_TRUE(memo_editor_load(&full.ed, text.data(), text.size()));
+  EXPECT_EQ(full.ed.lines, MEMO_LINE_LIMIT);
+  EXPECT_EQ(feed(&full.ed, "z"), MEMO_FULL_LINES);
+  EXPECT_TRUE(memo_editor_wants_command(&full.ed));
+  EXPECT_EQ(saved(&full.ed), text);
+}
+
 TEST(MemoEditorCore, BrokenUtf8NeverOverrunsALine) {
   // Lone continuation bytes, lead bytes without their continuation, and spaces, as a
   // memo from another program may hold them.
