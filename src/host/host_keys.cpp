@@ -85,7 +85,18 @@ Scan scan_escape(const uint8_t *bytes, size_t length) {
   while (i < length && in_range(bytes[i], 0x20, 0x2F)) i++;  // intermediates
   if (i >= LONGEST_SEQUENCE) return {MATCH_TOO_LONG, i, 0, 0};
   if (i == length) return {MATCH_PARTIAL, 0, 0, 0};
-  if (!in_range(bytes[i], 0x40, 0x7E)) return {MATCH_BROKEN, i, 0, 0};
+  if (bytes[i] != 0 && !in_range(bytes[i], 0x40, 0x7E)) return {MATCH_BROKEN, i, 0, 0};
+  if (bytes[i] == 0) {
+    // A NUL is no key, so it cannot be the caller's key that broke the
+    // sequence: it is a garbled answer (a NUL inside a cursor report), dropped
+    // whole, up to its final byte or the bound, so that none of its remnant
+    // ("; 2 R") is typed. A key byte (Enter) breaks a sequence and stays.
+    size_t end = i + 1;
+    while (end < length && end < LONGEST_SEQUENCE && !in_range(bytes[end], 0x40, 0x7E)) end++;
+    if (end >= LONGEST_SEQUENCE) return {MATCH_TOO_LONG, end, 0, 0};
+    if (end == length) return {MATCH_PARTIAL, 0, 0, 0};
+    return {MATCH_BROKEN, end + 1, 0, 0};
+  }
   return {MATCH_KEY, i + 1, lookup_sequence(bytes, i + 1), 0};
 }
 

@@ -120,12 +120,20 @@ void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
 // libtelnet answers a WONT to the door's own DO without telling, so the input
 // is watched for IAC WONT NAWS outside subnegotiations: once the client has
 // refused, the door need not wait for a window size.
+//
+// The same look-out keeps libtelnet's subnegotiation buffer from overflowing:
+// when it does, libtelnet gives up the subnegotiation and hands its remaining
+// bytes on as data, which would be typed as keys. A subnegotiation's bytes past
+// TELNET_SUB_LIMIT are never passed on; its IAC SE still ends it.
 enum ScanState : uint8_t { SCAN_DATA, SCAN_IAC, SCAN_WONT, SCAN_OPTION, SCAN_SB, SCAN_SB_IAC };
 
-void look_for_refusal(TelnetLink *link, const unsigned char *bytes, size_t n) {
+// Writes to kept the bytes of in that libtelnet is to see; returns their count.
+size_t scan_input(TelnetLink *link, const unsigned char *in, size_t n, unsigned char *kept) {
   uint8_t state = link->scan_state;
+  size_t count = 0;
   for (size_t i = 0; i < n; i++) {
-    unsigned char byte = bytes[i];
+    unsigned char byte = in[i];
+    bool over = (state == SCAN_SB || state == SCAN_SB_IAC) && link->sub_length >= TELNET_SUB_LIMIT;
     switch (state) {
       case SCAN_DATA: state = byte == TELNET_IAC ? SCAN_IAC : SCAN_DATA; break;
       case SCAN_IAC:
@@ -133,17 +141,36 @@ void look_for_refusal(TelnetLink *link, const unsigned char *bytes, size_t n) {
         else if (byte == TELNET_SB) state = SCAN_SB;
         else if (byte == TELNET_WILL || byte == TELNET_DO || byte == TELNET_DONT) state = SCAN_OPTION;
         else state = SCAN_DATA;  // IAC IAC (a data byte) or a command of its own
+        if (state == SCAN_SB) link->sub_length = 0;
         break;
       case SCAN_WONT:
         if (byte == TELNET_TELOPT_NAWS) link->naws_refused = true;
         state = SCAN_DATA;
         break;
       case SCAN_OPTION: state = SCAN_DATA; break;
-      case SCAN_SB: state = byte == TELNET_IAC ? SCAN_SB_IAC : SCAN_SB; break;
-      case SCAN_SB_IAC: state = byte == TELNET_SE ? SCAN_DATA : SCAN_SB; break;
+      case SCAN_SB:
+        state = byte == TELNET_IAC ? SCAN_SB_IAC : SCAN_SB;
+        link->sub_length++;
+        // Past the limit an IAC is held back until the byte after it says
+        // whether it ends the subnegotiation.
+        if (over) continue;
+        break;
+      case SCAN_SB_IAC:
+        state = byte == TELNET_SE ? SCAN_DATA : SCAN_SB;
+        link->sub_length++;
+        if (over) {
+          if (state == SCAN_DATA) {
+            kept[count++] = TELNET_IAC;
+            kept[count++] = byte;
+          }
+          continue;
+        }
+        break;
     }
+    kept[count++] = byte;
   }
   link->scan_state = state;
+  return count;
 }
 
 }  // namespace
@@ -202,8 +229,15 @@ size_t telnet_link_input(TelnetLink *link, const void *bytes, size_t n, unsigned
   if (link->raw) {
     take_data(link, static_cast<const char *>(bytes), fed);
   } else {
-    look_for_refusal(link, static_cast<const unsigned char *>(bytes), fed);
-    telnet_recv(link->telnet, static_cast<const char *>(bytes), fed);
+    const unsigned char *in = static_cast<const unsigned char *>(bytes);
+    for (size_t at = 0; at < fed;) {
+      // Room for each byte, and for an IAC held back from the chunk before.
+      unsigned char kept[4096 + 1];
+      size_t chunk = fed - at < 4096 ? fed - at : 4096;
+      size_t count = scan_input(link, in + at, chunk, kept);
+      if (count > 0) telnet_recv(link->telnet, reinterpret_cast<const char *>(kept), count);
+      at += chunk;
+    }
   }
   size_t length = link->out_length;
   link->out = nullptr;

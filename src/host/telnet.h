@@ -27,6 +27,10 @@
 
 struct telnet_t;  // libtelnet's parser
 
+// The longest subnegotiation passed on whole; what a client sends beyond it
+// (no option the door takes needs a tenth of it) is thrown away.
+constexpr uint32_t TELNET_SUB_LIMIT = 1024;
+
 struct TelnetLink {
   int fd;
   bool raw;             // no telnet on this connection
@@ -47,6 +51,7 @@ struct TelnetLink {
   uint32_t size_reports;  // NAWS reports taken so far
   bool naws_refused;      // the client answered WONT NAWS: no report will come
   uint8_t scan_state;     // where the look-out for that answer stands in the input
+  uint32_t sub_length;    // bytes of the subnegotiation the input is in
 
   // The offer, gathered while start makes it so that it goes out in one write.
   bool gathering;

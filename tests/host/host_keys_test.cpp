@@ -198,6 +198,9 @@ TEST(HostKeys, EscapeBeforeAByteThatStartsNoSequence) {
       // A control byte breaks a sequence: the part before it goes, the byte stays.
       {"broken CSI", "\x1b[1\rx", "\rx"},
       {"broken linux F-key", "\x1b[[\r", "\r"},
+      // A NUL is no key: a report it breaks is a garbled answer, dropped whole.
+      {"a NUL inside a cursor report", std::string("\x1b[5\0;2Rx", 8), "x"},
+      {"a NUL and no final byte in the bound", std::string("\x1b[5\0", 4) + std::string(40, ';') + "x", ""},
   };
   for (const KeyCase &c : cases) {
     SCOPED_TRACE(c.name);

@@ -226,6 +226,25 @@ TEST_F(Pair, CommandsAndSubnegotiationsAreStrippedFromInput) {
   }
 }
 
+// A subnegotiation longer than libtelnet's buffer is thrown away, never typed:
+// neither one that ends nor one that never does. A window report after it
+// is still read.
+TEST_F(Pair, AnOverlongSubnegotiationIsThrownAway) {
+  std::string endless = IAC + SB + TTYPE + std::string(70000, 'A');
+  std::string ended = endless + IAC + SE + "ok" + IAC + SB + NAWS + std::string("\0\x50\0\x1e", 4) + IAC + SE;
+  for (const std::string &input : {ended, endless}) {
+    TelnetLink fresh;
+    ASSERT_TRUE(telnet_link_start(&fresh, door));
+    std::vector<unsigned char> out(input.size());
+    size_t got = telnet_link_input(&fresh, input.data(), input.size(), out.data(), out.size(), nullptr);
+    bool ends = input.size() == ended.size();
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), got), ends ? "ok" : "");
+    EXPECT_EQ(fresh.rows, ends ? 30 : 0);
+    end_link(&fresh);
+  }
+  drain();
+}
+
 TEST_F(Pair, EnterArrivesOnce) {
   struct Case {
     const char *name;
