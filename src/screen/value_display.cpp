@@ -176,14 +176,6 @@ bool format_binary_value(const DbfField &field, const uint8_t *bytes, char *out)
 
 }  // namespace
 
-bool field_shown_as_stored(const DbfTable *table, int16_t n) {
-  if (n < 1 || n > int(table->field_count)) return true;
-  const DbfField &field = table->fields[n - 1];
-  if (field.null_bit >= 0) return false;
-  if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO) return strchr("IBYTGVQW0", field.type) == nullptr;
-  return !(table->kind.kind == DBF_KIND_FOXPRO && field.type == 'G');
-}
-
 bool field_hidden(const DbfTable *table, int16_t n) {
   return table->null_flags_field != 0 && n == table->null_flags_field;
 }

@@ -37,11 +37,6 @@ void format_memo_value(char *text);
 // Copies field n of the table's record buffer into out (FIELD_TEXT_SIZE bytes), cut
 // to DBF_MAX_FIELD_TEXT bytes, and gives back the type letter (0 when out of range).
 char fetch_field_value(const DbfTable *table, int16_t n, char *out);
-// Whether field n shows its stored text (a date and a memo in their display forms) or
-// something else: Visual FoxPro's binary fields, a placeholder word, a value that may
-// be null. Find compares the stored text; a field shown otherwise is matched by its
-// stored bytes.
-bool field_shown_as_stored(const DbfTable *table, int16_t n);
 // Whether field n is never shown to the caller (Visual FoxPro's _NullFlags, which
 // holds bits about the other fields, not a value).
 bool field_hidden(const DbfTable *table, int16_t n);

@@ -78,9 +78,6 @@ void check_find(const DbfTable *table, const std::vector<std::string> &shown, co
     bool seen = shown[size_t(n)].find(text) != std::string::npos;
     bool hit = k < found && matches[size_t(k)] == n;
     if (hit) k++;
-    // Another program's binary field, placeholder or null value is matched by its
-    // stored bytes, not by what it shows.
-    if (!field_shown_as_stored(table, int16_t(n))) continue;
     FUZZ_CHECK(seen == hit,
                 seen ? "Find missed a field that shows the text" : "Find hit a field that does not show the text",
                 "field " + std::to_string(n) + " '" + fuzz::printable(shown[size_t(n)]) + "' text '" +
