@@ -7,6 +7,7 @@
 
 #include <barrier>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -222,6 +223,56 @@ TEST_F(MemoTables, AFailureAtAnyStepOfTheSaveLeavesBothFilesAsTheyWere) {
 }  // namespace
 
 namespace {
+
+// The door killed right after the k-th write of its run: between any two steps.
+int kill_at = 0;
+int kill_writes = 0;
+
+ssize_t killing_write(int fd, const void *buffer, size_t size, off_t offset) {
+  ssize_t put = pwrite(fd, buffer, size, offset);
+  if (++kill_writes == kill_at) raise(SIGKILL);
+  return put;
+}
+
+// A kill at any moment of a memo's save leaves the record pointing to its old memo
+// or to the new one whole, never to blocks that were not written; the other records
+// keep theirs, and the table opens and takes the next save.
+TEST_F(MemoTables, AKillAtAnyStepOfTheSaveLeavesTheOldMemoOrTheNew) {
+  static DbfIo io = DBF_SYSTEM_IO;
+  io.write_at = killing_write;
+  for (const char *kind : KINDS) {
+    const std::string path = table(kind);
+    const std::string memo_path = memo_file_of(dir, kind);
+    const std::string dbf = read_file(path), dbt = read_file(memo_path);
+    const std::vector<std::string> before = dbfread_notes(path);
+    bool saved = false;
+    for (int k = 1; k < 12 && !saved; ++k) {
+      SCOPED_TRACE(std::string(kind) + " after write " + std::to_string(k));
+      ASSERT_TRUE(write_file(path, dbf));
+      ASSERT_TRUE(write_file(memo_path, dbt));
+      kill_writes = 0;
+      kill_at = k;
+      SessionOptions opts;
+      opts.services = {&io, nullptr};
+      SessionResult r = run_session({path, "edit"}, " E2\r" "Added line\r" "\r" "S" "S" + EXIT, opts);
+      std::vector<std::string> now = dbfread_notes(path);
+      ASSERT_EQ(now.size(), 8u);
+      const std::string added = before[0] + "\r\nAdded line";
+      EXPECT_TRUE(now[0] == before[0] || now[0] == added) << now[0];
+      for (size_t i = 1; i < 8; ++i) EXPECT_EQ(now[i], before[i]) << i;
+      if (r.status != 128 + SIGKILL) {
+        // Past the save's last write: it went through.
+        EXPECT_EQ(now[0], added);
+        saved = true;
+        continue;
+      }
+      // The table opens again and the next save goes behind what the kill left.
+      SessionResult next = session({path, "edit"}, "E2\r" "Next\r" "\r" "S" "S" + EXIT);
+      EXPECT_EQ(dbfread_notes(path)[0], now[0] + "\r\nNext");
+    }
+    EXPECT_TRUE(saved);
+  }
+}
 
 constexpr int WAIT_MS = 30000;
 
