@@ -157,11 +157,12 @@ char host_peek_key() {
 namespace {
 
 // One key as text of the data: the bytes of its character in the data's code page
-// (none for a character the code page cannot hold), or Enter, or a backspace (BS and
-// DEL alike), or another control key. The keys of escape sequences (the Up arrow's
-// '-' among them) are no text at all: false.
-bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *text) {
+// (none for a character the code page cannot hold, and then *refused is set), or
+// Enter, or a backspace (BS and DEL alike), or another control key. The keys of
+// escape sequences (the Up arrow's '-' among them) are no text at all: false.
+bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *text, bool *refused) {
   *text = HostTextKey{};
+  *refused = false;
   if (key.ch == '\r') {
     text->control = '\r';
     return true;
@@ -179,8 +180,27 @@ bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *
     text->control = static_cast<char>(key.cp);
   } else {
     text->count = static_cast<uint8_t>(host_codepage_encode(codepage, key.cp, text->bytes));
+    *refused = text->count == 0 && host_codepage_is_text(key.cp);
   }
   return true;
+}
+
+// A printable character the table cannot hold would otherwise vanish without a
+// trace: the bell tells the caller it was not taken, and the line stays as it was.
+void ring_for_refused(HostOutput *out) {
+  host_output_raw(out, "\a", 1);
+  host_core_after_output();
+}
+
+// Typed text sees every character, also those CP437 lacks in a CP437 table, so
+// that it can refuse them aloud; single keys keep dropping them unseen.
+HostKey wait_text_key() {
+  HostKeys *keys = host_core_keys();
+  bool all_characters = keys->all_characters;
+  keys->all_characters = true;
+  HostKey key = host_core_wait_key();
+  keys->all_characters = all_characters;
+  return key;
 }
 
 }  // namespace
@@ -188,8 +208,8 @@ bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *
 // A line typed at the cursor, stored in the data's code page. Enter ends it; BS
 // and DEL take back the last character (all its bytes); other control keys, and
 // the keys of escape sequences, are no text. A character the code page cannot hold
-// is refused, as is one whose bytes would go beyond capacity - 1: the line never
-// ends in a cut character.
+// is refused with the bell, and one whose bytes would go beyond capacity - 1 is
+// refused: the line never ends in a cut character.
 void host_input(char *buffer, int capacity) {
   if (!buffer || capacity <= 0) return;
   HostOutput *out = host_core_output();
@@ -198,7 +218,9 @@ void host_input(char *buffer, int capacity) {
   size_t length = 0;
   for (;;) {
     HostTextKey key;
-    if (!text_key_of(host_core_wait_key(), codepage, &key)) continue;
+    bool refused;
+    if (!text_key_of(wait_text_key(), codepage, &key, &refused)) continue;
+    if (refused) ring_for_refused(out);
     if (key.control == '\r') break;
     if (key.control == '\b') {
       if (length > 0) {
@@ -220,7 +242,9 @@ HostTextKey host_get_text_key() {
   const HostCodepage *codepage = current_codepage();
   for (;;) {
     HostTextKey key;
-    if (!text_key_of(host_core_wait_key(), codepage, &key)) continue;
+    bool refused;
+    if (!text_key_of(wait_text_key(), codepage, &key, &refused)) continue;
+    if (refused) ring_for_refused(host_core_output());
     // A character the code page cannot hold is no key here either.
     if (key.count > 0 || key.control != 0) return key;
   }

@@ -90,7 +90,44 @@ TEST(HostInput, NothingBeyondTheCapacityIsEchoed) {
   EXPECT_EQ(input_line("x\b\b\r", 5, HOST_CHARSET_UTF8, &sent), "");
   EXPECT_EQ(sent, "x\b \b");  // one erase for one character
   EXPECT_EQ(input_line("a\xe2\x82\xac\r", 5, HOST_CHARSET_UTF8, &sent), "a");
-  EXPECT_EQ(sent, "a");
+  EXPECT_EQ(sent, "a\a");  // the refused character is not echoed; the bell says so
+}
+
+// A printable character the table cannot hold rings the bell and leaves the line
+// as it was; control keys, escape sequences and a full line stay silent.
+TEST(HostInput, RefusedCharacterRingsTheBell) {
+  struct Case {
+    const char *name;
+    const char *codepage;  // nullptr: CP437
+    HostCharset charset;
+    std::string keys;
+    int capacity;
+    std::string text;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"euro into CP437", nullptr, HOST_CHARSET_UTF8, "a\xe2\x82\xac" "b\r", 78, "ab", "a\ab"},
+      {"Cyrillic into CP437", nullptr, HOST_CHARSET_UTF8, "\xd0\x96\xd0\x96x\r", 78, "x", "\a\ax"},
+      {"euro into Latin-1", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xa9\xe2\x82\xac\r", 78, "\xE9", "\xc3\xa9\a"},
+      {"box glyph into CP1252", "CP1252", HOST_CHARSET_CP437, "a\xB3" "b\r", 78, "ab", "a\ab"},
+      {"backspace after a refusal", nullptr, HOST_CHARSET_UTF8, "ab\xe2\x82\xac\x7f\r", 78, "a", "ab\a\b \b"},
+      {"what the table holds is silent", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xbc\r", 78, "\xFC", "\xc3\xbc"},
+      {"control keys are silent", nullptr, HOST_CHARSET_UTF8, "a\x01\x1b[Ab\r", 78, "ab", "ab"},
+      {"a C1 control is silent", "UTF-8", HOST_CHARSET_UTF8, "a\xc2\x85" "b\r", 78, "ab", "ab"},
+      {"a full line is silent", nullptr, HOST_CHARSET_UTF8, "abc\r", 3, "ab", "ab"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script(c.keys + std::string("\0!", 2), c.charset);
+    if (c.codepage) {
+      ASSERT_TRUE(host_set_data_codepage(c.codepage));
+    }
+    std::string buffer(static_cast<size_t>(c.capacity), '\x55');
+    host_input(buffer.data(), c.capacity);
+    EXPECT_EQ(host_get_key(), '!');
+    EXPECT_EQ(buffer.substr(0, buffer.find('\0')), c.text);
+    EXPECT_EQ(script.sent(), c.sent);
+  }
 }
 
 // Typed text goes into the table's code page; what it cannot hold is refused,
@@ -186,6 +223,7 @@ TEST(HostTextKey, KeysInTheDataCodePage) {
     const char *codepage;  // nullptr: CP437
     std::string keys;
     std::vector<std::string> got;  // each key: its bytes, or "^" and the control byte
+    size_t bells = 0;              // refused printable characters
   } cases[] = {
       {"letters", nullptr, "ab", {"a", "b"}},
       {"Enter, LF and CR LF alike", nullptr, "\r\n" "a\n" "b\r", {"^\r", "a", "^\r", "b", "^\r"}},
@@ -193,8 +231,8 @@ TEST(HostTextKey, KeysInTheDataCodePage) {
       {"control keys as typed", nullptr, "\x01\t\x1a", {"^\x01", "^\t", "^\x1a"}},
       {"escape sequences are nothing", nullptr, "\x1b[Aa\x1bOBb", {"a", "b"}},
       {"CP437 from UTF-8", nullptr, "\xc3\xa9\xe2\x94\x82", {"\x82", "\xB3"}},
-      {"refused: not in CP437", nullptr, "\xe2\x82\xac" "x", {"x"}},
-      {"CP1252", "CP1252", "\xc3\xa9\xe2\x82\xac\xd0\x96x", {"\xE9", "\x80", "x"}},
+      {"refused: not in CP437", nullptr, "\xe2\x82\xac" "x", {"x"}, 1},
+      {"CP1252", "CP1252", "\xc3\xa9\xe2\x82\xac\xd0\x96x", {"\xE9", "\x80", "x"}, 1},
       {"UTF-8", "UTF-8", "\xe2\x82\xac\xd0\x96", {"\xe2\x82\xac", "\xd0\x96"}},
   };
   for (const Case &c : cases) {
@@ -209,6 +247,8 @@ TEST(HostTextKey, KeysInTheDataCodePage) {
       EXPECT_EQ(got, want);
     }
     EXPECT_EQ(host_get_key(), '!');
+    // Each refused character rang the bell once.
+    EXPECT_EQ(script.sent(), std::string(c.bells, '\a'));
   }
 }
 
