@@ -52,7 +52,7 @@ if(ROWLEX_README MATCHES "<!--|scripts/")
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/package/README.md "${ROWLEX_README}")
 install(FILES docs/SYSOP.md ${CMAKE_BINARY_DIR}/package/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/PHONES.DBF examples/DOOR32.SYS examples/try-door.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES examples/PHONES.DBF examples/PHONES.DBT examples/DOOR32.SYS examples/try-door.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Debian's place for the licence of a package is its doc folder, as "copyright".
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 

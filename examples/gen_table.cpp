@@ -1,6 +1,7 @@
 // rowlex-gen: writes dBASE III tables for the demo, the tests and the benchmarks.
 //
-//   rowlex-gen sample OUT.DBF                 the sample phone list (40 records, memo field)
+//   rowlex-gen sample OUT.DBF                 the sample phone list (40 records, memo field),
+//                                             its notes in OUT.DBT beside it
 //   rowlex-gen bench N OUT.DBF                N records of the 144-byte benchmark layout
 //   rowlex-gen wide NFIELDS OUT.DBF [N]       NFIELDS fields of mixed types, N records (3)
 //
@@ -223,7 +224,53 @@ const Person PEOPLE[] = {
     {"Zimmermann", "Uwe", "(555) 970-3321", "Springfield", "19600101", 100, 'T', 0, false},
 };
 
+// The notes of the sample, by the Person's notes number (from 1), in UTF-8: the memo
+// file holds them in CP437, as the table's text.
+const char *const NOTES[] = {
+    "Prefers calls after 6 pm. Speaks German and English.",
+    "Met at the Montreal user group. Call only on weekdays.",
+    "Sysop of a local board; wants the new file lists every month.",
+    "Long note: Alexandra-Josephine keeps the club's archive of printed newsletters "
+    "from 1985 onwards, sorted by issue.\r\nShe asks that anyone borrowing an issue "
+    "returns it within a fortnight, and that nothing is photocopied without asking "
+    "first.\r\n\r\nAddress for parcels: The Old Rectory, Little Snoring.",
+    "Owes the club 12 floppy disks (5.25\").",
+    "Bought the spare modem; pays in two parts.",
+    "Translates the door's help into French.",
+    "Allergic to cats: meetings at her place are off.",
+};
+
+// The sample's memo file: dBASE III blocks of 512 bytes, block 0 the header with the
+// next free block, each note from the start of its block ended by two 0x1A. Each
+// note's first block goes into blocks[] by its number.
+constexpr size_t DBT_BLOCK = 512;
+
+bool write_sample_memos(const char *path, uint32_t (&blocks)[sizeof NOTES / sizeof NOTES[0]]) {
+  std::string memo_path = path;
+  if (memo_path.size() >= 4) memo_path.resize(memo_path.size() - 4);
+  memo_path += ".DBT";
+  std::string body;
+  uint32_t next = 1;
+  for (size_t i = 0; i < sizeof NOTES / sizeof NOTES[0]; i++) {
+    blocks[i] = next;
+    std::string text = to_cp437(NOTES[i]) + "\x1a\x1a";
+    text.resize((text.size() + DBT_BLOCK - 1) / DBT_BLOCK * DBT_BLOCK, '\0');
+    next += uint32_t(text.size() / DBT_BLOCK);
+    body += text;
+  }
+  std::string header(DBT_BLOCK, '\0');
+  for (int b = 0; b < 4; b++) header[size_t(b)] = char((next >> (8 * b)) & 0xFF);
+  header[16] = 0x03;  // dBASE III's version byte in the memo header
+  Writer w;
+  if (!open_writer(&w, memo_path.c_str())) return false;
+  put_bytes(&w, header.data(), header.size());
+  put_bytes(&w, body.data(), body.size());
+  return close_writer(&w);
+}
+
 int write_sample(const char *path) {
+  uint32_t blocks[sizeof NOTES / sizeof NOTES[0]];
+  if (!write_sample_memos(path, blocks)) return 1;
   Writer w;
   if (!open_writer(&w, path)) return 1;
   const size_t count = sizeof PEOPLE / sizeof PEOPLE[0];
@@ -241,7 +288,7 @@ int write_sample(const char *path) {
       put_number(r, p.credit, 10, 2);
     r += p.member;
     if (p.notes)
-      put_number(r, int64_t(p.notes) * 100, 10, 0);
+      put_number(r, int64_t(blocks[p.notes - 1]) * 100, 10, 0);
     else
       put_text(r, "", 10);
     put_bytes(&w, r.data(), r.size());

@@ -8,6 +8,7 @@
 #include "screen/goto_prompt.h"
 #include "screen/help.h"
 #include "screen/host_services.h"
+#include "screen/memo_view.h"
 #include "screen/output.h"
 #include "search/search.h"
 
@@ -51,6 +52,11 @@ CommandEnd structure_command(Session &s) {
   return after_key(show_current_record(s), structure_key);
 }
 
+CommandEnd memo_command(Session &s) {
+  const int memo_key = show_memos(s);
+  return after_key(show_current_record(s), memo_key);
+}
+
 CommandEnd help_command(Session &s) {
   show_help(s.rights);
   return show_current_record(s);
@@ -72,7 +78,7 @@ constexpr CommandRunner RUNNERS[] = {
     {'T', top_command},      {'B', bottom_command},    {'G', goto_prompt},
     {'F', find_command},     {'I', info_command},      {'S', structure_command},
     {'A', add_command},      {'E', edit_command},      {'D', delete_command},
-    {'M', menu_command},     {'?', help_command},      {'X', exit_command},
+    {'O', memo_command},     {'M', menu_command},     {'?', help_command},      {'X', exit_command},
     {' ', show_current_record},
 };
 

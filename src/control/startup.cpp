@@ -40,7 +40,30 @@ void make_display_name(const char *opened, char *out, size_t size) {
 // when it was saved, so closing writes nothing and waits for no lock: a hang-up ends
 // at once, and what the log says of the changes is what the file holds.
 void close_table(Session &s) {
+  if (s.memo_open) dbf_memo_close(&s.memo);
+  s.memo_open = false;
   dbf_close(&s.table);
+}
+
+// The memo file beside a table with memo fields, opened for reading for the length of
+// the use. A memo file that is missing or cannot be opened is told in one log line
+// naming it; browsing goes on, the memo lines saying so.
+void open_session_memo(Session &s) {
+  s.memo.fd = -1;
+  bool has_memos = false;
+  for (uint16_t i = 0; i < s.table.field_count; i++)
+    if (s.table.fields[i].type == 'M') has_memos = true;
+  if (!has_memos) return;
+  s.memo_result = dbf_memo_open(&s.memo, s.table.name, s.table.kind, true, s.table.io);
+  s.memo_open = s.memo_result == DBF_OK;
+  if (s.memo_open) return;
+  if (s.memo_result == DBF_MEMO_MISSING)
+    host_log("%s ! Memo file %s not found: memo text is not shown", ROWLEX_NAME, s.memo.name);
+  else if (s.memo_result == DBF_CANNOT_OPEN && s.memo.open_errno != 0)
+    host_log("%s ! Memo file %s can't be opened: %s", ROWLEX_NAME, s.memo.name,
+             strerror(s.memo.open_errno));
+  else
+    host_log("%s ! Memo file %s can't be opened", ROWLEX_NAME, s.memo.name);
 }
 
 // The caller is gone: the Close line with the reason, the table put in order.
@@ -409,6 +432,7 @@ int door_main(int word_count, char **words, const DoorServices *services) {
 
   s.find_log = find_log_from_words(word_count, words);
   host_log("%s > Open %s", ROWLEX_NAME, s.table.name);
+  open_session_memo(s);
   if (index_note[0]) {
     host_error("%s: %s", s.table.name, index_note);
     host_log("%s ! %s: %s", ROWLEX_NAME, s.table.name, index_note);

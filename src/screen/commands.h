@@ -33,6 +33,9 @@ struct CommandRow {
   const char *expert;
   // The help screen's line; nullptr for a command help does not list.
   const char *help;
+  // Named on the normal bar only where the bar has room for it (it has none beside
+  // every editing command); the expert bar and help always name it.
+  bool bar_if_room = false;
 };
 
 // In the order of the menu bar and of the help screen.
@@ -57,6 +60,8 @@ inline constexpr CommandRow COMMANDS[] = {
     {"Ee", RIGHT_EDIT, RIGHT_EDIT, "E", "dit ", "E", "\r\n [E]dit      Edit current record"},
     {"Dd", RIGHT_DELETE, RIGHT_DELETE_OR_ADD_AND_EDIT, "D", "elete ", "D",
      "\r\n [D]elete    Mark current record for Deletion"},
+    {"Oo", RIGHT_NONE, RIGHT_NONE, "O", "=memo ", "O",
+     "\r\n [O]         Show the memo text of current record (all memo fields)", true},
     {"Mm", RIGHT_NONE, RIGHT_NONE, nullptr, nullptr, nullptr,
      "\r\n [M]         Toggle menubar: expert <-> normal"},
     // The bar's last two entries read "? eXit".

@@ -2,6 +2,12 @@
 // full or, for an expert, as one bracketed line of letters.
 #pragma once
 
+#include <cstddef>
+
 #include "screen/session.h"
+
+// The most columns the normal bar takes: one short of the screen's 80, so that the
+// terminal never wraps it.
+constexpr size_t MENU_BAR_WIDTH = 79;
 
 void show_menu_bar(Rights rights, bool expert);

@@ -3,6 +3,7 @@
 #include "screen/record_view.h"
 
 #include "screen/host_services.h"
+#include "screen/memo_view.h"
 #include "screen/menu_bar.h"
 #include "screen/output.h"
 #include "screen/pager.h"
@@ -65,7 +66,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    field_display_value(table, int16_t(i), value);
+    if (field_display_value(table, int16_t(i), value) == 'M') memo_line_value(s, int16_t(i), value, 62);
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);
     set_colour(7, 0);

@@ -8,6 +8,7 @@
 
 #include "table/dbf.h"
 #include "table/dbf_codepage.h"
+#include "table/dbf_memo.h"
 
 // The caller's rights, read once from the option words. DEL stands alone: it gives
 // every right, and with it the ADD and EDIT words count for nothing.
@@ -46,6 +47,19 @@ struct Session {
   bool lock_notice_shown;  // the caller was told that a save waits for another's lock
   DbfCodepageChoice codepage;  // the table's code page and where it was named
   const SessionPages *pages;   // nullptr: the system's own pages
+  // The table's memo file, opened for reading beside the table when it has memo
+  // fields. memo is used only while memo_open; otherwise memo_result says why it is
+  // not open (its open's result; 0 where none was tried).
+  DbfMemo memo;
+  bool memo_open;
+  int memo_result;
 };
+
+// Why the session's memo file is not open (DBF_MEMO_NOT_OPEN where no open was
+// tried), or DBF_OK while it is.
+inline int session_memo_state(const Session &s) {
+  if (s.memo_open) return DBF_OK;
+  return s.memo_result != DBF_OK ? s.memo_result : DBF_MEMO_NOT_OPEN;
+}
 
 inline uint32_t session_record_count(const Session &s) { return s.table.header.record_count; }

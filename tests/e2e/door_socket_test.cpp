@@ -368,6 +368,8 @@ struct DoorFixture : ::testing::Test {
     original = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBF");
     ASSERT_FALSE(original.empty());
     ASSERT_TRUE(write_file(table, original));
+    ASSERT_TRUE(write_file(dir.file("PHONES.DBT"),
+                           read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBT")));
   }
 
   void write_dropfile(const std::string &name, const std::string &text) {
@@ -1172,6 +1174,7 @@ TEST_F(DoorFixture, ATableNamedInAnotherCaseIsOpenedUnderItsRealName) {
   write_dropfile("DOOR32.SYS", door32(0, -1, "Rick Greer", "Ricky", 60));
   ASSERT_EQ(mkdir(dir.file("lower").c_str(), 0755), 0);
   ASSERT_TRUE(write_file(dir.file("lower/phones.dbf"), original));
+  ASSERT_TRUE(write_file(dir.file("lower/phones.dbt"), read_file(dir.file("PHONES.DBT"))));
   DoorProcess door;
   ASSERT_TRUE(door.start(words({}, {}, dir.file("lower/PHONES")), dir.path));
   EXPECT_EQ(door.wait(), 0);

@@ -29,6 +29,8 @@ struct Door : ::testing::Test {
     original = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBF");
     ASSERT_FALSE(original.empty());
     ASSERT_TRUE(write_file(table, original));
+    ASSERT_TRUE(write_file(dir.file("PHONES.DBT"),
+                           read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBT")));
   }
 
   // Starts the door on the copy of the sample table, with the option words given.
@@ -238,6 +240,7 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string table = folder + "/PHONES.DBF";
   ASSERT_TRUE(write_file(table, original));
+  ASSERT_TRUE(write_file(folder + "/PHONES.DBT", read_file(dir.file("PHONES.DBT"))));
   std::string program = ROWLEX_BINARY;
   std::vector<std::string> wrapper;
   if (geteuid() == 0) {

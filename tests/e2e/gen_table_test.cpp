@@ -62,6 +62,10 @@ TEST(GenTable, SampleMatchesTheShippedFile) {
   ASSERT_FALSE(shipped.empty());
   EXPECT_TRUE(made == shipped)
       << "examples/PHONES.DBF differs from what rowlex-gen sample writes; regenerate it";
+  std::string memos = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBT");
+  ASSERT_FALSE(memos.empty());
+  EXPECT_TRUE(read_file(dir.file("PHONES.DBT")) == memos)
+      << "examples/PHONES.DBT differs from what rowlex-gen sample writes; regenerate it";
 }
 
 TEST(GenTable, SampleIsAPhoneListWithEveryFieldKind) {

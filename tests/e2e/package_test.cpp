@@ -88,6 +88,7 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   // Each packed file as it stands in the repository.
   const char *const PACKED[][2] = {{"SYSOP.md", "docs/SYSOP.md"},
                                    {"examples/PHONES.DBF", "examples/PHONES.DBF"},
+                                   {"examples/PHONES.DBT", "examples/PHONES.DBT"},
                                    {"examples/DOOR32.SYS", "examples/DOOR32.SYS"},
                                    {"examples/try-door.sh", "examples/try-door.sh"}};
   for (const auto &file : PACKED) {

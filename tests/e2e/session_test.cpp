@@ -20,6 +20,8 @@ struct Session : ::testing::Test {
     original = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBF");
     ASSERT_FALSE(original.empty());
     ASSERT_TRUE(write_file(table, original));
+    ASSERT_TRUE(write_file(dir.file("PHONES.DBT"),
+                           read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBT")));
   }
 };
 

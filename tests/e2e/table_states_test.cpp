@@ -234,7 +234,8 @@ std::vector<std::string> dbfread_records(const std::string &path) {
   return lines;
 }
 
-// The door's record view of each record, as "value\tvalue..." with memos as <memo>,
+// The door's record view of each record, as "value\tvalue..." with pictures and objects
+// as <memo> and the notice of a missing memo file as <memo file missing>,
 // the values' blanks around them cut: the field lines of each view the session showed.
 std::vector<std::string> shown_records(const std::string &output, int records, int fields) {
   std::vector<std::string> shown;
@@ -250,7 +251,8 @@ std::vector<std::string> shown_records(const std::string &output, int records, i
       std::string text = view.row(row + 2 + f);
       std::string value = text.size() > 17 ? text.substr(17) : "";
       while (!value.empty() && value.back() == ' ') value.pop_back();
-      if (value == "MEMO" || value == "GENERAL") value = "<memo>";
+      if (value == "GENERAL") value = "<memo>";
+      if (value == "(memo file not found)") value = "<memo file missing>";
       line += (f ? "\t" : "") + value;
     }
     shown.push_back(without_leading_blanks(line));
@@ -273,7 +275,7 @@ TEST(TableKinds, VisualFoxProIsBrowsedReadablyAndOnlyBrowsed) {
     ASSERT_EQ(expected.size(), 2u);
     std::vector<std::string> shown = shown_records(r.output, 2, 8);
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(shown[0], "Alice\t-42\t12.50\t1234.5678\t96/12/31 (Y/M/D) 13:45:10\t1.250\t<memo>\t<memo>");
+    EXPECT_EQ(shown[0], "Alice\t-42\t12.50\t1234.5678\t96/12/31 (Y/M/D) 13:45:10\t1.250\t<memo>\t");
     EXPECT_EQ(shown[1].substr(0, 1), "\t") << "a null value shows blank";
     EXPECT_EQ(r.output.find("_NullFlags      :"), std::string::npos);
     // The structure: every field with its letter and length, and the kind.
@@ -325,8 +327,8 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
     EXPECT_NE(r.log.find("ROWLEX + Rec 3 ADDed"), std::string::npos) << r.log;
     std::vector<std::string> read_back = dbfread_records(table);
     ASSERT_EQ(read_back.size(), 3u);
-    EXPECT_EQ(read_back[0], "Ann\t70/01/01 (Y/M/D)\t7\t1.250\tT\t<memo>");
-    EXPECT_EQ(read_back[2], "Dan\t96/03/05 (Y/M/D)\t42\t1.500\tT\t<memo>");
+    EXPECT_EQ(read_back[0], "Ann\t70/01/01 (Y/M/D)\t7\t1.250\tT\t");
+    EXPECT_EQ(read_back[2], "Dan\t96/03/05 (Y/M/D)\t42\t1.500\tT\t");
     EXPECT_EQ(shown_records(r.output, 2, 6)[1], read_back[1]);
     const std::string after = read_file(table);
     EXPECT_EQ(uint8_t(after[0]), version);

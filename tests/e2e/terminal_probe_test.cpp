@@ -23,6 +23,8 @@ struct Probe : ::testing::Test {
     std::string original = read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBF");
     ASSERT_FALSE(original.empty());
     ASSERT_TRUE(write_file(table, original));
+    ASSERT_TRUE(write_file(dir.file("PHONES.DBT"),
+                           read_file(std::string(ROWLEX_SOURCE_DIR) + "/examples/PHONES.DBT")));
   }
 
   // The door with no --charset (and no --lines unless given) on the sample table.

@@ -1,7 +1,10 @@
 // The menu bar, help and structure screens as the caller sees them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "screen/commands.h"
+#include "screen/menu_bar.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"
 #include "support/session.h"
@@ -26,17 +29,19 @@ struct BarCase {
 
 TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
   const BarCase cases[] = {
-      {{}, " Next Previous List Top Bottom Goto Find Info Structure ? eXit", "[NPLTBGFIS?X]"},
-      {{"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add ? eXit",
-       "[NPLTBGFISA?X]"},
-      {{"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit ? eXit",
-       "[NPLTBGFISE?X]"},
+      {{}, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit",
+       "[NPLTBGFISO?X]"},
+      {{"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add O=memo ? eXit",
+       "[NPLTBGFISAO?X]"},
+      {{"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit O=memo ? eXit",
+       "[NPLTBGFISEO?X]"},
       {{"add", "edit"},
-       " Next Previous List Top Bottom Goto Find Info Structure Add Edit ? eXit",
-       "[NPLTBGFISAE?X]"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add Edit O=memo ? eXit",
+       "[NPLTBGFISAEO?X]"},
+      // Beside every editing command the memo entry has no room on the normal bar.
       {{"del"},
        " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit",
-       "[NPLTBGFISAED?X]"},
+       "[NPLTBGFISAEDO?X]"},
   };
   TempDir dir;
   std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
@@ -98,14 +103,21 @@ TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
     SCOPED_TRACE(testing::PrintToString(c.words));
     std::string normal_bar, expert_bar = "[";
     std::vector<std::string> help_lines;
+    size_t full = 0;
+    for (const CommandRow &row : COMMANDS)
+      if (row.menu_key && command_right_held(row.shown, c.rights))
+        full += strlen(row.menu_key) + strlen(row.menu_rest);
+    const bool room = full <= MENU_BAR_WIDTH;
     for (const CommandRow &row : COMMANDS) {
       if (!command_right_held(row.shown, c.rights)) continue;
-      if (row.menu_key) normal_bar += std::string(row.menu_key) + row.menu_rest;
+      if (row.menu_key && (room || !row.bar_if_room))
+        normal_bar += std::string(row.menu_key) + row.menu_rest;
       if (row.expert) expert_bar += row.expert;
       if (row.help) help_lines.push_back(without_line_ends(row.help));
     }
     expert_bar += "]";
 
+    EXPECT_LE(normal_bar.size(), MENU_BAR_WIDTH);
     Screen normal = screen_after(words, " ");
     // The bar's last space is on the band too, nothing after it.
     EXPECT_EQ(normal.span(0, 0, int(normal_bar.size())), normal_bar);
@@ -113,6 +125,7 @@ TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
     int col = 0;
     for (const CommandRow &row : COMMANDS) {
       if (!row.menu_key || !command_right_held(row.shown, c.rights)) continue;
+      if (row.bar_if_room && !room) continue;
       SCOPED_TRACE(row.keys);
       for (size_t i = 0; row.menu_key[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 4);
       for (size_t i = 0; row.menu_rest[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 8);

@@ -91,7 +91,8 @@ TEST(RecordView, CutsLongValuesTo62AndShowsDatesAndMemos) {
   EXPECT_EQ(s.row(4), "1   LONGTEXT   : " + std::string(62, 'a'));
   EXPECT_EQ(s.row(5), "2   BORN       : 96/12/31 (Y/M/D)");
   EXPECT_EQ(s.row(6), "3   EMPTY      :   /  /");
-  EXPECT_EQ(s.row(7), "4   NOTES      : MEMO");
+  // No memo file beside it: the memo line says so.
+  EXPECT_EQ(s.row(7), "4   NOTES      : (memo file not found)");
   EXPECT_EQ(s.row(9), "-EOF-");
 }
 

@@ -1,0 +1,236 @@
+// Memo text on the caller's screen: a memo's start on its field line, and the Memo
+// command's pages of the record's memos whole.
+#include "screen/memo_view.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "screen/host_services.h"
+#include "screen/output.h"
+#include "screen/pager.h"
+#include "screen/prompts.h"
+#include "screen/record_view.h"
+#include "screen/value_display.h"
+
+namespace {
+
+// FoxPro's type of a memo that holds text; pictures and objects are not shown.
+constexpr uint32_t MEMO_TYPE_TEXT = 1;
+// The screen's width: the field lines' 79 characters.
+constexpr size_t MEMO_VIEW_WIDTH = 79;
+
+const char *field_bytes(const DbfTable *table, int16_t n) {
+  return reinterpret_cast<const char *>(table->record + table->fields[n - 1].place);
+}
+
+// A memo field that points to no memo: blanks (dBASE, FoxPro) or zeros (Visual
+// FoxPro's binary pointer).
+bool field_blank(const char *bytes, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if (bytes[i] != ' ' && bytes[i] != '\0') return false;
+  return true;
+}
+
+// Where a cut at length falls in a UTF-8 text: never inside a character.
+size_t whole_characters(const char *text, size_t length, bool utf8) {
+  if (!utf8) return length;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) length--;
+  return length;
+}
+
+const char *not_text_notice() { return "(picture or object: not shown)"; }
+
+}  // namespace
+
+const char *memo_notice(int result) {
+  switch (result) {
+    case DBF_OK:
+    case DBF_MEMO_PART: return nullptr;
+    case DBF_MEMO_MISSING: return "(memo file not found)";
+    case DBF_CANNOT_OPEN: return "(memo file can't be opened)";
+    case DBF_MEMO_NOT_OPEN: return "(no memo file)";
+    case DBF_MEMO_BAD_POINTER: return "(bad memo pointer: no text)";
+    case DBF_MEMO_BAD_FILE: return "(memo file damaged: no text)";
+    case DBF_MEMO_NO_END: return "(memo cut short)";
+    default: return "(memo can't be read)";
+  }
+}
+
+void memo_line_value(const Session &s, int16_t n, char *out, size_t width) {
+  out[0] = '\0';
+  if (width >= FIELD_TEXT_SIZE) width = FIELD_TEXT_SIZE - 1;
+  const DbfTable *table = &s.table;
+  const char *bytes = field_bytes(table, n);
+  const size_t field_length = table->fields[n - 1].length;
+  if (field_blank(bytes, field_length)) return;
+  const int state = session_memo_state(s);
+  if (state != DBF_OK) {
+    snprintf(out, width + 1, "%s", memo_notice(state));
+    return;
+  }
+  // The start is all the line needs: a read of a field's worth stays fast however
+  // long the memo is.
+  char text[FIELD_TEXT_SIZE];
+  DbfMemoText info;
+  const int result = dbf_memo_read(&s.memo, bytes, field_length, text, sizeof text, &info);
+  const char *notice = memo_notice(result);
+  if (notice && result != DBF_MEMO_NO_END) {
+    snprintf(out, width + 1, "%s", notice);
+    return;
+  }
+  if (info.type != MEMO_TYPE_TEXT) {
+    snprintf(out, width + 1, "%s", not_text_notice());
+    return;
+  }
+  size_t at = 0;
+  if (notice) at = size_t(snprintf(out, width + 1, "%s ", notice));
+  if (at > width) at = width;
+  // Line ends (CR LF as one) and tabs as spaces, on the one line.
+  bool more = result == DBF_MEMO_PART;
+  for (size_t i = 0; i < info.length; i++) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < info.length && text[i + 1] == '\n') continue;
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    if (at == width) {
+      more = true;
+      break;
+    }
+    out[at++] = c;
+  }
+  if (more && width >= 3) {
+    at = whole_characters(out, at < width - 3 ? at : width - 3, s.codepage.codepage.utf8);
+    memcpy(out + at, "...", 3);
+    at += 3;
+  }
+  out[at] = '\0';
+}
+
+bool memo_wrap(const char *text, size_t length, size_t width, bool utf8,
+               bool (*line)(void *context, const char *start, size_t length), void *context) {
+  if (width == 0) width = 1;
+  size_t i = 0;
+  while (i < length) {
+    size_t end = i;
+    while (end < length && text[end] != '\n' && text[end] != '\r') end++;
+    // The paragraph i..end, wrapped.
+    size_t at = i;
+    while (end - at > width) {
+      size_t cut = at + width;
+      size_t space = cut;
+      while (space > at && text[space] != ' ') space--;
+      size_t next = 0;
+      if (space > at) {
+        cut = space;
+        next = space + 1;
+        while (next < end && text[next] == ' ') next++;
+      } else {
+        cut = at + whole_characters(text + at, width, utf8);
+        if (cut == at) cut = at + width;
+        next = cut;
+      }
+      size_t shown = cut - at;
+      while (shown > 0 && text[at + shown - 1] == ' ') shown--;
+      if (!line(context, text + at, shown)) return false;
+      at = next;
+    }
+    if (!line(context, text + at, end - at)) return false;
+    if (end < length && text[end] == '\r' && end + 1 < length && text[end + 1] == '\n') end++;
+    i = end + 1;
+  }
+  return true;
+}
+
+namespace {
+
+struct MemoPages {
+  Session *session;
+  Pager pager;
+  int32_t limit;
+  int last_key;
+  bool stopped;
+};
+
+void memo_pages_head(const Session &s) {
+  clear_screen();
+  show_record_header(s.current_record, session_record_count(s), HEADER_VIEW, s.rights);
+}
+
+// One line of the memo pages; at a full page, the scroll prompt.
+bool memo_page_line(void *context, const char *start, size_t length) {
+  MemoPages &p = *static_cast<MemoPages *>(context);
+  // A line is at most the screen's width (the host's format takes no '*').
+  char shown[MEMO_VIEW_WIDTH + 1];
+  if (length > MEMO_VIEW_WIDTH) length = MEMO_VIEW_WIDTH;
+  memcpy(shown, start, length);
+  shown[length] = '\0';
+  host_printf("%s\n", shown);
+  pager_count(&p.pager);
+  if (!pager_full(&p.pager, p.limit)) return true;
+  PageAnswer answer = pager_ask(&p.pager, PAGE_SCROLL_SQ);
+  p.last_key = key_code(answer.key);
+  if (answer.choice == PAGE_STOP) {
+    stopped_line();
+    p.stopped = true;
+    return false;
+  }
+  memo_pages_head(*p.session);
+  set_colour(7, 0);
+  return true;
+}
+
+bool memo_page_text(MemoPages &p, const char *text) {
+  return memo_page_line(&p, text, strlen(text));
+}
+
+}  // namespace
+
+int show_memos(Session &s) {
+  DbfTable *table = &s.table;
+  MemoPages p = {&s, {}, int32_t(s.screen_extra) + 16, NO_KEY, false};
+  memo_pages_head(s);
+  bool any = false;
+  if (dbf_read_record(table, s.current_record) != DBF_OK) dbf_blank_record(table);
+  // The whole of one memo at a time, up to the memo layer's bound, on the stack: the
+  // door takes no heap, and only this command needs the room.
+  static_assert(DBF_MEMO_TEXT_LIMIT <= 64 * 1024, "the memo buffer stays a modest stack frame");
+  char text[DBF_MEMO_TEXT_LIMIT + 1];
+  for (int16_t n = 1; n <= int16_t(table->field_count) && !p.stopped; n++) {
+    const DbfField &field = table->fields[n - 1];
+    if (field.type != 'M') continue;
+    if (any && !memo_page_text(p, "")) break;
+    any = true;
+    set_colour(2, 0);
+    char head[sizeof field.name + 1];
+    snprintf(head, sizeof head, "%s:", field.name);
+    if (!memo_page_text(p, head)) break;
+    set_colour(7, 0);
+    const char *bytes = field_bytes(table, n);
+    if (field_blank(bytes, field.length)) continue;
+    const int state = session_memo_state(s);
+    if (state != DBF_OK) {
+      set_colour(12, 0);
+      memo_page_text(p, memo_notice(state));
+      continue;
+    }
+    DbfMemoText info;
+    const int result = dbf_memo_read(&s.memo, bytes, field.length, text, sizeof text, &info);
+    const char *notice = memo_notice(result);
+    if (result == DBF_OK && info.type != MEMO_TYPE_TEXT) notice = not_text_notice();
+    if (result == DBF_MEMO_PART) notice = "(longer than the door shows: its first part)";
+    if (notice) {
+      set_colour(12, 0);
+      if (!memo_page_text(p, notice)) break;
+      set_colour(7, 0);
+    }
+    if (info.type == MEMO_TYPE_TEXT && info.length > 0)
+      memo_wrap(text, info.length, MEMO_VIEW_WIDTH, s.codepage.codepage.utf8, memo_page_line, &p);
+  }
+  if (p.stopped) return p.last_key;
+  if (!any) {
+    set_colour(7, 0);
+    host_printf("This table has no memo fields.\n");
+  }
+  host_printf("\n");
+  press_a_key();
+  return p.last_key;
+}
