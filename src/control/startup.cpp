@@ -209,7 +209,7 @@ int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size, 
   index_note[0] = '\0';
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
   s.table.read_only = !any_right;
-  int code = dbf_open_with_io(&s.table, io);
+  int code = dbf_open(&s.table, io);
   if (code == DBF_CANNOT_OPEN && any_right &&
       (s.table.open_errno == EACCES || s.table.open_errno == EROFS || s.table.open_errno == EPERM)) {
     snprintf(dropped, size, "can only be read");
@@ -219,7 +219,7 @@ int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size, 
   }
   if (!dropped[0]) return code;
   s.table.read_only = true;
-  code = dbf_open_with_io(&s.table, io);
+  code = dbf_open(&s.table, io);
   if (code == DBF_OK) {
     s.rights = Rights{false, false, false};
   } else {

@@ -88,16 +88,6 @@ void format_date_value(char *text) {
 
 void format_memo_value(char *text) { memcpy(text, "MEMO", 5); }
 
-char fetch_field_value(const DbfTable *table, int16_t n, char *out) {
-  // A field may be up to 255 bytes long; the display keeps the first 254.
-  char whole[256];
-  char type = dbf_get_field(table, n, whole);
-  size_t length = strnlen(whole, sizeof whole);
-  if (length > size_t(DBF_MAX_FIELD_TEXT)) length = DBF_MAX_FIELD_TEXT;
-  memcpy(out, whole, length);
-  out[length] = '\0';
-  return type;
-}
 
 namespace {
 
@@ -211,7 +201,7 @@ char record_display_value(const DbfTable *table, const uint8_t *record, int16_t 
   memcpy(out, record + field.place, length);
   out[length] = '\0';
   // A null value shows blank, whatever its bytes.
-  if (dbf_record_field_is_null(table, record, n)) {
+  if (dbf_field_is_null(table, record, n)) {
     out[0] = '\0';
     return type;
   }

@@ -154,10 +154,9 @@ struct DbfTable {
 // fewer whole records than its header counts opens with the records it holds
 // (header.record_count) and the header's count beside it (header_count); reading
 // never changes the file.
-int dbf_open(DbfTable *table);
-// As dbf_open, with every read, write, sync, allocation and clock reading of this
-// table going through io (which must outlive the open table); nullptr: the system's.
-int dbf_open_with_io(DbfTable *table, const DbfIo *io);
+// Every read, write, sync, allocation and clock reading of this table goes through
+// io (which must outlive the open table); nullptr: the system's.
+int dbf_open(DbfTable *table, const DbfIo *io = nullptr);
 // Closes the file and releases the buffers. Every change has dated the header (and
 // counted its record) when it was made, so closing writes nothing, needs no lock and
 // cannot fail: DBF_OK, and the table is DBF_CLOSED. Closing a closed table does nothing.
@@ -232,10 +231,9 @@ int dbf_set_deleted(DbfTable *table, uint32_t n, bool mark);
 // The name of a table kind as the Structure screen shows it: "dBASE III", "dBASE IV",
 // "FoxPro", "Visual FoxPro".
 const char *dbf_kind_name(DbfKind kind);
-// Whether field n of the record in the buffer holds no value (its null bit is set).
-bool dbf_field_is_null(const DbfTable *table, int16_t n);
-// The same for the bytes of a record of this table held elsewhere (a block read ahead).
-bool dbf_record_field_is_null(const DbfTable *table, const uint8_t *record, int16_t n);
+// Whether field n of record (the table's record buffer, or a record of the table
+// read ahead elsewhere) holds no value: its null bit is set.
+bool dbf_field_is_null(const DbfTable *table, const uint8_t *record, int16_t n);
 // The bytes of a record that the deletion flag and the fields account for; a table
 // whose record_length is more has bytes in each record that belong to nothing.
 uint32_t dbf_fields_bytes(const DbfTable *table);

@@ -328,9 +328,8 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   return DBF_OK;
 }
 
-int dbf_open(DbfTable *table) { return open_table(table, nullptr); }
 
-int dbf_open_with_io(DbfTable *table, const DbfIo *io) { return open_table(table, io); }
+int dbf_open(DbfTable *table, const DbfIo *io) { return open_table(table, io); }
 
 int dbf_close(DbfTable *table) {
   if (table->state == DBF_CLOSED) return DBF_OK;
@@ -656,11 +655,7 @@ const char *dbf_kind_name(DbfKind kind) {
   return "dBASE III";
 }
 
-bool dbf_field_is_null(const DbfTable *table, int16_t n) {
-  return dbf_record_field_is_null(table, table->record, n);
-}
-
-bool dbf_record_field_is_null(const DbfTable *table, const uint8_t *record, int16_t n) {
+bool dbf_field_is_null(const DbfTable *table, const uint8_t *record, int16_t n) {
   const DbfField *field = field_at(table, n);
   if (!field || field->null_bit < 0 || table->null_flags_field == 0) return false;
   const DbfField *flags = &table->fields[table->null_flags_field - 1];

@@ -6,11 +6,6 @@
 
 static uint16_t get16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 
-static void put16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 uint32_t dbf_decode_count(const uint8_t bytes[4]) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
          uint32_t(bytes[3]) << 24;
@@ -28,16 +23,6 @@ void dbf_decode_header(const uint8_t bytes[DBF_HEADER_USED], DbfHeader *header) 
   header->record_count = dbf_decode_count(bytes + DBF_COUNT_AT);
   header->header_length = get16(bytes + 8);
   header->record_length = get16(bytes + 10);
-}
-
-void dbf_encode_header(const DbfHeader *header, uint8_t bytes[DBF_HEADER_USED]) {
-  bytes[0] = header->version;
-  bytes[1] = header->year;
-  bytes[2] = header->month;
-  bytes[3] = header->day;
-  dbf_encode_count(header->record_count, bytes + DBF_COUNT_AT);
-  put16(bytes + 8, header->header_length);
-  put16(bytes + 10, header->record_length);
 }
 
 uint16_t dbf_field_count(const DbfHeader *header) {

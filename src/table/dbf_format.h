@@ -26,7 +26,6 @@ constexpr uint8_t DBF_DELETED_FLAG = 0x2A;  // "*": the record is marked for del
 constexpr uint8_t DBF_LIVE_FLAG = 0x20;     // " "
 
 void dbf_decode_header(const uint8_t bytes[DBF_HEADER_USED], DbfHeader *header);
-void dbf_encode_header(const DbfHeader *header, uint8_t bytes[DBF_HEADER_USED]);
 uint32_t dbf_decode_count(const uint8_t bytes[4]);
 void dbf_encode_count(uint32_t count, uint8_t bytes[4]);
 

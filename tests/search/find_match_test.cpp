@@ -247,9 +247,7 @@ TEST(FindScanRecord, AgreesWithComparingEachDisplayedValue) {
     std::vector<int> expected;
     for (int f = first; f <= last; ++f) {
       char value[FIELD_TEXT_SIZE];
-      char type = fetch_field_value(&table, int16_t(f), value);
-      if (type == 'D') format_date_value(value);
-      if (type == 'M') format_memo_value(value);
+      field_display_value(&table, int16_t(f), value);
       if (strstr(value, text) != nullptr) expected.push_back(f);
     }
     SCOPED_TRACE(testing::Message() << "round " << round << " text '" << text << "'");

@@ -20,6 +20,20 @@ DbfHeader good_header() {
   return h;
 }
 
+// The header's first twelve bytes as the engine reads them (it writes only the date
+// and the count, each in place).
+void encode_header(const DbfHeader *header, uint8_t bytes[12]) {
+  bytes[0] = header->version;
+  bytes[1] = header->year;
+  bytes[2] = header->month;
+  bytes[3] = header->day;
+  dbf_encode_count(header->record_count, bytes + DBF_COUNT_AT);
+  bytes[8] = uint8_t(header->header_length);
+  bytes[9] = uint8_t(header->header_length >> 8);
+  bytes[10] = uint8_t(header->record_length);
+  bytes[11] = uint8_t(header->record_length >> 8);
+}
+
 TEST(DbfFormat, HeaderBytesRoundTripLittleEndian) {
   const uint8_t bytes[12] = {0x83, 101, 4, 12, 0x97, 0x02, 0x01, 0x00, 0x81, 0x05, 0x63, 0x01};
   DbfHeader h{};
@@ -32,7 +46,7 @@ TEST(DbfFormat, HeaderBytesRoundTripLittleEndian) {
   EXPECT_EQ(h.header_length, 0x0581);
   EXPECT_EQ(h.record_length, 0x0163);
   uint8_t again[12];
-  dbf_encode_header(&h, again);
+  encode_header(&h, again);
   EXPECT_EQ(0, memcmp(bytes, again, 12));
 }
 

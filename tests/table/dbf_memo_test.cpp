@@ -532,7 +532,7 @@ TEST_F(MemoTest, TwoNodesSavingAtOnceBothKeepTheirText) {
     DbfTable table{};
     DbfMemo mine{};
     snprintf(table.name, sizeof table.name, "%s", path.c_str());
-    int failures = dbf_open_with_io(&table, &SLOW_IO) != DBF_OK || dbf_memo_open_for(&mine, &table) != DBF_OK;
+    int failures = dbf_open(&table, &SLOW_IO) != DBF_OK || dbf_memo_open_for(&mine, &table) != DBF_OK;
     const bool changed[2] = {false, true};
     for (uint32_t n = 1 + node * PER_NODE; n <= (node + 1) * PER_NODE && !failures; n++) {
       std::string text = text_of(n);

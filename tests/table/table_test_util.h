@@ -33,7 +33,7 @@ inline TableSpec sample_spec(int records = 3) {
 inline int open_path(DbfTable *table, const std::string &path, const DbfIo *io = nullptr) {
   memset(table, 0, sizeof *table);
   snprintf(table->name, sizeof table->name, "%s", path.c_str());
-  return dbf_open_with_io(table, io);
+  return dbf_open(table, io);
 }
 
 // The record buffer written as record n, every field of it, through the field save the
