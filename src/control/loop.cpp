@@ -117,6 +117,9 @@ void command_loop(Session &s) {
     // Records other nodes added since come into reach, and the count every screen of
     // the command shows is the file's. A header that cannot be read keeps the count.
     dbf_refresh_count(&s.table);
+    // A caller whose screen changed size (a telnet window report, a resized
+    // terminal) has the new length from this command's screens on.
+    s.screen_extra = int16_t(host_caller().screen_lines - 24);
     CommandEnd end = function_for(row)(s);
     if (end.outcome == VIEW_LEAVE) break;
     if (end.last_key != NO_KEY) last_key = static_cast<char>(end.last_key);

@@ -181,6 +181,10 @@ int main(int argc, char **argv) {
     if (have_table) ask_terminal(options, true, from_window);
   } else {
     tty_host_start(0, 1, &settings);
+    // A length the command line or the drop file gave stays; one the terminal
+    // gave follows it when it is resized.
+    tty_host_follow_size(options.lines_source != HOST_LINES_OPTION &&
+                         options.lines_source != HOST_LINES_DROPFILE);
     if (have_table) ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);
   }
   host_start_limits(options.time_limit_ms, options.idle_seconds);

@@ -19,6 +19,9 @@ struct HostSettings {
 // Talks to the caller on in_fd/out_fd: raw mode when in_fd is a terminal (restored on
 // every way out, signals included), SIGHUP and SIGTERM handled as a hang-up.
 void tty_host_start(int in_fd, int out_fd, const HostSettings *settings);
+// With follow set, a terminal that changes size (SIGWINCH) changes the
+// caller's screen length; a length the sysop gave stays.
+void tty_host_follow_size(bool follow);
 
 // A scripted caller: keys are the bytes the caller types, in order, decoded exactly
 // as the real host decodes them; every byte the caller would receive is written to

@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <cstdlib>
+#include <initializer_list>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "host/host_core.h"
+#include "host/host_start.h"
 
 namespace {
 
@@ -22,6 +25,26 @@ int raw_fd = -1;
 int nonblock_fd = -1;
 int saved_out_flags = 0;
 bool at_exit_registered = false;
+// The terminal changed size (SIGWINCH); taken at the next read when the door
+// follows the terminal's size.
+volatile sig_atomic_t size_changed = 0;
+bool follow_size = false;
+
+void on_size_change(int) { size_changed = 1; }
+
+// A new size of the caller's terminal becomes the caller's screen length.
+void take_size_change(const HostConnection *connection) {
+  if (!size_changed) return;
+  size_changed = 0;
+  if (!follow_size) return;
+  struct winsize size;
+  for (int fd : {connection->out_fd, connection->in_fd}) {
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) continue;
+    uint16_t lines = host_reported_lines(size.ws_row);
+    if (lines > 0) host_set_caller_lines(lines);
+    return;
+  }
+}
 
 // Signals that end the process at once: the terminal is given back first.
 const int FATAL_SIGNALS[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -77,8 +100,10 @@ int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
 }
 
 int tty_receive(HostConnection *connection, uint8_t *bytes, size_t room, int timeout_ms) {
+  take_size_change(connection);
   struct pollfd ready = {connection->in_fd, POLLIN, 0};
   int result = poll(&ready, 1, timeout_ms);
+  take_size_change(connection);
   if (result < 0) return errno == EINTR ? 0 : -1;
   if (result == 0) return 0;
   if (ready.revents & POLLNVAL) return -1;
@@ -147,7 +172,12 @@ void tty_host_start(int in_fd, int out_fd, const HostSettings *settings) {
   tty.in_fd = in_fd;
   tty.out_fd = out_fd;
   host_core_catch_end_signals();
+  size_changed = 0;
+  follow_size = false;
+  install(SIGWINCH, on_size_change, nullptr);
   enter_raw_mode(in_fd);
   write_without_blocking(out_fd);
   host_core_start(&tty, settings);
 }
+
+void tty_host_follow_size(bool follow) { follow_size = follow; }

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -894,6 +895,44 @@ struct StdioDoor : DoorFixture {
     ASSERT_TRUE(run.start(o));
   }
 };
+
+// A terminal resized while the door runs (SIGWINCH) gives the new length from
+// the next screen on; one the command line gave stays.
+TEST_F(StdioDoor, AResizedTerminalGivesTheNewLength) {
+  std::string grid = make_grid_table(dir, "GRID.DBF", 30, 2);
+  for (bool given : {false, true}) {
+    SCOPED_TRACE(given);
+    PtyRun pty;
+    PtyOptions o;
+    o.args = {"--log", log, "--charset", "utf8"};
+    if (given) o.args.insert(o.args.end(), {"--lines", "24"});
+    o.args.push_back(grid);
+    o.cwd = dir.path;
+    o.rows = 24;
+    ASSERT_TRUE(pty.start(o));
+    ASSERT_TRUE(pty.wait_for_text("press a key")) << pty.screen().text();
+    ASSERT_TRUE(pty.send(" "));
+    ASSERT_TRUE(pty.wait_for_text("Press ANY key to scroll")) << pty.screen().text();
+    ASSERT_TRUE(pty.send(" "));
+    pty.settle();
+    winsize size = {};
+    size.ws_row = 40;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &size), 0);
+    pty.settle();
+    size_t mark = pty.output().size();
+    // Next, at 40 lines, shows all 30 fields without the scroll prompt.
+    ASSERT_TRUE(pty.send("N"));
+    ASSERT_TRUE(pty.wait_for([](const Screen &screen) {
+      return screen.contains("R2F30") || screen.contains("Press ANY key to scroll");
+    })) << pty.screen().text();
+    pty.settle();
+    bool prompted = pty.output().find("Press ANY key to scroll", mark) != std::string::npos;
+    EXPECT_EQ(prompted, given) << pty.screen().text();
+    kill(pty.pid, SIGTERM);
+    EXPECT_EQ(pty.wait_exit(), 0);
+  }
+}
 
 // Each format as the BBS packages write it: the caller, the BBS and the sysop on
 // the start-up screen and in the log, the screen length in the paging.
