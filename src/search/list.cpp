@@ -5,6 +5,7 @@
 
 #include "screen/goto_prompt.h"
 #include "screen/host_services.h"
+#include "screen/memo_view.h"
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
@@ -28,7 +29,8 @@ void list_header(const DbfTable *table) {
   set_colour(2, 0);
 }
 
-void list_line(DbfTable *table, uint32_t r) {
+void list_line(Session &s, uint32_t r) {
+  DbfTable *table = &s.table;
   // A record that cannot be read (the file was cut short since it was counted) is said
   // to be so, never shown with another record's bytes.
   if (dbf_read_record(table, r) != DBF_OK) {
@@ -44,7 +46,9 @@ void list_line(DbfTable *table, uint32_t r) {
   char values[LIST_COLUMNS][FIELD_TEXT_SIZE];
   int shown = 0;
   for (int i = 0; i < LIST_COLUMNS; ++i) {
-    field_display_value(table, static_cast<int16_t>(i + 1), values[i]);
+    // A memo shows its start, as in the record view, cut to the column.
+    if (field_display_value(table, static_cast<int16_t>(i + 1), values[i]) == 'M')
+      memo_line_value(s, static_cast<int16_t>(i + 1), values[i], 22);
     size_t length = strlen(values[i]);
     while (length > 0 && values[i][length - 1] == ' ') --length;
     values[i][length] = '\0';
@@ -101,7 +105,7 @@ CommandEnd list_command(Session &s) {
     pager_count(&pager);
     // Record 0 is no record: nothing shows for it, but it takes a line of the page.
     if (number != 0) {
-      list_line(table, number);
+      list_line(s, number);
       if (number == count) host_printf("\n");
     }
     if (number < count && pager_full(&pager, s.screen_extra + 18)) {

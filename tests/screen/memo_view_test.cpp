@@ -182,3 +182,22 @@ TEST(MemoPages, ATableWithoutMemoFieldsSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoList, ShowsAMemosStartInItsColumn) {
+  TempDir dir;
+  const std::string table = dir.file("NOTES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "2", ""}))));
+  ASSERT_TRUE(write_file(dir.file("NOTES.DBT"), dbase3_memos({"Short note.", LONG_TEXT})));
+  SessionResult r = run_session({table}, " L1\r");
+  EXPECT_EQ(r.status, 0);
+  Screen s = render_screen(r.output);
+  const int head = s.find_row("RECORD NAME");
+  ASSERT_GE(head, 0) << s.text();
+  EXPECT_EQ(s.row(head + 1), "1      x                      Short note.");
+  EXPECT_EQ(s.row(head + 2), "2      x                      The first line of a...");
+  EXPECT_EQ(s.row(head + 3), "3      x");
+}
+
+}  // namespace

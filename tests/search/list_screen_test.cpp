@@ -220,8 +220,9 @@ TEST(ListLayout, DatesMemosAndLongValues) {
   Seen seen = run_keys(path, "L1\r");
   EXPECT_EQ(seen.screen.row(0), "RECORD " + pad("NAME", 22) + " " + pad("BORN", 22) + " NOTES");
   EXPECT_EQ(seen.screen.row(1),
-            list_line(1, {"A name far longer than", "96/12/31 (Y/M/D)", "MEMO"}));
-  EXPECT_EQ(seen.screen.row(2), list_line(2, {"Short", "  /  /  ", "MEMO"}));
+            list_line(1, {"A name far longer than", "96/12/31 (Y/M/D)", "(memo file not found)"}));
+  // No memo file beside the table: a memo says so, an empty one shows nothing.
+  EXPECT_EQ(seen.screen.row(2), list_line(2, {"Short", "  /  /"}));
 }
 
 TEST(ListLayout, RecordNumbersAboveSixtyFiveThousandInFull) {
