@@ -111,7 +111,9 @@ void julian_day_digits(int32_t day, char out[9]) {
   int64_t mm = m + 3 - 12 * (m / 10);
   int64_t yy = 100 * b + d - 4800 + m / 10;
   if (yy < 0 || yy > 9999) yy = 0;
-  snprintf(out, 9, "%04d%02d%02d", int(yy), int(mm), int(dd));
+  // Month and day are 1..12 and 1..31 for every day number; the remainders only tell
+  // the compiler the digits fit.
+  snprintf(out, 9, "%04u%02u%02u", unsigned(yy) % 10000, unsigned(mm) % 100, unsigned(dd) % 100);
 }
 
 // Visual FoxPro's binary field types in a readable form: integers, doubles with the

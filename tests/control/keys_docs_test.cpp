@@ -100,7 +100,9 @@ TEST(KeysDocs, GuideAndManualListTheKeysOfEveryCommand) {
       ASSERT_NE(entry, entries.end());
       for (const char *k = row.keys + 1; *k; k++) {
         const std::string other = doc_name(*k, row.keys);
-        if (!other.empty()) EXPECT_TRUE(names(entry->second, other)) << other << " in " << entry->second;
+        if (!other.empty()) {
+          EXPECT_TRUE(names(entry->second, other)) << other << " in " << entry->second;
+        }
       }
     }
   }

@@ -499,7 +499,9 @@ TEST_F(DoorFixture, ARawSocketGetsNoTelnet) {
       received.append(buffer, static_cast<size_t>(n));
       term.feed(buffer, static_cast<size_t>(n));
       std::string replies = term.take_replies();
-      if (!replies.empty()) EXPECT_EQ(send(call.caller, replies.data(), replies.size(), 0), ssize_t(replies.size()));
+      if (!replies.empty()) {
+        EXPECT_EQ(send(call.caller, replies.data(), replies.size(), 0), ssize_t(replies.size()));
+      }
     }
     return true;
   };

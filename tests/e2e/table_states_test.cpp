@@ -395,7 +395,9 @@ TEST(OtherProgramsIndexes, TheSysopMayAllowChanges) {
     std::string bytes = table_bytes(spec);
     if (c.flag) bytes[28] = 0x01;
     ASSERT_TRUE(write_file(table, bytes));
-    if (c.beside) ASSERT_TRUE(write_file(dir.file(c.beside), "index"));
+    if (c.beside) {
+      ASSERT_TRUE(write_file(dir.file(c.beside), "index"));
+    }
     SessionOptions opts;
     opts.allow_stale_indexes = true;
     SessionResult r = run_session({table, "add"}, " " + ADD_DAN + "X ", opts);
