@@ -406,6 +406,17 @@ int door_main(int word_count, char **words, const DoorServices *services) {
     return 1;
   }
 
+  // On a narrower screen every line would wrap: the caller is told what it takes,
+  // in lines short enough for the narrowest screens.
+  uint16_t columns = host_screen_columns(host_caller());
+  if (columns < HOST_MIN_SCREEN_COLUMNS) {
+    host_printf("\nThis door needs\n%u columns; your\nscreen has %u.\n",
+                static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS), static_cast<unsigned>(columns));
+    host_log("%s ! Screen of %u columns, %u needed: the caller was sent back", ROWLEX_NAME,
+             static_cast<unsigned>(columns), static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS));
+    return 1;
+  }
+
   const char *path = words[1];
   s.rights = rights_from_words(word_count, words);
   char other[2 * SESSION_PATH_SIZE + 24] = "";

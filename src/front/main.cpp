@@ -33,6 +33,14 @@ int terminal_rows() {
   return 0;
 }
 
+int terminal_columns() {
+  struct winsize size;
+  for (int fd : {1, 0}) {
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  }
+  return 0;
+}
+
 // The locale's character set decides only the default; the module itself runs
 // in the "C" locale, where every byte is one character.
 bool locale_is_utf8() {
@@ -83,6 +91,7 @@ void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
   if (probe.ask_lines) {
     lines = probe.lines > 0 ? probe.lines : 24;
     host_set_caller_lines(lines);
+    if (probe.columns > 0 && host_caller().screen_columns == 0) host_set_caller_columns(probe.columns);
   }
   // A length nobody answered is 24, the VT100's that every screen of the door
   // is laid out for: the log is told of it only with the character set, or
@@ -185,6 +194,7 @@ int main(int argc, char **argv) {
     // gave follows it when it is resized.
     tty_host_follow_size(options.lines_source != HOST_LINES_OPTION &&
                          options.lines_source != HOST_LINES_DROPFILE);
+    host_set_caller_columns(host_reported_columns(terminal_columns()));
     if (have_table) ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);
   }
   host_start_limits(options.time_limit_ms, options.idle_seconds);

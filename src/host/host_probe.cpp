@@ -73,6 +73,8 @@ void host_probe_terminal(HostProbe *probe, int wait_ms) {
         bool moved = reports == 0 || row > first_row;
         probe->lines = moved ? host_probe_lines_of_row(row) : 0;
         probe->lines_unusable = probe->lines == 0;
+        // Column 999 is a terminal that did not stop at its edge.
+        probe->columns = probe->lines > 0 && column < 999 ? host_reported_columns(column) : 0;
       }
       reports++;
       probe->waited_ms = static_cast<uint32_t>(host_core_now_ms() - start);

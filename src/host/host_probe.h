@@ -28,7 +28,8 @@ struct HostProbe {
   // What came back.
   bool charset_answered;
   HostCharset charset;
-  uint16_t lines;  // 0: no answer, or one that names no screen length
+  uint16_t lines;    // 0: no answer, or one that names no screen length
+  uint16_t columns;  // the width the same answer tells; 0 where lines is 0
   // An answer came but could not be used: a column that tells no character
   // set; a row that is no screen length, or not below the first answer's row
   // (the terminal did not move the cursor).

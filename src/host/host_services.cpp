@@ -43,6 +43,7 @@ HostConfig host_system() {
 void host_set_caller(const HostUser *user) { caller = *user; }
 void host_set_system(const HostConfig *config) { system_data = *config; }
 void host_set_caller_lines(uint16_t lines) { caller.screen_lines = lines; }
+void host_set_caller_columns(uint16_t columns) { caller.screen_columns = columns; }
 
 namespace {
 

@@ -73,6 +73,14 @@ void host_set_caller(const HostUser *user);
 void host_set_system(const HostConfig *config);
 // A new screen length for the caller (a telnet client reported its window).
 void host_set_caller_lines(uint16_t lines);
+// A new screen width for the caller (a pty's size, a telnet window, the terminal's
+// answer); 0 leaves the width unknown.
+void host_set_caller_columns(uint16_t columns);
+// The width that columns a terminal or a client reports give: 0, none, for none
+// and for more than any screen has.
+inline uint16_t host_reported_columns(long columns) {
+  return columns > 0 && columns <= HOST_MAX_SCREEN_COLUMNS ? static_cast<uint16_t>(columns) : 0;
+}
 // The screen length that rows a terminal or a client reports (a pty's size, a
 // telnet window) give: 0, no length, for none and for more than the door takes
 // (no caller has such a screen: the report is garbled).

@@ -29,6 +29,9 @@ void take_window_report() {
   reports_seen = caller_link.size_reports;
   uint16_t lines = host_reported_lines(caller_link.rows);
   if (follow_window && lines > 0) host_set_caller_lines(lines);
+  // The width is the window's whatever gave the length.
+  uint16_t columns = host_reported_columns(caller_link.cols);
+  if (columns > 0) host_set_caller_columns(columns);
 }
 
 int socket_send(HostConnection *, const uint8_t *bytes, size_t count) {
@@ -104,6 +107,8 @@ int socket_host_window_rows(int timeout_ms, bool follow) {
   }
   reports_seen = caller_link.size_reports;
   follow_window = follow;
+  uint16_t columns = host_reported_columns(caller_link.cols);
+  if (columns > 0) host_set_caller_columns(columns);
   return caller_link.size_reports > 0 ? host_reported_lines(caller_link.rows) : 0;
 }
 

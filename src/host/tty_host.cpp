@@ -32,14 +32,17 @@ bool follow_size = false;
 
 void on_size_change(int) { size_changed = 1; }
 
-// A new size of the caller's terminal becomes the caller's screen length.
+// A new size of the caller's terminal becomes the caller's screen width, and its
+// length when the door follows the terminal's length.
 void take_size_change(const HostConnection *connection) {
   if (!size_changed) return;
   size_changed = 0;
-  if (!follow_size) return;
   struct winsize size;
   for (int fd : {connection->out_fd, connection->in_fd}) {
     if (ioctl(fd, TIOCGWINSZ, &size) != 0) continue;
+    uint16_t columns = host_reported_columns(size.ws_col);
+    if (columns > 0) host_set_caller_columns(columns);
+    if (!follow_size) return;
     uint16_t lines = host_reported_lines(size.ws_row);
     if (lines > 0) host_set_caller_lines(lines);
     return;

@@ -17,10 +17,23 @@
 // worked out from it fits a signed 16-bit count with room to spare.
 constexpr uint16_t HOST_MAX_SCREEN_LINES = 999;
 
+// The widest screen a report is taken for; a wider one is garbled.
+constexpr uint16_t HOST_MAX_SCREEN_COLUMNS = 999;
+// The width every screen is laid out for when the caller's is not known, and the
+// narrowest one the screens fit.
+constexpr uint16_t HOST_DEFAULT_SCREEN_COLUMNS = 80;
+constexpr uint16_t HOST_MIN_SCREEN_COLUMNS = 40;
+
 struct HostUser {
   char name[80];
-  uint16_t screen_lines;  // 1 to HOST_MAX_SCREEN_LINES
+  uint16_t screen_lines;    // 1 to HOST_MAX_SCREEN_LINES
+  uint16_t screen_columns;  // 1 to HOST_MAX_SCREEN_COLUMNS; 0: not known
 };
+
+// The width the screens are laid out for: the caller's where known, else 80.
+inline uint16_t host_screen_columns(const HostUser &user) {
+  return user.screen_columns > 0 ? user.screen_columns : HOST_DEFAULT_SCREEN_COLUMNS;
+}
 
 struct HostConfig {
   char system_name[80];

@@ -552,6 +552,48 @@ TEST_F(DoorFixture, StdioKeepsTheDoorOffTheSocketTheDropFileNames) {
   EXPECT_EQ(recv(call.door, bytes, sizeof bytes, MSG_DONTWAIT), 4) << "the door read the BBS's keys";
 }
 
+// The telnet window's width decides whether the caller's screen can show the door:
+// below 40 columns the caller is told so, and the log says why the door ended.
+TEST_F(SocketDoor, ScreenWidthFromTheTelnetWindow) {
+  struct Case {
+    const char *name;
+    int window_cols;
+    bool let_in;
+  };
+  const Case cases[] = {
+      {"39 columns is too narrow", 39, false},
+      {"40 columns is enough", 40, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Call this_call;
+    TelnetCaller this_caller;
+    DoorProcess this_door;
+    ASSERT_TRUE(write_file(log, ""));
+    ASSERT_TRUE(this_call.connect_caller());
+    write_dropfile("DOOR32.SYS", door32(2, this_call.door, "Rick Greer", "Tester", 60));
+    this_caller.cols = c.window_cols;
+    this_caller.start(this_call.caller, 24, true);
+    this_call.caller = -1;
+    ASSERT_TRUE(this_door.start(words({}), dir.path, -1, this_call.door));
+    if (c.let_in) {
+      ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+      kill(this_door.pid, SIGTERM);
+      EXPECT_EQ(this_door.wait(), 0);
+      EXPECT_EQ(read_file(log).find("columns"), std::string::npos) << read_file(log);
+    } else {
+      ASSERT_TRUE(this_caller.wait_for_text("screen has 39.")) << this_caller.screen().text();
+      EXPECT_EQ(this_door.wait(), 1);
+      Screen s = this_caller.screen();
+      EXPECT_GE(s.find_row("40 columns; your"), 0) << s.text();
+      EXPECT_EQ(s.find_row(BANNER), -1) << s.text();
+      EXPECT_NE(read_file(log).find("ROWLEX ! Screen of 39 columns, 40 needed: the caller was sent back"),
+                std::string::npos)
+          << read_file(log);
+    }
+  }
+}
+
 // The record view pages at the caller's screen length: 30 fields stop after
 // field L - 7 at L lines.
 TEST_F(SocketDoor, ScreenLengthFromTheTelnetWindow) {
