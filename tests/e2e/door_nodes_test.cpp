@@ -273,7 +273,8 @@ TEST_F(Nodes, LeavingBesideAnotherProgramsLock) {
       holder.let_go();
     }
     if (c.hang_up) {
-      EXPECT_GE(a.run.wait_exit(1000), 0) << "the door did not end within a second";
+      // Far below the 30 s a save waits for a lock, far above a slow machine's exit.
+      EXPECT_GE(a.run.wait_exit(10000), 0) << "the door waited for the lock";
     } else {
       ASSERT_TRUE(a.run.wait_for_text("press a key..", 3000)) << a.run.screen().text();
       Screen bye = a.run.screen();
@@ -284,7 +285,7 @@ TEST_F(Nodes, LeavingBesideAnotherProgramsLock) {
       ASSERT_TRUE(a.run.send(" "));
       EXPECT_EQ(a.run.wait_exit(2000), 0);
     }
-    EXPECT_LT(monotonic_ms() - start_ms, 4000);
+    EXPECT_LT(monotonic_ms() - start_ms, 10000) << "the door waited for the lock";
     holder.let_go();
     EXPECT_EQ(read_file(table), saved);
     std::string expected = before;

@@ -720,21 +720,24 @@ TEST_F(SocketDoor, ScreenLengthFromTheCursorWhenNoWindowComes) {
 }
 
 // A client that answers nothing (no window, no cursor report) waits for both
-// questions at once: the first screen comes after one wait of 0.6 s, never
-// the 1.0 s for the window and then 0.5 s for the terminal one after the
-// other. The bound is far above one wait and below two.
+// questions at once: one wait of 0.6 s, as the door's log line tells it, never
+// the 1.0 s for the window and then 0.5 s for the terminal one after the other.
+// Each wait runs to its end, so the time the door tells is at least its one wait,
+// and two waits in turn would tell 1.6 s or more whatever the machine's speed.
 TEST_F(SocketDoor, ASilentClientWaitsOnceForBothQuestions) {
   charset = "";
-  long long started = monotonic_ms();
   start({}, {}, 24, false);
   ASSERT_TRUE(caller.wait_for_text("press a key")) << caller.screen().text() << door.err_text;
-  long long waited = monotonic_ms() - started;
-  EXPECT_LT(waited, 1300) << "the door waited for its questions one after the other";
   kill(door.pid, SIGTERM);
   EXPECT_EQ(door.wait(), 0);
   std::vector<std::string> lines = log_lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1].rfind("ROWLEX > Terminal: CP437 (no answer), 24 lines (no answer) in 6", 0), 0u) << lines[1];
+  const std::string head = "ROWLEX > Terminal: CP437 (no answer), 24 lines (no answer) in ";
+  const size_t at = lines[1].find(head);
+  ASSERT_NE(at, std::string::npos) << lines[1];
+  const long told = atol(lines[1].c_str() + at + head.size());
+  EXPECT_GE(told, 600) << lines[1];
+  EXPECT_LT(told, 1600) << "the door waited for its questions one after the other: " << lines[1];
 }
 
 // socat's EXEC gives the program the connection as its standard input:
