@@ -105,6 +105,40 @@ void memo_line_value(const Session &s, int16_t n, char *out, size_t width) {
   out[at] = '\0';
 }
 
+void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width) {
+  if (width >= FIELD_TEXT_SIZE) width = FIELD_TEXT_SIZE - 1;
+  const DbfTable *table = &s.table;
+  const char *bytes = field_bytes(table, n);
+  const size_t field_length = table->fields[n - 1].length;
+  char memo[DBF_MEMO_TEXT_LIMIT + 1];
+  DbfMemoText info;
+  const char *hit = nullptr;
+  if (session_memo_state(s) == DBF_OK && !field_blank(bytes, field_length)) {
+    const int result = dbf_memo_read(&s.memo, bytes, field_length, memo, sizeof memo, &info);
+    if ((result == DBF_OK || result == DBF_MEMO_PART || result == DBF_MEMO_NO_END) &&
+        info.type == MEMO_TYPE_TEXT && text[0])
+      hit = strstr(memo, text);
+  }
+  if (!hit) {
+    memo_line_value(s, n, out, width);
+    return;
+  }
+  const size_t hit_at = size_t(hit - memo);
+  const size_t hit_end = hit_at + strlen(text);
+  size_t start = hit_at;
+  while (start > 0 && memo[start - 1] != '\n' && memo[start - 1] != '\r') start--;
+  size_t end = hit_end;
+  while (end < info.length && memo[end] != '\n' && memo[end] != '\r') end++;
+  // A hit beyond the line's first width bytes: the part of the line that ends with it.
+  if (hit_end - start > width) start = whole_characters(memo, hit_end - width, false);
+  if (s.codepage.codepage.utf8)
+    while (start < hit_at && (static_cast<unsigned char>(memo[start]) & 0xC0) == 0x80) start++;
+  if (end - start > width) end = start + whole_characters(memo + start, width, s.codepage.codepage.utf8);
+  size_t at = 0;
+  for (size_t i = start; i < end; i++) out[at++] = memo[i] == '\t' ? ' ' : memo[i];
+  out[at] = '\0';
+}
+
 bool memo_wrap(const char *text, size_t length, size_t width, bool utf8,
                bool (*line)(void *context, const char *start, size_t length), void *context) {
   if (width == 0) width = 1;

@@ -14,6 +14,11 @@
 // memo; a notice in brackets when the memo file or the memo cannot be read.
 void memo_line_value(const Session &s, int16_t n, char *out, size_t width);
 
+// The line of memo field n's text that holds text (Find's hit), as much of it as
+// width bytes hold around the hit, into out (FIELD_TEXT_SIZE bytes); the memo's
+// start where the text is not in it.
+void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width);
+
 // Why a memo cannot be shown, as its line says it: nullptr for a result that gives
 // the memo's text (DBF_OK, DBF_MEMO_PART).
 const char *memo_notice(int result);

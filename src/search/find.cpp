@@ -6,6 +6,7 @@
 #include "rowlex_version.h"
 #include "screen/goto_prompt.h"
 #include "screen/host_services.h"
+#include "screen/memo_view.h"
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
@@ -145,7 +146,8 @@ bool show_hits(Session &s, find_state *state, const FindScan *scan,
   const int found = find_scan_record(scan, table->record, matches);
   for (int k = 0; k < found; ++k) {
     char value[FIELD_TEXT_SIZE];
-    field_display_value(table, matches[k], value);
+    if (field_display_value(table, matches[k], value) == 'M')
+      memo_hit_line(s, matches[k], scan->text, value, 62);
     HitOutcome outcome = report_hit(s, state, number, matches[k], value);
     if (outcome == HIT_NEXT_RECORD) break;
     if (outcome == HIT_TO_VIEW || outcome == HIT_TO_GOTO) {
@@ -290,7 +292,8 @@ CommandEnd find_command(Session &s) {
   }
 
   FindScan scan;
-  find_scan_prepare(&scan, table, state.first_field, state.last_field, state.search_text);
+  find_scan_prepare(&scan, table, state.first_field, state.last_field, state.search_text,
+                    s.memo_open ? &s.memo : nullptr);
   int16_t matches[DBF_MAX_FIELDS];
   ScanEnd end = scan_table(s, &state, &scan, matches);
 

@@ -56,7 +56,7 @@ HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
 enum FindFieldKind : uint8_t {
   FIND_KIND_RAW,   // compared as stored
   FIND_KIND_DATE,  // compared in its display form
-  FIND_KIND_MEMO,  // compared as "MEMO"
+  FIND_KIND_MEMO,  // its text read from the memo file, in every record
   FIND_KIND_SHOWN, // compared in its display form, made for every record
 };
 
@@ -94,6 +94,7 @@ struct FindScan {
   int field_count;
   int special_count;  // date and memo fields among them
   bool memo_matches;  // the text is part of "MEMO"
+  const DbfMemo *memo;  // the memo file searched memo fields are read from, or nullptr
   uint32_t span_place;   // the bytes every raw field lies in
   uint32_t span_length;
   // The bytes every searched raw or date field lies in: a hit in a record's stored
@@ -112,7 +113,7 @@ struct FindScan {
   // One date field of eight bytes or more whose blank form cannot show the text: only
   // its rules are looked at, at this place of the record (UINT32_MAX otherwise).
   uint32_t single_date_place;
-  bool every_record;  // a searched memo field shows the text in every record
+  bool every_record;  // a searched field (a memo) is looked at in every record
   // The searched bytes are so few beside the record (a short field alone) that each
   // record's few places are looked at in turn, rather than the whole block searched.
   bool narrow;
@@ -122,8 +123,10 @@ struct FindScan {
 };
 
 // Prepares a scan of fields first..last of the table for text (not empty).
+// A memo field is searched in its text, read from memo for each record looked at
+// (nullptr: no memo file open, and a memo never holds a hit, as its line shows none).
 void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
-                       const char *text);
+                       const char *text, const DbfMemo *memo = nullptr);
 // Puts into matches, in field order, the field numbers whose display value holds the
 // text (a capacity of scan->field_count is enough); returns how many there are.
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches);

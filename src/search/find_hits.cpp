@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "screen/host_services.h"
+#include "screen/memo_view.h"
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
@@ -82,7 +83,7 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
     const int16_t number = static_cast<int16_t>(i);
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    field_display_value(table, number, value);
+    if (field_display_value(table, number, value) == 'M') memo_line_value(s, number, value, 62);
     if (whole || is_shown(state, i)) {
       set_colour(2, 0);
       host_printf("%-3d %-11s: ", i, field_name(s, number));

@@ -215,7 +215,8 @@ size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from,
 }  // namespace
 
 void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
-                       const char *text) {
+                       const char *text, const DbfMemo *memo) {
+  scan->memo = memo;
   scan->field_count = 0;
   scan->special_count = 0;
   scan->span_place = 0;
@@ -278,7 +279,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
     }
     entry.length = length;
     // A field that can never match is left out of the scan altogether.
-    if (entry.kind == FIND_KIND_MEMO && !scan->memo_matches) continue;
+    if (entry.kind == FIND_KIND_MEMO && !memo) continue;
     if (entry.kind == FIND_KIND_RAW && entry.length < scan->text_length) continue;
     if (entry.kind == FIND_KIND_RAW) {
       if (entry.place < span_begin) span_begin = entry.place;
@@ -331,8 +332,18 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
       return find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
                        scan->text_length, scan->anchor) != nullptr;
     }
-    case FIND_KIND_MEMO:
-      return true;  // only kept when the text is part of "MEMO"
+    case FIND_KIND_MEMO: {
+      // One memo at a time, up to the memo layer's bound: static, as one Find runs at
+      // a time and the door takes no heap.
+      static char memo_text[DBF_MEMO_TEXT_LIMIT + 1];
+      DbfMemoText info;
+      const int result = dbf_memo_read(scan->memo, reinterpret_cast<const char *>(record + field->place),
+                                       field->length, memo_text, sizeof memo_text, &info);
+      if (result != DBF_OK && result != DBF_MEMO_PART && result != DBF_MEMO_NO_END) return false;
+      if (info.type != 1) return false;  // a FoxPro picture or object: not shown
+      return find_text(reinterpret_cast<const uint8_t *>(memo_text), info.length, scan->text,
+                       scan->text_length, scan->anchor) != nullptr;
+    }
     case FIND_KIND_SHOWN: {
       char display[FIELD_TEXT_SIZE];
       record_display_value(scan->table, record, field->number, display);

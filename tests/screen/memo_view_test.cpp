@@ -201,3 +201,33 @@ TEST(MemoList, ShowsAMemosStartInItsColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Find in all fields and in the memo field alone: the memo text is searched by the
+// rule of every field (case-sensitive), and the hit shows the memo's line holding it.
+TEST(MemoFind, SearchesTheTextAndShowsTheLineOfTheHit) {
+  TempDir dir;
+  const std::string table = dir.file("NOTES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "2", ""}))));
+  ASSERT_TRUE(write_file(dir.file("NOTES.DBT"), dbase3_memos({"Short note.", LONG_TEXT})));
+  struct Case {
+    const char *keys;
+    const char *hit_row;  // "" for none
+    const char *found;
+  } cases[] = {
+      {"Fpast the\r\r\r", "2     NOTES      : and on past the field line's end.",
+       "Found 1 field(s) in 1 record(s)"},
+      {"Fnote\r2\r\r", "1     NOTES      : Short note.", "Found 2 field(s) in 2 record(s)"},
+      {"FNote\r\r\r", "", "NOT found!"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.keys);
+    SessionResult r = run_session({table}, std::string(" ") + c.keys);
+    Screen s = render_screen(r.output);
+    if (c.hit_row[0]) EXPECT_GE(s.find_row(c.hit_row), 0) << s.text();
+    EXPECT_GE(s.find_row(c.found), 0) << s.text();
+  }
+}
+
+}  // namespace

@@ -181,8 +181,8 @@ TEST(FindScanRecord, FindsFieldsInFieldOrderAsTheyAreShown) {
       {"(Y/M/D)", 1, all, {3}},
       {"1996", 1, all, {}},            // and not in its stored form
       {"19961231", 1, all, {}},
-      {"MEMO", 1, all, {4}},           // a memo as the word the view shows
-      {"EM", 1, all, {4}},
+      {"MEMO", 1, all, {}},            // no memo file open: a memo holds no hit
+      {"EM", 1, all, {}},
       {"0000000012", 1, all, {}},      // not its stored reference
       {"12", 1, all, {3, 5}},
       {"Baker", 2, 2, {2}},            // one field only
@@ -246,6 +246,8 @@ TEST(FindScanRecord, AgreesWithComparingEachDisplayedValue) {
     int last = rng() % 2 ? field_count : first;
     std::vector<int> expected;
     for (int f = first; f <= last; ++f) {
+      // With no memo file open a memo field shows no text, and holds no hit.
+      if (table.fields[f - 1].type == 'M') continue;
       char value[FIELD_TEXT_SIZE];
       field_display_value(&table, int16_t(f), value);
       if (strstr(value, text) != nullptr) expected.push_back(f);
@@ -270,6 +272,7 @@ std::vector<std::pair<uint32_t, int>> reference_hits(DbfTable &table, const std:
   for (uint32_t r = 0; r * length < records.size(); ++r) {
     memcpy(table.record, records.data() + r * length, length);
     for (int f = first; f <= last; ++f) {
+      if (table.fields[f - 1].type == 'M') continue;  // no memo file open: no hit
       char value[FIELD_TEXT_SIZE];
       field_display_value(&table, int16_t(f), value);
       if (strstr(value, text) != nullptr) hits.push_back({r, f});

@@ -512,10 +512,9 @@ TEST(FindDates, FoundInTheirDisplayFormOnly) {
     EXPECT_GE(none.screen.find_row("NOT found!"), 0);
   }
 
-  // A memo shows, and matches, as MEMO.
+  // No memo file beside the table: a memo holds no hit, not even its old placeholder.
   Seen memo = run_keys(path, find_lines("EM"));
-  EXPECT_EQ(memo.screen.row(2), hit_line(1, "NOTES", "MEMO"));
-  EXPECT_EQ(memo.screen.row(3), hit_line(2, "NOTES", "MEMO"));
+  EXPECT_GE(memo.screen.find_row("NOT found!"), 0);
 }
 
 TEST(FindDates, WholeRecordHitShowsTheFourDigitYear) {
