@@ -120,6 +120,7 @@ void command_loop(Session &s) {
     // A caller whose screen changed size (a telnet window report, a resized
     // terminal) has the new length from this command's screens on.
     s.screen_extra = int16_t(host_caller().screen_lines - 24);
+    s.screen_columns = host_screen_columns(host_caller());
     CommandEnd end = function_for(row)(s);
     if (end.outcome == VIEW_LEAVE) break;
     if (end.last_key != NO_KEY) last_key = static_cast<char>(end.last_key);

@@ -315,6 +315,7 @@ void show_info_screen(Session &s) {
   clear_screen();
   show_banner();
   s.screen_extra = int16_t(show_caller_lines() - 24);
+  s.screen_columns = host_screen_columns(host_caller());
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);
 
   set_colour(2, 0);
@@ -416,6 +417,7 @@ int door_main(int word_count, char **words, const DoorServices *services) {
              static_cast<unsigned>(columns), static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS));
     return 1;
   }
+  s.screen_columns = columns;
 
   const char *path = words[1];
   s.rights = rights_from_words(word_count, words);

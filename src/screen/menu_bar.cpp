@@ -8,26 +8,46 @@
 #include "screen/output.h"
 
 namespace {
-// The normal bar's width with every entry the rights bring.
-size_t full_bar_width(Rights rights) {
+
+// How the normal bar names its entries: whole words, whole words without the
+// entries shown only where there is room, or (on a narrow screen) the key letters
+// alone, each followed by a space.
+enum BarForm { BAR_FULL, BAR_WITHOUT_EXTRAS, BAR_KEYS_ONLY };
+
+bool entry_shown(const CommandRow &row, Rights rights, BarForm form) {
+  if (!row.menu_key || !command_right_held(row.shown, rights)) return false;
+  return !(row.bar_if_room && form == BAR_WITHOUT_EXTRAS);
+}
+
+size_t bar_width(Rights rights, BarForm form) {
   size_t width = 0;
-  for (const CommandRow &row : COMMANDS)
-    if (row.menu_key && command_right_held(row.shown, rights))
-      width += strlen(row.menu_key) + strlen(row.menu_rest);
+  for (const CommandRow &row : COMMANDS) {
+    if (!entry_shown(row, rights, form)) continue;
+    width += strlen(row.menu_key) + (form == BAR_KEYS_ONLY ? 1 : strlen(row.menu_rest));
+  }
   return width;
 }
+
+// The fullest form that leaves the screen's last column free, so that the
+// terminal never wraps the bar.
+BarForm bar_form(Rights rights, uint16_t columns) {
+  size_t room = columns > 0 && columns - 1u < MENU_BAR_WIDTH ? columns - 1u : MENU_BAR_WIDTH;
+  if (bar_width(rights, BAR_FULL) <= MENU_BAR_WIDTH && bar_width(rights, BAR_FULL) <= room) return BAR_FULL;
+  if (bar_width(rights, BAR_WITHOUT_EXTRAS) <= room) return BAR_WITHOUT_EXTRAS;
+  return BAR_KEYS_ONLY;
+}
+
 }  // namespace
 
-void show_menu_bar(Rights rights, bool expert) {
+void show_menu_bar(Rights rights, bool expert, uint16_t columns) {
   if (!expert) {
-    const bool room = full_bar_width(rights) <= MENU_BAR_WIDTH;
+    const BarForm form = bar_form(rights, columns);
     for (const CommandRow &row : COMMANDS) {
-      if (!row.menu_key || !command_right_held(row.shown, rights)) continue;
-      if (row.bar_if_room && !room) continue;
+      if (!entry_shown(row, rights, form)) continue;
       set_colour(4, 7);
       print_text(row.menu_key);
       set_colour(8, 7);
-      print_text(row.menu_rest);
+      print_text(form == BAR_KEYS_ONLY ? " " : row.menu_rest);
     }
   } else {
     set_colour(14, 0);

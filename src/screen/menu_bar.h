@@ -6,8 +6,10 @@
 
 #include "screen/session.h"
 
+#include <cstdint>
+
 // The most columns the normal bar takes: one short of the screen's 80, so that the
-// terminal never wraps it.
+// terminal never wraps it. A narrower screen gets a bar one short of its width.
 constexpr size_t MENU_BAR_WIDTH = 79;
 
-void show_menu_bar(Rights rights, bool expert);
+void show_menu_bar(Rights rights, bool expert, uint16_t columns);

@@ -41,6 +41,7 @@ struct Session {
   Rights rights;
   bool find_log;         // the F word: Find writes its log line
   int16_t screen_extra;  // the caller's screen length minus 24
+  uint16_t screen_columns;  // the caller's screen width (host_screen_columns)
   bool expert;           // the short menu bar
   uint32_t current_record;
   int32_t start_time;

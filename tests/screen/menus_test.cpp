@@ -13,12 +13,13 @@
 namespace {
 
 Screen screen_after(const std::vector<std::string> &words, const std::string &keys,
-                    int lines = 24) {
+                    int lines = 24, int columns = 0) {
   SessionOptions opts;
   opts.lines = lines;
+  opts.columns = columns;
   SessionResult r = run_session(words, keys, opts);
   EXPECT_EQ(r.status, 0);
-  return render_screen(r.output, lines);
+  return render_screen(r.output, lines, columns > 0 ? columns : 80);
 }
 
 struct BarCase {
@@ -70,6 +71,49 @@ TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
 
     Screen back = screen_after(words, " MM");
     EXPECT_EQ(back.row(0), c.normal);
+  }
+}
+
+// On a screen narrower than the bar the bar still takes one row and leaves the
+// last column free: the memo entry goes first, then the words, leaving the keys.
+TEST(MenuBar, FitsTheScreensWidth) {
+  struct Case {
+    std::vector<std::string> words;
+    int columns;
+    const char *normal;
+  };
+  const Case cases[] = {
+      {{}, 71, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit"},
+      {{}, 70, " Next Previous List Top Bottom Goto Find Info Structure ? eXit"},
+      {{}, 64, " Next Previous List Top Bottom Goto Find Info Structure ? eXit"},
+      {{}, 63, " N P L T B G F I S O ? X"},
+      {{}, 40, " N P L T B G F I S O ? X"},
+      {{"add", "edit"}, 60, " N P L T B G F I S A E O ? X"},
+      {{"del"}, 40, " N P L T B G F I S A E D O ? X"},
+      {{"del"}, 80, " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit"},
+  };
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  for (const Case &c : cases) {
+    std::vector<std::string> words{path};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(std::string(c.normal) + " at " + std::to_string(c.columns));
+    Screen normal = screen_after(words, " ", 24, c.columns);
+    EXPECT_EQ(normal.row(0), c.normal);
+    // The band's last space is on the row too, the screen's last column free.
+    EXPECT_EQ(normal.span(0, 0, int(strlen(c.normal)) + 1), std::string(c.normal) + " ");
+    EXPECT_LT(strlen(c.normal) + 1, size_t(c.columns));
+    // One row: the header stands where it stands on 80 columns.
+    EXPECT_EQ(normal.row(1), "");
+    EXPECT_EQ(normal.row(2).rfind("Record", 0), 0u) << normal.text();
+    EXPECT_EQ(normal.cell(0, 1).fg, 4);
+    EXPECT_EQ(normal.cell(0, 1).bg, 7);
+    EXPECT_EQ(normal.cell(0, 2).bg, 7);
+    // The expert bar is short enough for any screen the door takes.
+    Screen expert = screen_after(words, " M", 24, c.columns);
+    EXPECT_EQ(expert.row(0).front(), '[');
+    EXPECT_EQ(expert.row(1), "");
+    EXPECT_EQ(expert.row(2).rfind("Record", 0), 0u) << expert.text();
   }
 }
 

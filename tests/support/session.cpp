@@ -33,6 +33,7 @@ static void copy_text(char *to, size_t size, const std::string &from) {
   HostUser user{};
   copy_text(user.name, sizeof user.name, opts.user);
   user.screen_lines = uint16_t(opts.lines);
+  user.screen_columns = uint16_t(opts.columns);
   host_set_caller(&user);
   HostConfig system{};
   copy_text(system.system_name, sizeof system.system_name, opts.bbs);

@@ -11,6 +11,7 @@
 
 struct SessionOptions {
   int lines = 24;                  // screen_lines of the caller
+  int columns = 0;                 // screen_columns of the caller (0: not known, 80)
   std::string user = "Test Caller";
   std::string bbs = "Test BBS";
   std::string sysop = "The Sysop";
