@@ -99,7 +99,7 @@ const Search SEARCHES[] = {
 
 void start_quiet_host() {
   static int null_fd = open("/dev/null", O_WRONLY);
-  static HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
+  static HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0, 0};
   script_host_start("", 0, null_fd, &settings);
 }
 
@@ -220,7 +220,7 @@ void BM_find_command(benchmark::State &state) {
   BenchTable &t = bench_table();
   if (!t.ready) return state.SkipWithError("no bench table");
   static int null_fd = open("/dev/null", O_WRONLY);
-  static HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
+  static HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0, 0};
   // Text, all fields, fields only; the key for the pause after the summary waits
   // until the command waits for it.
   static const char keys[] = "zzqq\r\r\r\0k";

@@ -177,7 +177,7 @@ int main(int argc, char **argv) {
   // Without a table path the door only prints its usage line: the terminal is
   // asked nothing, so that a pipe or a log gets that line alone.
   bool have_table = options.first_word < argc;
-  HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u};
+  HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u, 0};
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
     if (!socket_host_start(drop.comm_handle, &settings, options.raw_socket)) return 0;

@@ -57,7 +57,7 @@ struct Core {
   uint64_t last_byte_ms;  // when the caller last sent a byte
   uint32_t log_node;      // named in each log line (0: the process id instead)
   int hangup_status;      // the exit status after a hang-up
-  uint32_t send_stall_ms = HOST_SEND_STALL_MS;  // unless a test shortens it
+  uint32_t send_stall_ms = HOST_SEND_STALL_MS;
   bool log_failure_told;   // a line the log did not take has been reported
   bool log_stalled;        // the last line found the log taking nothing
 };
@@ -216,7 +216,7 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.hangup_status = 0;
   core.gone = false;
   core.gone_reason = nullptr;
-  core.send_stall_ms = HOST_SEND_STALL_MS;
+  core.send_stall_ms = settings && settings->send_stall_ms ? settings->send_stall_ms : HOST_SEND_STALL_MS;
   core.log_failure_told = false;
   core.log_stalled = false;
   core.input_ended = false;
@@ -281,7 +281,6 @@ int host_core_send_wait_ms(uint64_t stalled_ms) {
   return static_cast<int>(wait < HOST_SEND_SLICE_MS ? wait : HOST_SEND_SLICE_MS);
 }
 
-void host_core_set_send_stall_ms(uint32_t milliseconds) { core.send_stall_ms = milliseconds; }
 
 HostOutput *host_core_output() { return &core.output; }
 

@@ -59,9 +59,6 @@ extern volatile sig_atomic_t host_signal_received;
 // then being gone: on an end signal, after HOST_SEND_STALL_MS (a hang-up), or when
 // the caller's time runs out meanwhile (the session ends as at the time limit).
 int host_core_send_wait_ms(uint64_t stalled_ms);
-// For tests: a stall shorter than HOST_SEND_STALL_MS ends the caller (until the
-// next start).
-void host_core_set_send_stall_ms(uint32_t milliseconds);
 
 // (Re)starts the shared host on a connection.
 void host_core_start(HostConnection *connection, const HostSettings *settings);

@@ -14,6 +14,8 @@ struct HostSettings {
   HostCharset charset;
   const char *log_path;  // the BBS log that host_log appends to
   uint32_t log_node;     // the node named in each log line; 0: the process id instead
+  // How long output may take nothing before the caller is let go; 0: HOST_SEND_STALL_MS.
+  uint32_t send_stall_ms;
 };
 
 // Talks to the caller on in_fd/out_fd: raw mode when in_fd is a terminal (restored on

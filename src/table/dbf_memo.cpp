@@ -378,15 +378,6 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
   return DBF_OK;
 }
 
-int dbf_memo_append(DbfTable *table, DbfMemo *memo, const char *text, size_t length, char *field,
-                    size_t field_length) {
-  int result = dbf_lock(table);
-  if (result != DBF_OK) return result;
-  result = dbf_memo_append_locked(memo, text, length, field, field_length);
-  dbf_unlock(table);
-  return result;
-}
-
 int dbf_memo_mark(const DbfMemo *memo, DbfMemoMark *mark) {
   if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
   bool failed = false;

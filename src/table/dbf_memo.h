@@ -122,19 +122,17 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
 
 // Appends text (length bytes, at most DBF_MEMO_TEXT_LIMIT) as a new memo in blocks
 // behind the memo file's last block, syncs it, then moves the header's next free
-// block behind it and syncs that, all under the table's write lock; then lays the
+// block behind it and syncs that; then lays the
 // block number out in field (field_length bytes: right-aligned digits, or 4 binary
 // bytes for Visual FoxPro) for the caller to write into the record. An empty text
-// writes nothing and makes the field blank. DBF_OK; DBF_LOCKED; DBF_WRITE_FAILED (the
+// writes nothing and makes the field blank. DBF_OK; DBF_WRITE_FAILED (the
 // memo file is as it was: cut back to its old size, its header put back);
 // DBF_WRITE_DAMAGED when putting it back failed too (the header may point behind
 // blocks that are not all there, which costs nothing but unused blocks: no field
 // points to them); DBF_MEMO_TOO_LONG, DBF_MEMO_BAD_TEXT, DBF_MEMO_BAD_FILE,
 // DBF_MEMO_NOT_OPEN with nothing written. field is changed on DBF_OK only.
-int dbf_memo_append(DbfTable *table, DbfMemo *memo, const char *text, size_t length, char *field,
-                    size_t field_length);
-// The same with the lock left to the caller, who holds whatever lock keeps other
-// writers of the memo file out.
+// The caller holds the table's write lock (dbf_lock), which keeps other writers of the
+// memo file out, and writes the record under the same lock.
 int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
                            size_t field_length);
 

@@ -216,7 +216,7 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
                  const uint8_t *keys, size_t key_count) {
   std::string typed(reinterpret_cast<const char *>(keys), key_count);
   for (int i = 0; i < 4; i++) typed += std::string("\0\r", 2);
-  HostSettings settings{charset, "/dev/null", 0};
+  HostSettings settings{charset, "/dev/null", 0, 0};
   script_host_start(typed.data(), typed.size(), output_fd, &settings);
   host_set_hangup_handler(ran_out, nullptr);
 

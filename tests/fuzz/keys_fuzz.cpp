@@ -302,7 +302,7 @@ void line_input(Reader &in, HostCharset charset) {
   std::string typed(reinterpret_cast<const char *>(in.data + in.at), in.size - in.at);
   // Enter after a pause ends every line, whatever half key comes before it.
   typed += std::string("\0\r", 2);
-  HostSettings settings{charset, "/dev/null", 0};
+  HostSettings settings{charset, "/dev/null", 0, 0};
   script_host_start(typed.data(), typed.size(), output_fd, &settings);
   host_set_hangup_handler([](void *, const char *) { fuzz::fail("line input waited beyond its Enter"); }, nullptr);
   std::vector<char> buffer(size_t(capacity) + 16, 'x');

@@ -181,7 +181,7 @@ void run_session(const uint8_t *data, size_t size) {
   snprintf(system.system_name, sizeof system.system_name, "Fuzz BBS");
   snprintf(system.sysop_name, sizeof system.sysop_name, "The Sysop");
   host_set_system(&system);
-  HostSettings settings{charset, log_path.c_str(), 0};
+  HostSettings settings{charset, log_path.c_str(), 0, 0};
   script_host_start(reinterpret_cast<const char *>(data + 1), size - 1, output_fd, &settings);
   std::string path = table_path;
   char program[] = "rowlex", del[] = "del", add[] = "add", edit[] = "edit", f[] = "f";

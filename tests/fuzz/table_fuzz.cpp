@@ -265,7 +265,7 @@ void read_pass(const uint8_t *data, size_t size, HostCharset charset) {
   // Keys enough for every wait: the structure's last pause (records show on one
   // page of a very long screen).
   static const char KEYS[] = "        ";
-  HostSettings settings{charset, "/dev/null", 0};
+  HostSettings settings{charset, "/dev/null", 0, 0};
   script_host_start(KEYS, sizeof KEYS - 1, output_fd, &settings);
   host_set_hangup_handler(ran_out, nullptr);
   // The session takes the open table over for the screens and gives it back.

@@ -27,7 +27,7 @@ void handler(void *, const char *reason) {
 
 // A door that waits the way a save under another program's lock does.
 [[noreturn]] void wait_like_a_locked_save(int rounds_before_key) {
-  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0, 0};
   tty_host_start(0, 1, &settings);
   host_set_hangup_handler(handler, nullptr);
   report("waiting;");

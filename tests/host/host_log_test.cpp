@@ -124,7 +124,7 @@ TEST(HostLog, ThroughTheHost) {
   TempDir dir;
   std::string path = dir.file("bbs.log");
   ASSERT_TRUE(write_file(path, "earlier line\n"));
-  HostSettings settings = {HOST_CHARSET_UTF8, path.c_str(), 0};
+  HostSettings settings = {HOST_CHARSET_UTF8, path.c_str(), 0, 0};
   FILE *out = tmpfile();
   ASSERT_NE(out, nullptr);
   script_host_start("", 0, fileno(out), &settings);
@@ -167,7 +167,7 @@ TEST(HostLog, ThroughTheHost) {
 TEST(HostLog, ALogThatCannotBeOpenedCostsOnlyTheLine) {
   TempDir dir;
   std::string path = dir.file("no/such/dir/bbs.log");
-  HostSettings settings = {HOST_CHARSET_UTF8, path.c_str(), 0};
+  HostSettings settings = {HOST_CHARSET_UTF8, path.c_str(), 0, 0};
   FILE *out = tmpfile();
   ASSERT_NE(out, nullptr);
   script_host_start("x", 1, fileno(out), &settings);
@@ -311,7 +311,7 @@ TEST(HostLog, WholeLinesOnAFullFileSystem) {
     std::string filler = mount_point + "/filler";
     // One page of the two is taken: the log has the other.
     if (!write_file(filler, std::string(4096, 'f'))) _exit(20);
-    HostSettings settings = {HOST_CHARSET_UTF8, log.c_str(), 2};
+    HostSettings settings = {HOST_CHARSET_UTF8, log.c_str(), 2, 0};
     FILE *out = tmpfile();
     if (!out) _exit(21);
     script_host_start("xy", 2, fileno(out), &settings);

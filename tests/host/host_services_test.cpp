@@ -404,7 +404,7 @@ TEST(HostHangUp, AHandlerThatWaitsForAKeyStillEnds) {
 
 void usage_and_exit(const std::string &path) {
   FILE *out = fopen(path.c_str(), "w");
-  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0, 0};
   script_host_start("", 0, fileno(out), &settings);
   host_set_attr(0x04);
   host_printf("Usage: ROWLEX\n");

@@ -23,7 +23,7 @@ struct Script {
   FILE *file = tmpfile();
 
   explicit Script(const std::string &keys, HostCharset charset = HOST_CHARSET_UTF8) {
-    HostSettings settings = {charset, "/dev/null", 0};
+    HostSettings settings = {charset, "/dev/null", 0, 0};
     script_host_start(keys.data(), keys.size(), fileno(file), &settings);
     host_set_hangup_handler(unexpected_hang_up, nullptr);
   }

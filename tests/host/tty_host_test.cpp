@@ -121,8 +121,8 @@ struct PtyChild {
   }
 };
 
-void start_host() {
-  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0};
+void start_host(uint32_t send_stall_ms = 0) {
+  HostSettings settings = {HOST_CHARSET_UTF8, "/dev/null", 0, send_stall_ms};
   tty_host_start(0, 1, &settings);
   host_set_hangup_handler(tell_reason, nullptr);
 }
@@ -265,8 +265,7 @@ TEST(TtyHost, ATerminalThatStopsReadingHoldsTheDoorOnlyAsLongAsTheRulesSay) {
     SCOPED_TRACE(c.name);
     PtyChild child;
     child.start([&c] {
-      start_host();
-      host_core_set_send_stall_ms(c.stall_ms);
+      start_host(c.stall_ms);
       host_start_limits(c.time_limit_ms, 0);
       host_printf("ready");
       host_get_key();

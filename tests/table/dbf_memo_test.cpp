@@ -18,6 +18,16 @@
 
 namespace {
 
+// An append as the door makes it: under the table's write lock.
+int append_memo(DbfTable *table, DbfMemo *memo, const char *text, size_t length, char *field,
+                size_t field_length) {
+  int result = dbf_lock(table);
+  if (result != DBF_OK) return result;
+  result = dbf_memo_append_locked(memo, text, length, field, field_length);
+  dbf_unlock(table);
+  return result;
+}
+
 const char *const KINDS[] = {"dbase3", "dbase4", "foxpro", "vfp"};
 
 std::string unhex(const std::string &hex) {
@@ -479,7 +489,7 @@ TEST_F(MemoTest, AppendUnderTheTablesLock) {
     ASSERT_TRUE(holder.start(path));
     table.lock_wait = [](void *, uint64_t waited) { return waited > 0 ? DBF_WAIT_GIVE_UP : DBF_WAIT_GO_ON; };
     std::string field(10, '?');
-    EXPECT_EQ(dbf_memo_append(&table, &memo, "new", 3, field.data(), field.size()), DBF_LOCKED);
+    EXPECT_EQ(append_memo(&table, &memo, "new", 3, field.data(), field.size()), DBF_LOCKED);
     EXPECT_EQ(field, std::string(10, '?'));
     EXPECT_EQ(read_file(dir.file("T.DBT")), file);
   }
@@ -488,7 +498,7 @@ TEST_F(MemoTest, AppendUnderTheTablesLock) {
   ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
   char field[11];
   dbf_get_field(&table, 2, field);
-  ASSERT_EQ(dbf_memo_append(&table, &memo, "new note", 8, field, 10), DBF_OK);
+  ASSERT_EQ(append_memo(&table, &memo, "new note", 8, field, 10), DBF_OK);
   ASSERT_EQ(dbf_put_field(&table, 2, field), 10);
   const bool changed[2] = {false, true};
   ASSERT_EQ(dbf_write_fields(&table, 1, changed, 2), DBF_OK);
@@ -539,7 +549,7 @@ TEST_F(MemoTest, TwoNodesSavingAtOnceBothKeepTheirText) {
       char field[11];
       failures += dbf_read_record(&table, n) != DBF_OK;
       dbf_get_field(&table, 2, field);
-      failures += dbf_memo_append(&table, &mine, text.data(), text.size(), field, 10) != DBF_OK;
+      failures += append_memo(&table, &mine, text.data(), text.size(), field, 10) != DBF_OK;
       dbf_put_field(&table, 2, field);
       failures += dbf_write_fields(&table, n, changed, 2) != DBF_OK;
     }
