@@ -2,6 +2,8 @@
 // against the caller's screen, and the end marker.
 #include "screen/record_view.h"
 
+#include <cstdio>
+
 #include "screen/host_services.h"
 #include "screen/memo_view.h"
 #include "screen/menu_bar.h"
@@ -62,15 +64,23 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   // last field: the caller reads that page before the end marker moves it up.
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
   const int shown = int(table->field_count) - (table->null_flags_field != 0 ? 1 : 0);
+  // The value fills the line to one short of the screen's width, cut there and never
+  // wrapped: 62 columns on a screen of 80 or more, after the 17 of number and name.
+  const int value_width = s.screen_columns > 0 && s.screen_columns < 80 ? int(s.screen_columns) - 18 : 62;
+  // The value's format, made here from that width alone (the host counts a UTF-8
+  // table's characters, not its bytes, in the precision).
+  char value_format[16];
+  snprintf(value_format, sizeof value_format, "%%-%d.%ds\n", value_width, value_width);
   for (int i = 1; i <= int(table->field_count); i++) {
     if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    if (field_display_value(table, int16_t(i), value) == 'M') memo_line_value(s, int16_t(i), value, 62);
+    if (field_display_value(table, int16_t(i), value) == 'M')
+      memo_line_value(s, int16_t(i), value, size_t(value_width));
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);
     set_colour(7, 0);
-    host_printf("%-62.62s\n", value);
+    host_printf(value_format, value);
 
     if (shown > pager.lines + 1 && pager_full(&pager, page_limit)) {
       PageAnswer answer = pager_ask(&pager, stop_keys == STOP_S_Q ? PAGE_SCROLL_SQ : PAGE_SCROLL_S);

@@ -49,13 +49,14 @@ TEST(FormatMemoValue, AlwaysShowsMemo) {
 // Keys: one for the Info screen's pause, then the given keys; the caller hangs up
 // once they run out, so the screen is what stood there at that moment.
 Screen view_after(const std::string &table, const std::string &keys, int lines = 24,
-                  std::vector<std::string> words = {}) {
+                  std::vector<std::string> words = {}, int columns = 0) {
   words.insert(words.begin(), table);
   SessionOptions opts;
   opts.lines = lines;
+  opts.columns = columns;
   SessionResult r = run_session(words, " " + keys, opts);
   EXPECT_EQ(r.status, 0);
-  return render_screen(r.output, lines);
+  return render_screen(r.output, lines, columns > 0 ? columns : 80);
 }
 
 TEST(RecordView, ShowsHeaderFieldsAndEndMarkerInColour) {
@@ -94,6 +95,36 @@ TEST(RecordView, CutsLongValuesTo62AndShowsDatesAndMemos) {
   // No memo file beside it: the memo line says so.
   EXPECT_EQ(s.row(7), "4   NOTES      : (memo file not found)");
   EXPECT_EQ(s.row(9), "-EOF-");
+}
+
+// On a screen narrower than 80 columns each value is cut one short of the width,
+// never wrapped: every field keeps its own row.
+TEST(RecordView, CutsValuesToTheScreensWidth) {
+  TempDir dir;
+  TableSpec spec;
+  spec.version = 0x83;
+  spec.fields = {{"LONGTEXT", 'C', 80}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}, {"NAME", 'C', 30}};
+  spec.records = {record_bytes(spec, {std::string(62, 'a') + "bbbb", "19961231", "0000000007",
+                                      "Ann " + std::string(25, 'c') + "d"})};
+  std::string path = dir.file("T.DBF");
+  write_file(path, table_bytes(spec));
+  struct Case {
+    int columns;
+    size_t value_width;
+  };
+  const Case cases[] = {{40, 22}, {41, 23}, {60, 42}, {79, 61}, {80, 62}, {132, 62}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Screen s = view_after(path, "", 24, {}, c.columns);
+    EXPECT_EQ(s.row(2), "Record  1/1");
+    EXPECT_EQ(s.row(4), "1   LONGTEXT   : " + std::string(c.value_width, 'a'));
+    EXPECT_EQ(s.row(5), "2   BORN       : 96/12/31 (Y/M/D)");
+    EXPECT_EQ(s.row(6), "3   NOTES      : (memo file not found)");
+    EXPECT_EQ(s.row(7), "4   NAME       : " + ("Ann " + std::string(25, 'c') + "d").substr(0, c.value_width));
+    EXPECT_EQ(s.row(9), "-EOF-") << s.text();
+    // The last column stays free on every row.
+    for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(c.columns)) << r;
+  }
 }
 
 // Dates of every kind on one screen: the 1990s as they always showed, other years
