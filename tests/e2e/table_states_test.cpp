@@ -464,3 +464,33 @@ TEST(FileSizeLimit, ChangesAtTheLimitAreSavedAndTheCloseSaysNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample table's notes as the door's record views show them and as the
+// independent reader reads them from the same two files.
+TEST(TableKinds, TheSampleTablesNotesReadAsTheIndependentReaderReadsThem) {
+  TempDir dir;
+  const std::string table = dir.file("PHONES.DBF");
+  ASSERT_TRUE(write_file(table, read_file(ROWLEX_SOURCE_DIR "/examples/PHONES.DBF")));
+  ASSERT_TRUE(write_file(dir.file("PHONES.DBT"), read_file(ROWLEX_SOURCE_DIR "/examples/PHONES.DBT")));
+  SessionResult r = run_session({table}, " " + std::string(39, 'N'));
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> shown = shown_records(r.output, 40, 8);
+  ASSERT_EQ(shown.size(), 40u);
+  std::vector<std::string> read = dbfread_records(table);
+  ASSERT_EQ(read.size(), 40u);
+  // The reader prints the record marked for deletion last, behind "*".
+  std::vector<std::string> notes_shown, notes_read;
+  for (const std::string &line : shown) notes_shown.push_back(line.substr(line.rfind('\t') + 1));
+  for (const std::string &line : read)
+    if (line[0] != '*') notes_read.push_back(line.substr(line.rfind('\t') + 1));
+  ASSERT_EQ(notes_read.size(), 39u);
+  notes_shown.erase(notes_shown.begin() + 6);  // Novak, marked for deletion
+  EXPECT_EQ(notes_shown, notes_read);
+  int with_notes = 0;
+  for (const std::string &n : notes_read) with_notes += !n.empty();
+  EXPECT_EQ(with_notes, 8);
+}
+
+}  // namespace
