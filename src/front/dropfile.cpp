@@ -202,41 +202,28 @@ bool need_lines(const Parse &p, unsigned count, const char *shape) {
   return false;
 }
 
-bool time_in_minutes(const Parse &p, unsigned number, DropFile *out) {
-  uint32_t minutes = 0;
-  switch (read_number(line_at(p, number), MAX_MINUTES, false, &minutes)) {
-    case COUNT_OK: break;
-    case COUNT_NOT_A_NUMBER:
-      fail(p, "line %u: time left is not a number of minutes", number);
-      return false;
-    case COUNT_OUT_OF_RANGE: {
-      char shown[24];
-      shown_number(line_at(p, number), shown, sizeof shown);
-      fail(p, "line %u: time left %s is out of range (0 to %u minutes)", number, shown,
-           static_cast<unsigned>(MAX_MINUTES));
-      return false;
-    }
-  }
-  out->time_left = static_cast<int32_t>(minutes * 60);
-  return true;
-}
+// The caller's time left on line number, in minutes or in seconds (with a fraction
+// where the format allows one), into out->time_left in seconds.
+enum TimeUnit { MINUTES, SECONDS };
 
-bool time_in_seconds(const Parse &p, unsigned number, bool allow_fraction, DropFile *out) {
-  uint32_t seconds = 0;
-  switch (read_number(line_at(p, number), MAX_SECONDS, allow_fraction, &seconds)) {
+bool time_left(const Parse &p, unsigned number, TimeUnit unit, bool allow_fraction, DropFile *out) {
+  const uint32_t most = unit == MINUTES ? MAX_MINUTES : MAX_SECONDS;
+  const char *unit_name = unit == MINUTES ? "minutes" : "seconds";
+  uint32_t value = 0;
+  switch (read_number(line_at(p, number), most, allow_fraction, &value)) {
     case COUNT_OK: break;
     case COUNT_NOT_A_NUMBER:
-      fail(p, "line %u: time left is not a number of seconds", number);
+      fail(p, "line %u: time left is not a number of %s", number, unit_name);
       return false;
     case COUNT_OUT_OF_RANGE: {
       char shown[24];
       shown_number(line_at(p, number), shown, sizeof shown);
-      fail(p, "line %u: time left %s is out of range (0 to %u seconds)", number, shown,
-           static_cast<unsigned>(MAX_SECONDS));
+      fail(p, "line %u: time left %s is out of range (0 to %u %s)", number, shown,
+           static_cast<unsigned>(most), unit_name);
       return false;
     }
   }
-  out->time_left = static_cast<int32_t>(seconds);
+  out->time_left = static_cast<int32_t>(unit == MINUTES ? value * 60 : value);
   return true;
 }
 
@@ -297,7 +284,7 @@ bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
   bool chose = real_name ? choose_name(p, out->real_name, out->alias, 6, out)
                          : choose_name(p, out->alias, out->real_name, 7, out);
   if (!chose) return false;
-  if (!time_in_minutes(p, 9, out)) return false;
+  if (!time_left(p, 9, MINUTES, false, out)) return false;
   out->node = read_node(line_at(p, 11));
   return true;
 }
@@ -312,7 +299,7 @@ bool parse_door_sys(const Parse &p, DropFile *out) {
     copy_line(p, 36, out->alias);
   }
   if (!choose_name(p, out->real_name, out->alias, 10, out)) return false;
-  if (!time_in_seconds(p, 18, false, out)) return false;
+  if (!time_left(p, 18, SECONDS, false, out)) return false;
   // Synchronet and others cap both lines at 32767; for a caller with more than
   // nine hours the minutes of line 19 are the better figure.
   uint32_t minutes = 0;
@@ -329,7 +316,7 @@ bool parse_dorinfo(const Parse &p, DropFile *out) {
   out->com_port = read_com_port(line_at(p, 4));
   join_lines(p, 7, 8, out->real_name);
   if (!choose_name(p, out->real_name, "", 7, out)) return false;
-  return time_in_minutes(p, 12, out);
+  return time_left(p, 12, MINUTES, false, out);
 }
 
 bool parse_chain_txt(const Parse &p, DropFile *out) {
@@ -338,7 +325,7 @@ bool parse_chain_txt(const Parse &p, DropFile *out) {
   copy_line(p, 3, out->real_name);
   if (!choose_name(p, out->real_name, out->alias, 3, out)) return false;
   if (!screen_length(p, 10, out)) return false;
-  if (!time_in_seconds(p, 16, true, out)) return false;
+  if (!time_left(p, 16, SECONDS, true, out)) return false;
   out->com_port = read_com_port(line_at(p, 21));
   copy_line(p, 22, out->bbs_name);
   copy_line(p, 23, out->sysop_name);

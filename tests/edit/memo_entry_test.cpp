@@ -13,6 +13,7 @@
 
 #include "edit_fixture.h"
 #include "support/pty_run.h"
+#include "support/memo_tables.h"
 #include "table/dbf_io.h"
 
 namespace {
@@ -23,22 +24,9 @@ const std::string EXIT = "X ";
 // The kinds of table the door changes; FoxPro's open for browsing only.
 const char *const KINDS[] = {"dbase3", "dbase4"};
 
-std::string unhex(const std::string &hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
+using memo_tables::run_script;
+using memo_tables::unhex;
 
-bool run_script(const std::string &mode, const std::string &argument, std::string *out) {
-  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/table/memo_tables.py " +
-                        mode + " '" + argument + "'";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, got);
-  return pclose(pipe) == 0;
-}
 
 // The memo texts of the NOTES field, record by record, as python3-dbfread reads them.
 std::vector<std::string> dbfread_notes(const std::string &table) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/lock_holder.h"
+#include "support/memo_tables.h"
 #include "table/dbf.h"
 #include "table/dbf_memo.h"
 #include "table_test_util.h"
@@ -30,23 +31,9 @@ int append_memo(DbfTable *table, DbfMemo *memo, const char *text, size_t length,
 
 const char *const KINDS[] = {"dbase3", "dbase4", "foxpro", "vfp"};
 
-std::string unhex(const std::string &hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
+using memo_tables::run_script;
+using memo_tables::unhex;
 
-// Runs the tables script; its standard output, and whether it ended well.
-bool run_script(const std::string &mode, const std::string &argument, std::string *out) {
-  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/table/memo_tables.py " +
-                        mode + " '" + argument + "'";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out->append(chunk, got);
-  return pclose(pipe) == 0;
-}
 
 // One memo as python3-dbfread reads it.
 struct ToolMemo {
