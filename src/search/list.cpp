@@ -18,18 +18,27 @@ namespace {
 constexpr int LIST_ANSWER_SIZE = 78;
 constexpr int LIST_COLUMNS = 3;
 
-void list_header(const DbfTable *table) {
+// The values a line has room for: three, or on a screen too narrow for three
+// columns of 23 after the record number, as many as fit with the last column
+// free, and at least one.
+int list_columns(const Session &s) {
+  if (s.screen_columns == 0 || s.screen_columns >= 80) return LIST_COLUMNS;
+  int fit = (int(s.screen_columns) - 1 - 7) / 23;
+  return fit < 1 ? 1 : fit > LIST_COLUMNS ? LIST_COLUMNS : fit;
+}
+
+void list_header(const DbfTable *table, int columns) {
   clear_screen();
   set_colour(7, 1);
   host_printf("RECORD ");
-  const int shown = table->field_count < LIST_COLUMNS ? table->field_count : LIST_COLUMNS;
+  const int shown = table->field_count < columns ? table->field_count : columns;
   // A hidden field (Visual FoxPro's _NullFlags) shows neither its name nor a value.
   for (int i = 0; i < shown; ++i)
     host_printf("%-22.22s ", field_hidden(table, int16_t(i + 1)) ? "" : table->fields[i].name);
   set_colour(2, 0);
 }
 
-void list_line(Session &s, uint32_t r) {
+void list_line(Session &s, uint32_t r, int columns) {
   DbfTable *table = &s.table;
   // A record that cannot be read (the file was cut short since it was counted) is said
   // to be so, never shown with another record's bytes.
@@ -40,12 +49,12 @@ void list_line(Session &s, uint32_t r) {
     set_colour(2, 0);
     return;
   }
-  // Always three columns: a field the table does not have is an empty text. Blanks
+  // Always the line's columns: a field the table does not have is an empty text. Blanks
   // before the line's end show nothing on the page just cleared, so they are not sent:
   // the last column that shows anything ends the line.
   char values[LIST_COLUMNS][FIELD_TEXT_SIZE];
   int shown = 0;
-  for (int i = 0; i < LIST_COLUMNS; ++i) {
+  for (int i = 0; i < columns; ++i) {
     // A memo shows its start, as in the record view, cut to the column.
     if (field_display_value(table, static_cast<int16_t>(i + 1), values[i]) == 'M')
       memo_line_value(s, static_cast<int16_t>(i + 1), values[i], 22);
@@ -98,14 +107,14 @@ CommandEnd list_command(Session &s) {
   // record is still to come.
   Pager pager = {};
   int last_key = NO_KEY;
-  list_header(table);
+  list_header(table, list_columns(s));
   for (uint64_t r = list_start; r <= count; ++r) {
     const uint32_t number = static_cast<uint32_t>(r);
     s.current_record = number;
     pager_count(&pager);
     // Record 0 is no record: nothing shows for it, but it takes a line of the page.
     if (number != 0) {
-      list_line(s, number);
+      list_line(s, number, list_columns(s));
       if (number == count) host_printf("\n");
     }
     if (number < count && pager_full(&pager, s.screen_extra + 18)) {
@@ -120,7 +129,7 @@ CommandEnd list_command(Session &s) {
         case PAGE_GOTO:
           return after_key(goto_prompt(s), last_key);
         case PAGE_GO_ON:
-          list_header(table);
+          list_header(table, list_columns(s));
           break;
       }
     }

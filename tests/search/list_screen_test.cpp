@@ -225,6 +225,34 @@ TEST(ListLayout, DatesMemosAndLongValues) {
   EXPECT_EQ(seen.screen.row(2), list_line(2, {"Short", "  /  /"}));
 }
 
+// A screen too narrow for three columns shows as many values to a line as fit with
+// its last column free, at least one: nothing wraps, every record keeps its row.
+TEST(ListLayout, ValuesToALineFitTheScreensWidth) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 4, 3);
+  struct Case {
+    int columns;
+    size_t values;
+  };
+  const Case cases[] = {{40, 1}, {53, 1}, {54, 2}, {60, 2}, {76, 2}, {77, 3}, {80, 3}, {132, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Seen seen = run_keys(path, "L1\r", 24, {}, c.columns);
+    const Screen &s = seen.screen;
+    const std::vector<std::string> names = {"F1", "F2", "F3"};
+    std::string header = "RECORD ";
+    for (size_t i = 0; i < c.values; i++) header += i + 1 < c.values ? pad(names[i], 22) + " " : names[i];
+    EXPECT_EQ(s.row(0), header) << s.text();
+    for (uint32_t r = 1; r <= 3; r++) {
+      std::vector<std::string> values;
+      for (size_t i = 0; i < c.values; i++) values.push_back("R" + std::to_string(r) + "F" + std::to_string(i + 1));
+      EXPECT_EQ(s.row(int(r)), list_line(r, values)) << s.text();
+    }
+    EXPECT_EQ(s.row(5), "-EOF-") << s.text();
+    for (int r = 0; r < s.rows; r++) EXPECT_LT(s.span(r, 0, s.cols).find_last_not_of(' ') + 1, size_t(c.columns)) << r;
+  }
+}
+
 TEST(ListLayout, RecordNumbersAboveSixtyFiveThousandInFull) {
   TempDir dir;
   std::string path = make_grid_table(dir, "BIG.DBF", 1, 70001);

@@ -48,15 +48,16 @@ struct Seen {
 // what the caller's terminal shows when the keys have run out. A scan under way when
 // they run out goes on to its end (or its next prompt) before the caller hangs up.
 inline Seen run_keys(const std::string &path, const std::string &keys, int lines = 24,
-                     const std::vector<std::string> &words = {}) {
+                     const std::vector<std::string> &words = {}, int columns = 0) {
   std::vector<std::string> all = {path};
   all.insert(all.end(), words.begin(), words.end());
   SessionOptions options;
   options.lines = lines;
+  options.columns = columns;
   Seen seen;
   seen.result = run_session(all, START + keys + std::string(1, '\0'), options);
   EXPECT_FALSE(seen.result.timed_out);
-  seen.screen = render_screen(seen.result.output, lines, 80);
+  seen.screen = render_screen(seen.result.output, lines, columns > 0 ? columns : 80);
   return seen;
 }
 
