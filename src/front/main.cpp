@@ -1,5 +1,5 @@
 // rowlex [host options] <path>filename [add] [edit] [del] [f]
-// Wires the host to the module: options, the drop file, the caller's
+// Wires the host to the door: options, the drop file, the caller's
 // connection (the terminal or the socket the BBS hands over), the limits,
 // door_main.
 #include <cerrno>
@@ -41,7 +41,7 @@ int terminal_columns() {
   return 0;
 }
 
-// The locale's character set decides only the default; the module itself runs
+// The locale's character set decides only the default; the door itself runs
 // in the "C" locale, where every byte is one character.
 bool locale_is_utf8() {
   bool utf8 = false;
@@ -199,7 +199,7 @@ int main(int argc, char **argv) {
   }
   host_start_limits(options.time_limit_ms, options.idle_seconds);
 
-  // The module's words: the program name, then the path and the words after it.
+  // The door's words: the program name, then the path and the words after it.
   int first = options.first_word;
   argv[first - 1] = argv[0];
   host_exit(door_main(argc - first + 1, argv + first - 1));

@@ -73,7 +73,7 @@ struct HostOptions {
   bool sysop_given;
   bool time_given;
   // The index in argv of the table path, the first word that is no option
-  // (argc when there is none). The words from it on belong to the module.
+  // (argc when there is none). The words from it on belong to the door.
   int first_word;
 };
 

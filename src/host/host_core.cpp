@@ -133,8 +133,8 @@ void on_end_signal(int signal_number) {
 // It only has to be there: the signal itself breaks the blocked call.
 void on_nudge(int) {}
 
-// A line of the door's own between the module's output: on a line of its own,
-// in its own colour, and the module's colour back after it (the module sends a
+// A notice of the host's own between the door's screens: on a line of its own,
+// in its own colour, and the door's colour back after it (the door sends a
 // colour only when it changes, so it must find the terminal as it left it).
 void show_notice(const char *text) {
   HostOutput *out = &core.output;

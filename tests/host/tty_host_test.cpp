@@ -290,7 +290,7 @@ TEST(TtyHost, ATerminalThatStopsReadingHoldsTheDoorOnlyAsLongAsTheRulesSay) {
 }
 
 // The caller's limits on the real host: the door's notices appear at a key wait
-// on a line of their own, and the module's colour is back after them.
+// on a line of their own, and the door's colour is back after them.
 TEST(TtyHostLimits, NoticeOnItsOwnLineAndTheColourBack) {
   PtyChild child;
   child.start([] {
