@@ -1,6 +1,9 @@
 // The help screen and the structure listing.
 #include "screen/help.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "screen/commands.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
@@ -39,7 +42,11 @@ const char *codepage_source(DbfCodepageSource source) {
 
 }  // namespace
 
-void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage, DbfKind kind) {
+void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage, DbfKind kind,
+                           uint16_t columns) {
+  // A screen narrower than 80 columns gets the lines that would wrap in a form that
+  // fits 40, the last column free.
+  const bool narrow = columns > 0 && columns < 80;
   clear_screen();
   set_colour(2, 0);
   host_printf("FileStructure of:");
@@ -49,9 +56,21 @@ void show_structure_header(const char *display_name, const DbfCodepageChoice &co
   set_colour(2, 0);
   host_printf("Code page:");
   set_colour(7, 0);
-  host_printf(" %.20s (%s)\r\n", codepage.codepage.name, codepage_source(codepage.source));
+  if (narrow) {
+    // The names and the sources are the program's own ASCII: a byte is a column.
+    char line[80];
+    snprintf(line, sizeof line, " %.20s (%s)", codepage.codepage.name, codepage_source(codepage.source));
+    size_t room = size_t(columns) - 1 - strlen("Code page:");
+    if (strlen(line) > room) line[room] = 0;
+    host_printf("%s\r\n", line);
+  } else {
+    host_printf(" %.20s (%s)\r\n", codepage.codepage.name, codepage_source(codepage.source));
+  }
   set_colour(2, 0);
-  host_printf("Types: C=character N=numeric D=date L=logical M=memo");
+  if (narrow)
+    host_printf("Types: C=chr N=num D=date L=log M=memo");
+  else
+    host_printf("Types: C=character N=numeric D=date L=logical M=memo");
   // On the line that stood empty, as the code page's line is.
   set_colour(2, 0);
   host_printf("\nTable:");
@@ -68,7 +87,7 @@ int show_structure(const Session &s) {
   Pager pager = {};
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
   int last_key = NO_KEY;
-  show_structure_header(s.display_name, s.codepage, table->kind.kind);
+  show_structure_header(s.display_name, s.codepage, table->kind.kind, s.screen_columns);
   for (unsigned n = 1; n <= table->field_count; n++) {
     const DbfField &field = table->fields[n - 1];
     pager_count(&pager);
@@ -81,7 +100,7 @@ int show_structure(const Session &s) {
         stopped_line();
         return last_key;
       }
-      show_structure_header(s.display_name, s.codepage, table->kind.kind);
+      show_structure_header(s.display_name, s.codepage, table->kind.kind, s.screen_columns);
     }
   }
   host_printf("\n");

@@ -8,4 +8,5 @@ void show_help(Rights rights);
 // The table's fields, paged; gives back the key read at its last scroll prompt, or
 // -1 when it showed none.
 int show_structure(const Session &s);
-void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage, DbfKind kind);
+void show_structure_header(const char *display_name, const DbfCodepageChoice &codepage, DbfKind kind,
+                           uint16_t columns);

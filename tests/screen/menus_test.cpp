@@ -218,6 +218,41 @@ TEST(Help, ListsTheCommandsOfTheCallersRights) {
   }
 }
 
+// On a screen narrower than 80 columns the lines of the structure's head that would
+// wrap are laid out for 40 columns: every line on its own row, the last column free.
+TEST(Structure, FitsTheScreensWidth) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 30}, {"AMOUNT", 'N', 10, 2}};
+  spec.records = {record_bytes(spec, {"x"})};
+  std::string path = dir.file("PEOPLE.DBF");
+  write_file(path, table_bytes(spec));
+  ASSERT_TRUE(write_file(dir.file("PEOPLE.cpg"), "1252"));
+  const std::string code_page = screen_after({path}, " S").row(1);
+  ASSERT_GT(code_page.size(), 40u) << code_page;
+  struct Case {
+    int columns;
+    std::string types;
+  };
+  const Case cases[] = {
+      {40, "Types: C=chr N=num D=date L=log M=memo"},
+      {60, "Types: C=chr N=num D=date L=log M=memo"},
+      {80, "Types: C=character N=numeric D=date L=logical M=memo"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Screen s = screen_after({path}, " S", 24, c.columns);
+    EXPECT_EQ(s.row(0), "FileStructure of: PEOPLE.DBF");
+    EXPECT_EQ(s.row(1), code_page.substr(0, size_t(c.columns) - 1)) << s.text();
+    EXPECT_EQ(s.row(2), c.types);
+    EXPECT_EQ(s.row(4), "  # FIELD-NAME TYPE LENGTH DECIMALS");
+    EXPECT_EQ(s.row(5), "  1 NAME         C    30      0");
+    EXPECT_EQ(s.row(6), "  2 AMOUNT       N    10      2");
+    EXPECT_EQ(s.row(8), "  press a key");
+    for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(c.columns)) << r;
+  }
+}
+
 TEST(Structure, ListsFieldsPageByPage) {
   TempDir dir;
   TableSpec spec;
