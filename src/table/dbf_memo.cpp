@@ -26,7 +26,31 @@ size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offse
   return dbf_file_read(io_of(memo), memo->fd, buffer, size, offset, failed);
 }
 
+// Serves reading from the bytes read ahead where they hold the whole range and are
+// fresh; refills them from offset otherwise. A range larger than half of them is
+// read as it is.
+size_t read_ahead(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
+  if (size > sizeof memo->ahead / 2) return read_fully(memo, buffer, size, offset, failed);
+  const uint64_t now = io_of(memo)->clock_ms();
+  const bool hit = memo->ahead_size > 0 && now - memo->ahead_at < DBF_CACHE_LIFETIME_MS &&
+                   offset >= memo->ahead_offset && offset + size <= memo->ahead_offset + memo->ahead_size;
+  if (!hit) {
+    memo->ahead_size = 0;
+    const size_t got = read_fully(memo, memo->ahead, sizeof memo->ahead, offset, failed);
+    if (*failed) return 0;
+    memo->ahead_offset = offset;
+    memo->ahead_size = got;
+    memo->ahead_at = now;
+  }
+  const size_t from = size_t(offset - memo->ahead_offset);
+  const size_t held = memo->ahead_size - from;
+  const size_t n = held < size ? held : size;
+  memcpy(buffer, memo->ahead + from, n);
+  return n;
+}
+
 size_t write_fully(const DbfMemo *memo, const void *buffer, size_t size, uint64_t offset) {
+  memo->ahead_size = 0;
   return dbf_file_write(io_of(memo), memo->fd, buffer, size, offset);
 }
 
@@ -110,7 +134,7 @@ int read_to_end_mark(const DbfMemo *memo, uint64_t offset, uint64_t file, char *
   while (held < room) {
     size_t step = room - held < DBF_MEMO_DBASE3_BLOCK ? room - held : DBF_MEMO_DBASE3_BLOCK;
     bool failed = false;
-    size_t got = read_fully(memo, buffer + held, step, offset + held, &failed);
+    size_t got = read_ahead(memo, buffer + held, step, offset + held, &failed);
     if (failed) return DBF_MEMO_READ_FAILED;
     if (void *end = memchr(buffer + held, MEMO_END, got)) {
       *length = size_t(static_cast<char *>(end) - buffer);
@@ -127,7 +151,7 @@ int read_to_end_mark(const DbfMemo *memo, uint64_t offset, uint64_t file, char *
   if (offset + held >= file) return DBF_MEMO_NO_END;
   uint8_t next = 0;
   bool failed = false;
-  if (read_fully(memo, &next, 1, offset + held, &failed) == 1 && next == MEMO_END) return DBF_OK;
+  if (read_ahead(memo, &next, 1, offset + held, &failed) == 1 && next == MEMO_END) return DBF_OK;
   return failed ? DBF_MEMO_READ_FAILED : DBF_MEMO_PART;
 }
 
@@ -139,7 +163,7 @@ int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uin
   uint64_t want = text_length < there ? text_length : there;
   if (want > room) want = room;
   bool failed = false;
-  size_t got = read_fully(memo, buffer, size_t(want), offset, &failed);
+  size_t got = read_ahead(memo, buffer, size_t(want), offset, &failed);
   if (failed) return DBF_MEMO_READ_FAILED;
   *length = got;
   if (got < want || text_length > there) return DBF_MEMO_NO_END;
@@ -197,6 +221,10 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kin
   memo->fd = -1;
   memo->open_errno = 0;
   memo->name[0] = 0;
+  memo->known_block_size = 0;
+  memo->known_first_block = 0;
+  memo->known_size = 0;
+  memo->ahead_size = 0;
   memo->kind = dbf_memo_kind(kind);
   memo->binary_pointers = kind.binary_memo_blocks;
   memo->read_only = read_only;
@@ -245,6 +273,37 @@ int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_le
   return DBF_OK;
 }
 
+// One read of the memo at block (offset in the file) within the first file bytes.
+static int read_at(const DbfMemo *memo, uint32_t block, uint64_t offset, const MemoHeader &header,
+                   uint64_t file, char *buffer, size_t size, size_t *length, DbfMemoText *info) {
+  if (block < header.first_block || offset >= file) return DBF_MEMO_BAD_POINTER;
+
+  int result = DBF_OK;
+  *length = 0;
+  if (memo->kind == DBF_MEMO_DBASE3) {
+    result = read_to_end_mark(memo, offset, file, buffer, size, length);
+  } else {
+    // Led by its type (FoxPro) or mark (dBASE IV), and its length.
+    uint8_t head[MEMO_HEAD];
+    bool failed = false;
+    size_t got = read_ahead(memo, head, MEMO_HEAD, offset, &failed);
+    if (failed) return DBF_MEMO_READ_FAILED;
+    if (got < MEMO_HEAD) return DBF_MEMO_BAD_POINTER;
+    uint32_t text_length = 0;
+    if (memo->kind == DBF_MEMO_FOXPRO) {
+      info->type = get_be32(head);
+      text_length = get_be32(head + 4);
+    } else {
+      uint32_t counted = get_le32(head + 4);  // the leading bytes included
+      if (memcmp(head, DBASE4_MARK, sizeof DBASE4_MARK) != 0 || counted < MEMO_HEAD)
+        return DBF_MEMO_BAD_POINTER;
+      text_length = counted - uint32_t(MEMO_HEAD);
+    }
+    result = read_counted(memo, offset + MEMO_HEAD, text_length, file, buffer, size, length);
+  }
+  return result;
+}
+
 int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
                   size_t size, DbfMemoText *info) {
   info->length = 0;
@@ -259,35 +318,26 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
   info->block = block;
   if (block == 0) return DBF_OK;  // no memo
 
-  MemoHeader header;
-  result = read_header(memo, &header);
-  if (result != DBF_OK) return result;
-  uint64_t file = 0;
-  if (!file_size(memo, &file)) return DBF_MEMO_READ_FAILED;
+  if (memo->known_block_size == 0) {
+    MemoHeader header;
+    result = read_header(memo, &header);
+    if (result != DBF_OK) return result;
+    memo->known_block_size = header.block_size;
+    memo->known_first_block = header.first_block;
+  }
+  const MemoHeader header = {memo->known_block_size, memo->known_first_block};
   const uint64_t offset = uint64_t(block) * header.block_size;
-  if (block < header.first_block || offset >= file) return DBF_MEMO_BAD_POINTER;
-
+  // The size known is tried first; a memo not read whole within it is read again
+  // within the size the file has now.
   size_t length = 0;
-  if (memo->kind == DBF_MEMO_DBASE3) {
-    result = read_to_end_mark(memo, offset, file, buffer, size, &length);
-  } else {
-    // Led by its type (FoxPro) or mark (dBASE IV), and its length.
-    uint8_t head[MEMO_HEAD];
-    bool failed = false;
-    size_t got = read_fully(memo, head, MEMO_HEAD, offset, &failed);
-    if (failed) return DBF_MEMO_READ_FAILED;
-    if (got < MEMO_HEAD) return DBF_MEMO_BAD_POINTER;
-    uint32_t text_length = 0;
-    if (memo->kind == DBF_MEMO_FOXPRO) {
-      info->type = get_be32(head);
-      text_length = get_be32(head + 4);
-    } else {
-      uint32_t counted = get_le32(head + 4);  // the leading bytes included
-      if (memcmp(head, DBASE4_MARK, sizeof DBASE4_MARK) != 0 || counted < MEMO_HEAD)
-        return DBF_MEMO_BAD_POINTER;
-      text_length = counted - uint32_t(MEMO_HEAD);
+  for (bool asked = false;; asked = true) {
+    uint64_t file = memo->known_size;
+    if (asked) {
+      if (!file_size(memo, &file)) return DBF_MEMO_READ_FAILED;
+      memo->known_size = file;
     }
-    result = read_counted(memo, offset + MEMO_HEAD, text_length, file, buffer, size, &length);
+    result = read_at(memo, block, offset, header, file, buffer, size, &length, info);
+    if (result == DBF_OK || result == DBF_MEMO_READ_FAILED || asked) break;
   }
   if (result == DBF_MEMO_READ_FAILED) return result;
   length = join_soft_breaks(buffer, length);
@@ -365,6 +415,7 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
   if (!ok) {
     // Back as it was: the header's old next free block, the file its old size.
     bool back = !header_touched || write_fully(memo, saved, 4, 0) == 4;
+    memo->ahead_size = 0;
     back = ftruncate(memo->fd, off_t(size)) == 0 && back;
     back = sync_file(memo) && back;
     return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
@@ -389,6 +440,7 @@ int dbf_memo_mark(const DbfMemo *memo, DbfMemoMark *mark) {
 int dbf_memo_put_back(DbfMemo *memo, const DbfMemoMark *mark) {
   if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
   bool back = write_fully(memo, mark->next_free, 4, 0) == 4;
+  memo->ahead_size = 0;
   back = ftruncate(memo->fd, off_t(mark->size)) == 0 && back;
   back = sync_file(memo) && back;
   return back ? DBF_OK : DBF_WRITE_DAMAGED;

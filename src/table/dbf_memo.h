@@ -65,6 +65,9 @@ enum DbfMemoResult : int {
   DBF_MEMO_BAD_TEXT = 209,     // append: a dBASE III text holding its end mark 0x1A
 };
 
+// How many bytes of the memo file reading takes at once.
+constexpr size_t DBF_MEMO_READ_AHEAD = 32 * 1024;
+
 struct DbfMemo {
   char name[DBF_NAME_SIZE];  // the memo file as found beside the table
   int fd;                    // -1 while none is open
@@ -73,6 +76,20 @@ struct DbfMemo {
   bool binary_pointers;  // Visual FoxPro: a 4-byte field holds the block number in binary
   bool read_only;
   const DbfIo *io;  // the services every read and write goes through
+  // What reading has learned of the file, so that a scan over many memos asks for it
+  // once: the header's block size (a file keeps it for life) and the size the file
+  // had, asked again whenever a memo is not read whole within it (another node may
+  // have appended since).
+  mutable uint32_t known_block_size;  // 0: the header not read yet
+  mutable uint32_t known_first_block;
+  mutable uint64_t known_size;
+  // Bytes read ahead, so that the memos of a scan, which follow each other in the
+  // file, come from few reads; kept no longer than the table's read-ahead keeps its
+  // records (another program may rewrite a memo in place), dropped at every write.
+  mutable uint8_t ahead[DBF_MEMO_READ_AHEAD];
+  mutable uint64_t ahead_offset;
+  mutable size_t ahead_size;  // 0: nothing held
+  mutable uint64_t ahead_at;  // when it was read (the io's clock)
 };
 
 // What a read found.
