@@ -110,10 +110,11 @@ TEST(MemoLine, AnUnusableMemoFileIsSaidOnEveryMemoLineAndLogged) {
     TempDir dir;
     const std::string table = dir.file("NOTES.DBF");
     ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "2"}, c.version))));
-    if (c.memo_name && std::string(c.memo_name).back() == '/')
+    if (c.memo_name && std::string(c.memo_name).back() == '/') {
       ASSERT_EQ(mkdir(dir.file("NOTES.DBT").c_str(), 0755), 0);
-    else if (c.memo_name)
+    } else if (c.memo_name) {
       ASSERT_TRUE(write_file(dir.file(c.memo_name), c.memo));
+    }
     SessionResult r = run_session({table, "edit"}, " N");
     EXPECT_EQ(r.status, 0);
     Screen s = render_screen(r.output);
@@ -154,8 +155,9 @@ TEST(MemoPages, ShowTheWholeTextWrappedAtWordsAndComeBack) {
   for (; !s.row(row).empty() && row < 24; row++) {
     const std::string line = s.row(row);
     EXPECT_LE(line.size(), 79u);
-    if (!s.row(row + 1).empty())
+    if (!s.row(row + 1).empty()) {
       EXPECT_GT(line.size() + 1 + s.row(row + 1).find(' '), 79u) << line;
+    }
     joined += (joined.empty() ? "" : " ") + line;
   }
   EXPECT_EQ(joined + " ", words);
@@ -225,7 +227,9 @@ TEST(MemoFind, SearchesTheTextAndShowsTheLineOfTheHit) {
     SCOPED_TRACE(c.keys);
     SessionResult r = run_session({table}, std::string(" ") + c.keys);
     Screen s = render_screen(r.output);
-    if (c.hit_row[0]) EXPECT_GE(s.find_row(c.hit_row), 0) << s.text();
+    if (c.hit_row[0]) {
+      EXPECT_GE(s.find_row(c.hit_row), 0) << s.text();
+    }
     EXPECT_GE(s.find_row(c.found), 0) << s.text();
   }
 }
