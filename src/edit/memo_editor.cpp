@@ -105,7 +105,6 @@ void memo_editor_clear(MemoEditor *ed) {
   memo_line_clear(&ed->line);
 }
 
-size_t memo_editor_size(const MemoEditor *ed) { return ed->line.length > 0 ? in_use(ed) : ed->length; }
 
 MemoResult memo_editor_type(MemoEditor *ed, const char *bytes, size_t count, int *moved) {
   *moved = 0;

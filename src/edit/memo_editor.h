@@ -60,8 +60,6 @@ void memo_editor_clear(MemoEditor *ed);
 // the bound.
 bool memo_editor_load(MemoEditor *ed, const char *text, size_t length);
 
-// The bytes the text would take if saved now, with the line being typed.
-size_t memo_editor_size(const MemoEditor *ed);
 // A character typed at the end of the line (bytes of one character in the text's
 // code page, never a control byte). When the line holds width characters already,
 // the word being typed moves to a new line with it (the spaces before it are dropped;

@@ -12,6 +12,13 @@
 
 namespace {
 
+// The bytes the text would take if saved now, with the line being typed and the
+// CR LF before it.
+size_t saved_size(const MemoEditor &ed) {
+  return ed.line.length > 0 ? ed.length + (ed.lines > 0 ? 2 : 0) + ed.line.length : ed.length;
+}
+
+
 // An editor with its own text buffer.
 struct Editor {
   std::vector<char> buffer;
@@ -126,7 +133,7 @@ TEST(MemoEditorCore, TheBoundRefusesAndIsNeverPassed) {
     SCOPED_TRACE(c.name);
     Editor e(c.width, c.capacity);
     EXPECT_EQ(feed(&e.ed, c.keys), c.last);
-    EXPECT_LE(memo_editor_size(&e.ed), c.capacity);
+    EXPECT_LE(saved_size(e.ed), c.capacity);
     EXPECT_EQ(saved(&e.ed), c.text);
   }
 }

@@ -21,6 +21,13 @@
 
 namespace {
 
+// The bytes the text would take if saved now, with the line being typed and the
+// CR LF before it.
+size_t saved_size(const MemoEditor &ed) {
+  return ed.line.length > 0 ? ed.length + (ed.lines > 0 ? 2 : 0) + ed.line.length : ed.length;
+}
+
+
 size_t character_length(const uint8_t *data, size_t size, bool utf8) {
   size_t n = 1;
   if (utf8)
@@ -29,7 +36,7 @@ size_t character_length(const uint8_t *data, size_t size, bool utf8) {
 }
 
 void check(const MemoEditor &ed, size_t bound, bool typed_only) {
-  FUZZ_CHECK(memo_editor_size(&ed) <= bound, "the text passes its bound");
+  FUZZ_CHECK(saved_size(ed) <= bound, "the text passes its bound");
   FUZZ_CHECK(ed.length <= bound, "the finished lines pass the bound");
   FUZZ_CHECK(ed.lines <= MEMO_LINE_LIMIT, "more lines than the limit");
   if (ed.lines == MEMO_LINE_LIMIT) FUZZ_CHECK(ed.line.length == 0, "a line typed past the limit");
