@@ -30,7 +30,7 @@ inline std::string printable(const std::string &bytes, size_t limit = 400) {
 
 // Checks the bytes a caller's terminal received: the only escape sequences are the
 // host's own (SGR colours, clear screen, home), and no control byte other than the
-// program's CR, LF and BS reaches the terminal. In utf8 mode the bytes are well-formed
+// program's CR, LF and BS, and the host's bell, reaches the terminal. In utf8 mode the bytes are well-formed
 // UTF-8 with no C1 control characters. Returns "" or what is wrong.
 inline std::string terminal_fault(const std::string &out, bool utf8) {
   size_t i = 0;
@@ -53,7 +53,8 @@ inline std::string terminal_fault(const std::string &out, bool utf8) {
       i = j + 1;
       continue;
     }
-    if (c == '\r' || c == '\n' || c == '\b') {
+    // The bell is the host's own answer to a key it refuses; it moves nothing.
+    if (c == '\r' || c == '\n' || c == '\b' || c == '\a') {
       i++;
       continue;
     }
