@@ -178,9 +178,10 @@ char field_display_value(const DbfTable *table, int16_t n, char *out) {
 
 FieldShown field_shown_form(const DbfTable *table, int16_t n) {
   const DbfField &field = table->fields[n - 1];
+  // A memo is searched in its text, a null one pointing to none.
+  if (field.type == 'M') return SHOWN_AS_MEMO;
   if (field.null_bit >= 0 && table->null_flags_field != 0) return SHOWN_OTHERWISE;
   if (field.type == 'D') return SHOWN_AS_DATE;
-  if (field.type == 'M') return SHOWN_AS_MEMO;
   if (field.type == 'G') return SHOWN_OTHERWISE;
   // The types format_binary_value turns into text.
   if (table->kind.kind == DBF_KIND_VISUAL_FOXPRO && field.type != 0 && strchr("IBYTVQW0", field.type))
