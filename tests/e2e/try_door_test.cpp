@@ -26,18 +26,6 @@ namespace {
 const char GUIDE_SECTION[] = "## Trying it over telnet on one machine";
 const char INSTALLED_EXAMPLES[] = "/usr/share/doc/rowlex/examples/";
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The commands of the guide's section: its lines indented as code, unindented.
 std::vector<std::string> guide_commands() {
   std::vector<std::string> commands;

@@ -19,18 +19,6 @@ std::set<std::string> parser_options() {
   return names;
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Every "--name" in text (the man page's "\-\-name" is given as plain text here).
 std::set<std::string> options_in(const std::string &text) {
   std::set<std::string> names;

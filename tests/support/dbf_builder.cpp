@@ -91,3 +91,15 @@ std::string corpus_copy(const TempDir &dir, const std::string &name) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
   return ec ? "" : to;
 }
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}

@@ -36,6 +36,8 @@ std::string table_bytes(const TableSpec &spec);
 // Writes the bytes to path; returns false on failure.
 bool write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
+// The lines of text, without their LF; a last line without one counts too.
+std::vector<std::string> lines_of(const std::string &text);
 
 // A fresh temporary directory, removed with its files when the object goes.
 struct TempDir {
