@@ -120,7 +120,7 @@ void enter_memo(Entry &e, int n, bool add) {
     return;
   }
   size_t saved = 0;
-  if (memo_edit(&ed, s.screen_extra, &saved) != MEMO_EDIT_SAVED) return;
+  if (memo_edit(&ed, s.screen_extra, s.screen_columns, &saved) != MEMO_EDIT_SAVED) return;
   memcpy(text->text, ed.text, saved);
   text->text[saved] = '\0';
   text->length = saved;
@@ -179,7 +179,7 @@ char review_entry(Entry &e, int *counter) {
     pager_count(&pager);
     if (pager_full(&pager, page)) {
       if (pager_ask(&pager, PAGE_MORE_BAND).choice == PAGE_STOP) {
-        stopped_line();
+        stopped_line(s.screen_columns);
         break;
       }
       pager.lines = 1;

@@ -11,10 +11,10 @@
 
 namespace {
 
-void show_status_line(char flag) {
+void show_status_line(char flag, uint16_t columns) {
   set_colour(0, 0);
   host_printf("\r \b");
-  clear_line();
+  clear_line(columns);
   if (flag == '*') {
     set_colour(12, 0);
     host_printf("Marked for Deletion! ");
@@ -41,11 +41,12 @@ void show_status_line(char flag) {
 enum DeleteChoice { CHOSE_NOTHING, CHOSE_DELETE, CHOSE_UNDELETE };
 
 // The caller's choices until a confirmation; gives back the last of Delete and
-// Undelete chosen. flag is the record's deletion flag as the menu shows it.
-DeleteChoice run_menu(char *flag) {
+// Undelete chosen. flag is the record's deletion flag as the menu shows it, on a
+// screen of the given width.
+DeleteChoice run_menu(char *flag, uint16_t columns) {
   DeleteChoice choice = CHOSE_NOTHING;
   for (;;) {
-    show_status_line(*flag);
+    show_status_line(*flag, columns);
     char key = static_cast<char>(toupper(static_cast<unsigned char>(get_key_from("DdUuBb\r"))));
     if (key == 'D') {
       choice = CHOSE_DELETE;
@@ -75,7 +76,7 @@ CommandEnd delete_command(Session &s) {
   if (dbf_read_record(table, s.current_record) != DBF_OK) return show_current_record(s);
 
   char flag = dbf_record_deleted(table) ? '*' : ' ';
-  const DeleteChoice choice = run_menu(&flag);
+  const DeleteChoice choice = run_menu(&flag, s.screen_columns);
   // Only a choice goes to the file: the menu waits unlocked, and a caller who chose
   // neither must not write back a flag another node may have changed meanwhile.
   if (choice == CHOSE_NOTHING) {
@@ -87,7 +88,7 @@ CommandEnd delete_command(Session &s) {
     if (choice == CHOSE_DELETE)
       host_log("%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
-    clear_line();
+    clear_line(s.screen_columns);
     show_change_failed(result, s.current_record);
     short_delay();
     short_delay();

@@ -110,10 +110,11 @@ enum MemoEditEnd { MEMO_EDIT_SAVED, MEMO_EDIT_ABORTED };
 
 // The editor on the caller's screen, from the cursor on: the help line, the text so
 // far in numbered lines (paged: a page holds screen_extra + 20 of them), then the
-// line being typed, until Save or Abort. On MEMO_EDIT_SAVED the text to save is
-// ed->text[0..*saved) (memo_editor_finish); on MEMO_EDIT_ABORTED nothing is to be
-// changed. Ends at the start of a new line.
-MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, size_t *saved);
+// line being typed, until Save or Abort, on a screen of the given width (0: not
+// known, 80). On MEMO_EDIT_SAVED the text to save is ed->text[0..*saved)
+// (memo_editor_finish); on MEMO_EDIT_ABORTED nothing is to be changed. Ends at the
+// start of a new line.
+MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, uint16_t columns, size_t *saved);
 // The screen's width of a line of text: the caller's 80 columns less the line number
 // in front and the last column (a terminal writing there would wrap by itself).
 constexpr int MEMO_SCREEN_WIDTH = 74;

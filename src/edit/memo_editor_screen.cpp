@@ -51,17 +51,17 @@ void show_full(const MemoEditor *ed, MemoResult result) {
 }
 
 // The finished lines, numbered, page by page.
-void list_lines(const MemoEditor *ed, int16_t screen_extra) {
+void list_lines(const MemoEditor *ed, int16_t screen_extra, uint16_t columns) {
   const int32_t page = int32_t(screen_extra) + 20;
   Pager pager = {};
   for (uint16_t n = 1; n <= ed->lines; ++n) {
     pager_count(&pager);
     if (pager_full(&pager, page)) {
       if (pager_ask(&pager, PAGE_SCROLL_S).choice == PAGE_STOP) {
-        stopped_line();
+        stopped_line(columns);
         return;
       }
-      clear_line();
+      clear_line(columns);
       pager_count(&pager);
     }
     const char *bytes;
@@ -79,7 +79,7 @@ void band_choice(const char *key, const char *rest) {
 
 // The command line on the light grey band; the key that answers it. The band is
 // taken off again before what the command shows.
-char ask_command() {
+char ask_command(uint16_t columns) {
   set_colour(7, 0);
   host_printf("\r\n");
   band_choice(" S", "ave ");
@@ -91,7 +91,7 @@ char ask_command() {
   band_choice("Enter", "=go on ");
   erase_cursor();
   char key = host_get_key();
-  clear_line();
+  clear_line(columns);
   return key;
 }
 
@@ -158,10 +158,10 @@ void replace_line(MemoEditor *ed) {
 
 }  // namespace
 
-MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, size_t *saved) {
+MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, uint16_t columns, size_t *saved) {
   *saved = 0;
   show_help(ed);
-  list_lines(ed, screen_extra);
+  list_lines(ed, screen_extra, columns);
   show_typing(ed);
   // A refused key is told once, not once per key typed after it.
   bool told_full = false;
@@ -200,7 +200,7 @@ MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, size_t *saved) {
       continue;
     }
     told_full = false;
-    switch (memo_command_of_key(ask_command())) {
+    switch (memo_command_of_key(ask_command(columns))) {
       case MEMO_SAVE:
         *saved = memo_editor_finish(ed);
         set_colour(7, 0);
@@ -211,7 +211,7 @@ MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, size_t *saved) {
         host_printf("\r\n");
         return MEMO_EDIT_ABORTED;
       case MEMO_LIST:
-        list_lines(ed, screen_extra);
+        list_lines(ed, screen_extra, columns);
         break;
       case MEMO_DELETE:
         delete_line(ed);

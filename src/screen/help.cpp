@@ -97,7 +97,7 @@ int show_structure(const Session &s) {
       PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_S);
       last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {
-        stopped_line();
+        stopped_line(s.screen_columns);
         return last_key;
       }
       show_structure_header(s.display_name, s.codepage, table->kind.kind, s.screen_columns);

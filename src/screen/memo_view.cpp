@@ -203,7 +203,7 @@ bool memo_page_line(void *context, const char *start, size_t length) {
   PageAnswer answer = pager_ask(&p.pager, PAGE_SCROLL_SQ);
   p.last_key = key_code(answer.key);
   if (answer.choice == PAGE_STOP) {
-    stopped_line();
+    stopped_line(p.session->screen_columns);
     p.stopped = true;
     return false;
   }

@@ -40,10 +40,10 @@ void repeat_text(const char *text, int n) {
   for (int i = 0; i < n; i++) print_text(text);
 }
 
-void clear_line() {
+void clear_line(uint16_t columns) {
   set_colour(0, 0);
   host_putc('\r');
-  repeat_text(" ", 79);
+  repeat_text(" ", columns > 0 && columns < 80 ? columns - 1 : 79);
   host_putc('\r');
 }
 

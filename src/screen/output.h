@@ -15,7 +15,10 @@ void erase_cursor();
 // times.
 void print_text(const char *text);
 void repeat_text(const char *text, int n);
-void clear_line();
+// Blanks the line the cursor is on and leaves the cursor at its start: one short of
+// the screen's width in spaces, 79 on a screen of 80 or more (or of a width not
+// known, 0), so that the terminal never wraps them onto the next row.
+void clear_line(uint16_t columns);
 // Today's local date as "YYYYMMDD" into a buffer of at least 9 bytes.
 void today_text(char *buffer);
 // A typed answer read as a decimal number: leading blanks, one sign, then the

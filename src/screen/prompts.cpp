@@ -77,12 +77,12 @@ void stopped_notice() {
   short_delay();
 }
 
-void stopped_line() {
-  clear_line();
+void stopped_line(uint16_t columns) {
+  clear_line(columns);
   stopped_notice();
   set_colour(0, 0);
   host_printf("\r");
-  clear_line();
+  clear_line(columns);
 }
 
 void search_header(const char *text, const char *field_name) {

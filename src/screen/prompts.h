@@ -30,5 +30,7 @@ void more_prompt();
 void scroll_prompt();
 void press_a_key();
 void stopped_notice();
-void stopped_line();
+// The notice on a line of its own, the line blanked before and after it for a
+// screen of the given width (clear_line).
+void stopped_line(uint16_t columns);
 void search_header(const char *text, const char *field_name);

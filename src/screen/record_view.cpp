@@ -86,7 +86,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
       PageAnswer answer = pager_ask(&pager, stop_keys == STOP_S_Q ? PAGE_SCROLL_SQ : PAGE_SCROLL_S);
       last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {
-        stopped_line();
+        stopped_line(s.screen_columns);
         return {VIEW_STOPPED, last_key};
       }
       view_head(s, number);

@@ -37,7 +37,7 @@ PickerResult field_picker(const Session &s, find_state *state) {
       state->last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {
         state->page_lines = pager.lines;
-        stopped_line();
+        stopped_line(s.screen_columns);
         return PICKER_STOPPED;
       }
       set_colour(7, 0);
@@ -305,7 +305,7 @@ CommandEnd find_command(Session &s) {
   show_summary(&state);
   log_search(s, state);
   s.current_record = 1;
-  clear_line();
+  clear_line(s.screen_columns);
   press_a_key();
   return find_end(state, show_record(s, 1, STOP_S_Q));
 }

@@ -55,7 +55,7 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
   state->page_lines = 0;
   switch (answer.choice) {
     case PAGE_STOP:
-      stopped_line();
+      stopped_line(s.screen_columns);
       short_delay();
       return HIT_TO_VIEW;
     case PAGE_GOTO:
@@ -94,7 +94,7 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
       PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
       state->last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {
-        stopped_line();
+        stopped_line(s.screen_columns);
         break;
       }
       set_colour(0, 0);
@@ -117,7 +117,7 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
   erase_cursor();
   const char key = get_key_from("NnSs \r");
   state->last_key = key_code(key);
-  clear_line();
+  clear_line(s.screen_columns);
   if (key == 'S' || key == 's') return HIT_TO_VIEW;
   return HIT_NEXT_RECORD;
 }

@@ -123,7 +123,7 @@ CommandEnd list_command(Session &s) {
       last_key = key_code(page.key);
       switch (page.choice) {
         case PAGE_STOP:
-          clear_line();
+          clear_line(s.screen_columns);
           stopped_notice();
           return after_key(show_record(s, number, STOP_S_Q), last_key);
         case PAGE_GOTO:

@@ -345,7 +345,7 @@ ScreenRun run_editor(const std::string &memo, const std::string &keys, size_t ca
   EXPECT_TRUE(memo_editor_load(&ed, memo.data(), memo.size()));
   size_t saved = 0;
   ScreenRun run;
-  run.end = memo_edit(&ed, screen_extra, &saved);
+  run.end = memo_edit(&ed, screen_extra, 0, &saved);
   run.text.assign(ed.text, saved);
   // The last key flushes what the editor sent.
   EXPECT_EQ(host_get_key(), '!');
