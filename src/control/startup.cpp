@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "control/control.h"
 #include "edit/edit.h"
@@ -16,6 +17,10 @@
 #include "table/dbf_name.h"
 
 namespace {
+
+// The widest screen the start-up screen is laid out for; a wider one shows it as
+// on 80 columns.
+constexpr uint16_t INFO_SCREEN_COLUMNS = 80;
 
 bool word_is(const char *word, const char *upper) {
   for (; *word && *upper; word++, upper++)
@@ -97,21 +102,35 @@ void open_failure_text(char *out, size_t size, int code, const DbfTable &table, 
 
 // The table could not be opened: the caller sees why and presses a key; the sysop
 // reads one line on standard error and one in the log. The run ends with status 1,
-// also when the caller hangs up at the key.
-void open_failed(int code, const DbfTable &table, const char *shown_name, const char *other) {
+// also when the caller hangs up at the key. On a screen narrower than 80 columns
+// the name stands on a line of its own below the reason, cut one short of the
+// width, so that nothing wraps.
+void open_failed(int code, const DbfTable &table, const char *shown_name, const char *other,
+                 uint16_t columns) {
   char reason[4 * SESSION_PATH_SIZE];
   open_failure_text(reason, sizeof reason, code, table, shown_name, other);
   host_error_logged("%s", reason);
   host_set_hangup_status(1);
   host_printf("\x0c" "Error: ");
-  if (code == DBF_NO_MEMORY)
+  if (code == DBF_NO_MEMORY) {
     host_printf("Not enough memory\n");
-  else if (code == DBF_NOT_DBASE)
+  } else if (columns < INFO_SCREEN_COLUMNS) {
+    char name[16];
+    snprintf(name, sizeof name, "%%.%us\n", unsigned(columns) - 1u);
+    if (code == DBF_NOT_DBASE)
+      host_printf("Not a dBASE III file:\n");
+    else if (code == DBF_UNKNOWN_KIND)
+      host_printf("Not a table this door opens:\n");
+    else
+      host_printf("Can not open file\n");
+    host_printf(name, shown_name);
+  } else if (code == DBF_NOT_DBASE) {
     host_printf("File %s is not a dBASE III file\n", shown_name);
-  else if (code == DBF_UNKNOWN_KIND)
+  } else if (code == DBF_UNKNOWN_KIND) {
     host_printf("File %s is not a table this door opens\n", shown_name);
-  else
+  } else {
     host_printf("Can not open file %s\n", shown_name);
+  }
   press_a_key();
 }
 
@@ -257,55 +276,114 @@ CommandEnd enter_table(Session &s, bool at_startup) {
   return show_current_record(s);
 }
 
-void show_banner() {
+uint16_t info_columns(uint16_t columns) {
+  return columns > 0 && columns < INFO_SCREEN_COLUMNS ? columns : INFO_SCREEN_COLUMNS;
+}
+
+// The longest of a line's forms, longest first, that fills no more than room
+// columns; the last (shortest) where none does. The forms are the door's own
+// ASCII: a byte is a column.
+const char *longest_fitting(const char *const *forms, size_t count, size_t room) {
+  for (size_t i = 0; i + 1 < count; i++)
+    if (strlen(forms[i]) <= room) return forms[i];
+  return forms[count - 1];
+}
+
+// Text on the band, padded with blanks to room columns and cut there.
+void band_text(const char *text, size_t room) {
+  char format[24];
+  snprintf(format, sizeof format, "%%-%zu.%zus", room, room);
+  host_printf(format, text);
+}
+
+// The title box, one short of the screen's width so that no line of it wraps: on
+// 80 columns and more a band of 78 columns, on a narrower screen a band as much
+// narrower, with the shorter forms of its lines where the longer ones do not fit.
+void show_banner(uint16_t screen_columns) {
+  static const char *const ABOUT[] = {
+      "A dBASE III (.DBF) table door for BBS software running on Linux",
+      "A dBASE III (.DBF) table door for BBS software",
+      "A dBASE III (.DBF) table door",
+      "A dBASE III table door",
+  };
+  static const char *const NOTICE[] = {
+      "A door for one dBASE III table: browse, list, find and edit.",
+      "Browse, list, find and edit the table.",
+      "Browse, list, find and edit.",
+  };
+  static const char *const CONTACT[] = {
+      "Questions and reports go to the sysop of this BBS.",
+      "Questions and reports go to the sysop.",
+      "Questions go to the sysop.",
+  };
+  const size_t band = info_columns(screen_columns) - 2u;  // after the box's left side
+  const size_t indent = 3;
+  char title[32];
+  snprintf(title, sizeof title, "   %s %s  ", ROWLEX_NAME, ROWLEX_SHORT_VERSION);
+  const size_t about_room = band - strlen(title);
   clear_screen();
   set_colour(1, 0);
   host_printf(" ");
   set_colour(1, 1);
-  repeat_text(" ", 78);
+  repeat_text(" ", int(band));
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(14, 1);
-  host_printf("   %s %s  ", ROWLEX_NAME, ROWLEX_SHORT_VERSION);
+  host_printf("%s", title);
   set_colour(7, 1);
-  host_printf("A dBASE III (.DBF) table door for BBS software running on Linux");  // 63 wide
+  band_text(longest_fitting(ABOUT, std::size(ABOUT), about_room), about_room);
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(7, 1);
-  host_printf("   %-71.71s    ", "A door for one dBASE III table: browse, list, find and edit.");
+  repeat_text(" ", int(indent));
+  band_text(longest_fitting(NOTICE, std::size(NOTICE), band - indent), band - indent);
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(7, 1);
-  host_printf("   %-54.54s", "Questions and reports go to the sysop of this BBS.");
-  repeat_text(" ", 21);
+  repeat_text(" ", int(indent));
+  band_text(longest_fitting(CONTACT, std::size(CONTACT), band - indent), band - indent);
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(1, 1);
-  repeat_text(" ", 78);
+  repeat_text(" ", int(band));
   set_colour(1, 0);
   host_printf("\r\n\xC0");
   set_colour(1, 0);
-  repeat_text("\xC4", 77);
+  repeat_text("\xC4", int(band) - 1);
+}
+
+// A value's format after a label of label_columns columns and its blank: whole, as
+// always, on a screen of 80 columns or more; on a narrower one cut where the line
+// would reach the screen's last column, so that it never wraps.
+void value_format(char (&format)[16], uint16_t screen_columns, size_t label_columns) {
+  if (info_columns(screen_columns) == INFO_SCREEN_COLUMNS) {
+    snprintf(format, sizeof format, " %%s");
+    return;
+  }
+  snprintf(format, sizeof format, " %%.%zus", size_t(screen_columns) - 2u - label_columns);
 }
 
 // The caller's lines of the start-up screen; gives back the caller's screen length.
-int show_caller_lines() {
+int show_caller_lines(uint16_t screen_columns) {
   const HostUser user = host_caller();
   const HostConfig system = host_system();
+  char value[16];
+  value_format(value, screen_columns, strlen(" User  :"));
   set_colour(2, 0);
   host_printf("\n\n\n User  :");
   set_colour(7, 0);
-  host_printf(" %s", user.name);
+  host_printf(value, user.name);
   set_colour(2, 0);
   host_printf("\n System:");
   set_colour(7, 0);
-  host_printf(" %s", system.system_name);
+  host_printf(value, system.system_name);
   set_colour(2, 0);
   host_printf("\n Sysop :");
   set_colour(7, 0);
   // The drop file and the command line may name no sysop: then the line says so,
   // and never takes the caller for the sysop.
-  host_printf(" %s\n", system.sysop_name[0] ? system.sysop_name : "(not named by this BBS)");
+  host_printf(value, system.sysop_name[0] ? system.sysop_name : "(not named by this BBS)");
+  host_printf("\n");
   set_colour(2, 0);
   return user.screen_lines;
 }
@@ -313,15 +391,17 @@ int show_caller_lines() {
 void show_info_screen(Session &s) {
   set_colour(0, 0);
   clear_screen();
-  show_banner();
-  s.screen_extra = int16_t(show_caller_lines() - 24);
   s.screen_columns = host_screen_columns(host_caller());
+  show_banner(s.screen_columns);
+  s.screen_extra = int16_t(show_caller_lines(s.screen_columns) - 24);
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);
+  char value[16];
+  value_format(value, s.screen_columns, strlen(" Filename         :"));
 
   set_colour(2, 0);
   host_printf("\n Filename         :");
   set_colour(7, 0);
-  host_printf(" %s", s.display_name);
+  host_printf(value, s.display_name);
   set_colour(2, 0);
   host_printf("\n Number of Records:");
   set_colour(7, 0);
@@ -340,7 +420,7 @@ void show_info_screen(Session &s) {
   // Both dates as every date shows, so that the two lines read alike.
   char last_update[DATE_TEXT_SIZE];
   format_header_date(s.table.header.year, s.table.header.month, s.table.header.day, last_update);
-  host_printf(" %s", last_update);
+  host_printf(value, last_update);
   set_colour(2, 0);
   host_printf("\r\n Current Date     :");
   set_colour(7, 0);
@@ -348,7 +428,7 @@ void show_info_screen(Session &s) {
   today_text(today);
   char today_shown[FIELD_TEXT_SIZE];
   format_date_display(reinterpret_cast<const uint8_t *>(today), 8, today_shown);
-  host_printf(" %s", today_shown);
+  host_printf(value, today_shown);
   host_printf("\n\n");
   press_a_key();
 }
@@ -434,7 +514,7 @@ int door_main(int word_count, char **words, const DoorServices *services) {
     // A name too long for the table is shown whole, as it was made from the path.
     char made[SESSION_PATH_SIZE + 8];
     bool cut = s.table.open_errno == ENAMETOOLONG && dbf_name_with_extension(path, made, sizeof made);
-    open_failed(code, s.table, cut ? made : s.table.name, other);
+    open_failed(code, s.table, cut ? made : s.table.name, other, s.screen_columns);
     return 1;
   }
   use_table_codepage(s, s.table.name);

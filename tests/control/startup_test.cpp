@@ -1,6 +1,7 @@
 // Start-up, the Info screen, the refusals and shutdown, as the caller and the log see them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "support/dbf_builder.h"
@@ -64,6 +65,76 @@ TEST(Startup, InfoScreenShowsBannerCallerAndTableFacts) {
   EXPECT_EQ(s.row(user + 11), "  press a key");
   EXPECT_EQ(s.cell(user + 11, 1).bg, 7);
   EXPECT_EQ(s.cell(user + 11, 1).fg, 4);
+}
+
+// On a screen of 40 to 79 columns the box is one short of the width, with the
+// shorter forms of its lines, and every value is cut before the last column: no
+// line wraps, and the screen's rows stand where they stand on 80 columns.
+TEST(Startup, InfoScreenFitsTheScreensWidth) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "A_TABLE_WITH_A_LONG_NAME.DBF", 3, 12);
+  SessionOptions opts;
+  opts.user = "Annabel Longname-Caller of the Far Hills";
+  opts.bbs = "The Bulletin Board of the Far Hills Club";
+  opts.sysop = "Bartholomew Sysop-Operator of the Hills";
+  struct Case {
+    int columns;
+    const char *title;
+    const char *notice;
+    const char *contact;
+  };
+  const Case cases[] = {
+      {40, "   ROWLEX 1.1  A dBASE III table door", "   Browse, list, find and edit.",
+       "   Questions go to the sysop."},
+      {45, "   ROWLEX 1.1  A dBASE III table door", "   Browse, list, find and edit the table.",
+       "   Questions and reports go to the sysop."},
+      {60, "   ROWLEX 1.1  A dBASE III (.DBF) table door", "   Browse, list, find and edit the table.",
+       "   Questions and reports go to the sysop of this BBS."},
+      {79, "   ROWLEX 1.1  A dBASE III (.DBF) table door for BBS software",
+       "   A door for one dBASE III table: browse, list, find and edit.",
+       "   Questions and reports go to the sysop of this BBS."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    opts.columns = c.columns;
+    Screen s = render_screen(run_session({path}, "", opts).output, 24, c.columns);
+    const int band = c.columns - 2;
+    // The box's side, the line on the band to its end, the last column free.
+    auto on_band = [band](const char *text) {
+      return "\u2502" + std::string(text) + std::string(size_t(band) - strlen(text), ' ') + " ";
+    };
+    EXPECT_EQ(s.cell(0, 1).bg, 1);
+    EXPECT_EQ(s.cell(0, band).bg, 1);
+    EXPECT_EQ(s.cell(0, band + 1).bg, 0);
+    EXPECT_EQ(s.span(1, 0, c.columns), on_band(c.title)) << s.text();
+    EXPECT_EQ(s.span(2, 0, c.columns), on_band(c.notice));
+    EXPECT_EQ(s.span(3, 0, c.columns), on_band(c.contact));
+    EXPECT_EQ(s.cell(1, 4).fg, 14);
+    for (int row = 1; row <= 4; row++) {
+      EXPECT_EQ(s.cell(row, 0).fg, 1) << row;
+      EXPECT_EQ(s.cell(row, band).bg, 1) << row;
+      EXPECT_EQ(s.cell(row, band + 1).bg, 0) << row;
+    }
+    std::string rule = "\u2514";
+    for (int i = 1; i < band; i++) rule += "\u2500";
+    EXPECT_EQ(s.row(5), rule);
+    // The rows of 80 columns, each value cut one short of the width.
+    const size_t room = size_t(c.columns) - 1;
+    auto cut = [room](std::string line) {
+      line = line.substr(0, room);
+      return line.substr(0, line.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(s.row(8), cut(" User  : " + opts.user)) << s.text();
+    EXPECT_EQ(s.row(9), cut(" System: " + opts.bbs));
+    EXPECT_EQ(s.row(10), cut(" Sysop : " + opts.sysop));
+    EXPECT_EQ(s.row(12), cut(" Filename         : A_TABLE_WITH_A_LONG_NAME.DBF"));
+    EXPECT_EQ(s.row(13), " Number of Records: 12");
+    EXPECT_EQ(s.row(16), " Last Update      : 96/03/15 (Y/M/D)");
+    EXPECT_EQ(s.row(17), " Current Date     : " + today_shown());
+    EXPECT_EQ(s.row(19), "  press a key");
+    // The last column stays blank on every row.
+    for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, c.columns - 1).text, " ") << r;
+  }
 }
 
 TEST(Startup, LastUpdateShowsTheCenturyAfter1999) {
@@ -154,6 +225,39 @@ TEST(Startup, RefusalsShowTheMessageAndTellTheSysop) {
     Screen s = render_screen(r.output);
     EXPECT_EQ(s.row(0).substr(0, std::min(c.message.size(), s.row(0).size())),
               c.message.substr(0, std::min(c.message.size(), size_t(80))));
+  }
+}
+
+// On a screen narrower than 80 columns the reason stands on the first row and the
+// name on the next, cut one short of the width: nothing of either wraps.
+TEST(Startup, RefusalsFitTheScreensWidth) {
+  TempDir dir;
+  const std::string long_part(44, 'n');  // the names still fit the table's
+  std::string not_dbase = dir.file("BAD" + long_part + ".DBF");
+  ASSERT_TRUE(write_file(not_dbase, "\x03" + std::string(63, 'x')));
+  std::string unknown = dir.file("OTHER" + long_part + ".DBF");
+  ASSERT_TRUE(write_file(unknown, "\x42" + std::string(63, 'x')));
+  struct Case {
+    std::string path;
+    std::string reason;
+    std::string name;  // longer than any screen here: the second row shows its start
+  } cases[] = {
+      {dir.file("MISSING" + long_part), "Error: Can not open file", dir.file("MISSING" + long_part + ".DBF")},
+      {not_dbase, "Error: Not a dBASE III file:", not_dbase},
+      {unknown, "Error: Not a table this door opens:", unknown},
+  };
+  for (int columns : {40, 60, 79}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.reason + " at " + std::to_string(columns));
+      SessionOptions opts;
+      opts.columns = columns;
+      SessionResult r = run_session({c.path}, " ", opts);
+      EXPECT_EQ(r.status, 1);
+      Screen s = render_screen(r.output, 24, columns);
+      EXPECT_EQ(s.row(0), c.reason) << s.text();
+      EXPECT_EQ(s.row(1), c.name.substr(0, size_t(columns) - 1)) << s.text();
+      EXPECT_EQ(s.row(2), "  press a key");
+    }
   }
 }
 
