@@ -9,6 +9,9 @@
 //
 // Every More? on the way is answered with Enter. Prints one line:
 //   seconds=S bytes=B prompts=P maxrss_kb=K
+// maxrss_kb is the door's own peak resident size, read from the kernel's high-water
+// mark of its image while it still runs (wait4's figure would also count the copy of
+// this driver that the child was before it started the door).
 // cancel starts the Find, types a key AFTER_MS later and reports in seconds the time
 // from that key to "Stopped! " (stop_seconds=S, or found=1 when the scan ended first).
 // floor reads the whole table with read() into a 1 MB buffer, as fast as the file
@@ -17,7 +20,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,6 +61,20 @@ bool start(Door *door, const char *rowlex, const char *table, const char *log_pa
     _exit(127);
   }
   return true;
+}
+
+// The peak resident size of a running process's image in KB (VmHWM), or -1.
+long high_water_kb(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+  FILE *f = fopen(path, "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, f) != nullptr)
+    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  fclose(f);
+  return kb;
 }
 
 void send(Door *door, const std::string &keys) {
@@ -265,20 +281,20 @@ int main(int argc, char **argv) {
   if (!wait_for(&door, "Record ")) fail(&door, "no record view after the end");
   send(&door, "X");
   if (!wait_for(&door, "press a key..")) fail(&door, "no leaving");
+  const long peak_kb = high_water_kb(door.pid);
+  if (peak_kb <= 0) fail(&door, "no peak memory of the door");
   send(&door, " ");
 
   int status = 0;
-  struct rusage usage = {};
   auto deadline = Clock::now() + std::chrono::seconds(10);
   for (;;) {
-    pid_t done = wait4(door.pid, &status, WNOHANG, &usage);
+    pid_t done = waitpid(door.pid, &status, WNOHANG);
     if (done == door.pid) break;
     if (Clock::now() > deadline) fail(&door, "the door does not end");
     read_some(&door, 50);
   }
   close(door.master);
   unlink(log_path);
-  printf("seconds=%.4f bytes=%lld prompts=%d maxrss_kb=%ld\n", seconds, bytes, prompts,
-         usage.ru_maxrss);
+  printf("seconds=%.4f bytes=%lld prompts=%d maxrss_kb=%ld\n", seconds, bytes, prompts, peak_kb);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
