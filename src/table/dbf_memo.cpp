@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "table/dbf_name.h"
@@ -30,13 +31,15 @@ size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offse
 // fresh; refills them from offset otherwise. A range larger than half of them is
 // read as it is.
 size_t read_ahead(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
-  if (size > sizeof memo->ahead / 2) return read_fully(memo, buffer, size, offset, failed);
+  if (size > DBF_MEMO_READ_AHEAD / 2) return read_fully(memo, buffer, size, offset, failed);
+  if (memo->ahead == nullptr) memo->ahead = static_cast<uint8_t *>(malloc(DBF_MEMO_READ_AHEAD));
+  if (memo->ahead == nullptr) return read_fully(memo, buffer, size, offset, failed);
   const uint64_t now = io_of(memo)->clock_ms();
   const bool hit = memo->ahead_size > 0 && now - memo->ahead_at < DBF_CACHE_LIFETIME_MS &&
                    offset >= memo->ahead_offset && offset + size <= memo->ahead_offset + memo->ahead_size;
   if (!hit) {
     memo->ahead_size = 0;
-    const size_t got = read_fully(memo, memo->ahead, sizeof memo->ahead, offset, failed);
+    const size_t got = read_fully(memo, memo->ahead, DBF_MEMO_READ_AHEAD, offset, failed);
     if (*failed) return 0;
     memo->ahead_offset = offset;
     memo->ahead_size = got;
@@ -224,6 +227,7 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kin
   memo->known_block_size = 0;
   memo->known_first_block = 0;
   memo->known_size = 0;
+  memo->ahead = nullptr;
   memo->ahead_size = 0;
   memo->kind = dbf_memo_kind(kind);
   memo->binary_pointers = kind.binary_memo_blocks;
@@ -249,6 +253,9 @@ int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table) {
 void dbf_memo_close(DbfMemo *memo) {
   if (memo->fd >= 0) close(memo->fd);
   memo->fd = -1;
+  free(memo->ahead);
+  memo->ahead = nullptr;
+  memo->ahead_size = 0;
 }
 
 int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length,

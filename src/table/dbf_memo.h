@@ -86,7 +86,10 @@ struct DbfMemo {
   // Bytes read ahead, so that the memos of a scan, which follow each other in the
   // file, come from few reads; kept no longer than the table's read-ahead keeps its
   // records (another program may rewrite a memo in place), dropped at every write.
-  mutable uint8_t ahead[DBF_MEMO_READ_AHEAD];
+  // DBF_MEMO_READ_AHEAD bytes, taken at the first read and given back at close, so
+  // that a memo file that is never read costs no memory (nullptr: none taken, or
+  // none to be had, and every read goes to the file).
+  mutable uint8_t *ahead;
   mutable uint64_t ahead_offset;
   mutable size_t ahead_size;  // 0: nothing held
   mutable uint64_t ahead_at;  // when it was read (the io's clock)
@@ -116,7 +119,7 @@ int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t si
 // for reading and writing, doing its I/O through io (nullptr: the system's). DBF_OK;
 // DBF_MEMO_MISSING (memo->name says which file); DBF_CANNOT_OPEN with open_errno (0:
 // not a regular file). The memo is closed (fd -1) on every result but DBF_OK. Called
-// for a table that has memo fields.
+// for a table that has memo fields, on a memo closed or never opened.
 int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kind, bool read_only,
                   const DbfIo *io);
 // The same for an open table: its name, kind, read_only and I/O services.
