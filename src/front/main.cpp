@@ -41,8 +41,11 @@ int terminal_columns() {
   return 0;
 }
 
-// The locale's character set decides only the default; the door itself runs
-// in the "C" locale, where every byte is one character.
+// The locale's character set is the default only for a door without a table to
+// show, which asks the terminal nothing (with a table, a terminal that does not
+// answer gets CP437): it is looked up only then, since loading the locale's data
+// costs the door memory it has no other use for. The door itself runs in the "C"
+// locale, where every byte is one character.
 bool locale_is_utf8() {
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "")) {
@@ -105,7 +108,7 @@ void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  HostEnvironment env = {getenv("USER"), terminal_rows(), locale_is_utf8(), codepage_known};
+  HostEnvironment env = {getenv("USER"), terminal_rows(), false, codepage_known};
   static HostOptions options;
   char error[256];
   switch (host_options_parse(argc, argv, &env, &options, error, sizeof error)) {
@@ -177,6 +180,7 @@ int main(int argc, char **argv) {
   // Without a table path the door only prints its usage line: the terminal is
   // asked nothing, so that a pipe or a log gets that line alone.
   bool have_table = options.first_word < argc;
+  if (!have_table && options.charset_auto && locale_is_utf8()) options.charset = HOST_CHARSET_UTF8;
   HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u, 0};
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
