@@ -12,7 +12,7 @@ constexpr int FIND_TEXT_SIZE = 78;     // the search text: at most 77 characters
 constexpr int FIND_ANSWER_SIZE = 254;  // a field-number answer
 constexpr int FIND_SHOWN_SLOTS = 5;
 // The scan reads this many bytes of whole records at a time.
-constexpr size_t FIND_BLOCK_SIZE = 256 * 1024;
+constexpr size_t FIND_BLOCK_SIZE = 128 * 1024;
 
 enum FindMode { FIND_FIELDS_ONLY, FIND_WHOLE_RECORDS, FIND_SELECTED_FIELDS };
 
