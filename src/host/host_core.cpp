@@ -50,7 +50,6 @@ struct Core {
   // Output calls and polls come by the million in a scan; the clock (about as
   // dear as the rest of such a call) is read at every few of them.
   uint32_t output_calls;
-  uint32_t poll_calls;
   // The caller's time and idle limits (the real host only).
   bool limits_on;
   HostLimits limits;
@@ -62,10 +61,10 @@ struct Core {
   bool log_stalled;        // the last line found the log taking nothing
 };
 
-// Read the clock at every OUTPUT_CLOCK_EVERY-th output call, every
-// POLL_CLOCK_EVERY-th poll (powers of two).
+// Read the clock at every OUTPUT_CLOCK_EVERY-th output call (a power of two). A poll
+// reads it every time: its caller, a scan, polls no more than about once a
+// millisecond, and a key must stop it within a few.
 const uint32_t OUTPUT_CLOCK_EVERY = 16;
-const uint32_t POLL_CLOCK_EVERY = 8;
 
 Core core;
 
@@ -196,7 +195,7 @@ bool next_key(bool settle, HostKey *key) {
 
 uint64_t host_core_now_ms() {
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
@@ -227,7 +226,6 @@ void host_core_start(HostConnection *connection, const HostSettings *settings) {
   core.last_poll_ms = 0;
   core.script_clock = 0;
   core.output_calls = 0;
-  core.poll_calls = 0;
   core.limits_on = false;
   core.last_byte_ms = 0;
 }
@@ -327,13 +325,12 @@ HostKey host_core_wait_key() {
 bool host_core_poll_key(HostKey *key) {
   check_signals();
   if (core.gone) end_as_gone();
-  bool look_at_clock = (++core.poll_calls & (POLL_CLOCK_EVERY - 1)) == 0;
-  uint64_t now = look_at_clock ? host_core_now_ms() : 0;
+  uint64_t now = host_core_now_ms();
   // The door is busy, not the caller idle; but the caller's time runs on.
-  if (look_at_clock && core.limits_on && host_limits_time_up(&core.limits, now)) {
+  if (core.limits_on && host_limits_time_up(&core.limits, now)) {
     end_by_limit(HOST_LIMIT_TIME_UP);
   }
-  if (look_at_clock && core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) {
+  if (core.pending && now - core.pending_since >= HOST_PEEK_FLUSH_MS) {
     host_core_flush();
     if (core.gone) end_as_gone();
   }
@@ -348,7 +345,7 @@ bool host_core_poll_key(HostKey *key) {
   if (core.keys.count > 0 && next_key(false, key)) return true;
   if (core.input_ended) host_core_hang_up(HANG_UP);
   // Looking at the input costs a system call: not more often than every few ms.
-  if (!look_at_clock || now - core.last_poll_ms < HOST_POLL_INTERVAL_MS) return false;
+  if (now - core.last_poll_ms < HOST_POLL_INTERVAL_MS) return false;
   core.last_poll_ms = now;
   receive_keys(0);
   if (core.keys.count > 0 && next_key(false, key)) return true;

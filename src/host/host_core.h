@@ -43,8 +43,9 @@ struct HostConnection {
   size_t script_position;
 };
 
-// Poll the input at most this often from host_peek_key.
-enum { HOST_POLL_INTERVAL_MS = 4, HOST_FLUSH_INTERVAL_MS = 50, HOST_PEEK_FLUSH_MS = 80 };
+// Poll the input at most this often from host_peek_key: a key typed during a
+// long command (a scan) stops it within a few milliseconds.
+enum { HOST_POLL_INTERVAL_MS = 1, HOST_FLUSH_INTERVAL_MS = 50, HOST_PEEK_FLUSH_MS = 80 };
 
 // A caller whose terminal or client takes no byte of output for this long is gone.
 // A send that waits looks at the signals and the time limit at least every slice.
@@ -100,7 +101,8 @@ HostKeys *host_core_keys();
 // Reads what the connection has, waiting at most timeout_ms, into the key
 // decoder; returns the count of bytes read, -1 at the end of input.
 int host_core_receive(int timeout_ms);
-// A cheap monotonic clock in milliseconds.
+// A monotonic clock in milliseconds, true to the millisecond (a coarse clock moves
+// only at every tick of the kernel, several ms apart).
 uint64_t host_core_now_ms();
 // SIGHUP, SIGTERM and SIGINT end the session in order at the next key wait or
 // poll, and break a write the caller does not take (SIGALRM is used for that
