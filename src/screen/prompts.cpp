@@ -1,10 +1,12 @@
 // The paging and interruption prompts, and the scan's spinner.
 #include "screen/prompts.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/screen_width.h"
 
 namespace {
 const char SPINNER[] = "|/-\\";
@@ -85,12 +87,20 @@ void stopped_line(uint16_t columns) {
   clear_line(columns);
 }
 
-void search_header(const char *text, const char *field_name) {
+void search_header(const char *text, const char *field_name, uint16_t columns) {
   clear_screen();
   set_colour(7, 1);
   host_printf("Searching ");
   set_colour(12, 0);
-  host_printf("%s", text);
+  if (screen_narrow(columns)) {
+    // The header keeps to its row: the text is cut to the room the field's name
+    // leaves it.
+    const int field_part = field_name[0] != '\0' ? int(strlen(" in field ") + strlen(field_name)) : 0;
+    const int room = screen_room(columns) - int(strlen("Searching ")) - field_part;
+    print_data_cut(text, room, false);
+  } else {
+    host_printf("%s", text);
+  }
   if (field_name[0] != '\0') {
     set_colour(7, 1);
     host_printf(" in field %s\r\n", field_name);

@@ -33,4 +33,6 @@ void stopped_notice();
 // The notice on a line of its own, the line blanked before and after it for a
 // screen of the given width (clear_line).
 void stopped_line(uint16_t columns);
-void search_header(const char *text, const char *field_name);
+// Clears the screen and heads a page of Find's results; on a narrow screen the text
+// is cut so that the line keeps to its row.
+void search_header(const char *text, const char *field_name, uint16_t columns);

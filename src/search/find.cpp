@@ -11,6 +11,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/screen_width.h"
 #include "screen/value_display.h"
 #include "search/find.h"
 #include "search/search.h"
@@ -19,20 +20,37 @@ namespace {
 
 enum PickerResult { PICKER_DONE, PICKER_STOPPED };
 
-// The numbered list of the field names, five to a line, with its own paging.
-// Five names to a line: a page holds 100 names more than five times the screen's
-// extra, and asks only while more than one is still to come.
+// The columns of one entry of the field picker: its number, its name and a blank.
+constexpr int PICKER_ENTRY_WIDTH = 16;
+
+// The picker's entries to a line: five on a screen of 80 columns, whose own wrap
+// ends each line; on a narrow one as many as fit before the last column, at least
+// one, each line ended by the picker.
+int picker_per_line(uint16_t columns) {
+  if (!screen_narrow(columns)) return 5;
+  const int fit = screen_room(columns) / PICKER_ENTRY_WIDTH;
+  return fit < 1 ? 1 : fit;
+}
+
+// The numbered list of the field names, with its own paging: a page holds 20 lines
+// more than the screen's extra (100 names on a screen of 80 columns and 24 lines),
+// and asks only while more than one is still to come.
 PickerResult field_picker(const Session &s, find_state *state) {
   const DbfTable *table = &s.table;
   const int count = table->field_count;
+  const bool narrow = screen_narrow(s.screen_columns);
+  const int per_line = picker_per_line(s.screen_columns);
   Pager pager = {state->page_lines};
   for (int i = 1; i <= count; ++i) {
     pager_count(&pager);
+    // The line ends before the entry that begins the next, so that the last line
+    // is left open as the terminal's wrap leaves it.
+    if (narrow && pager.lines > 1 && (pager.lines - 1) % per_line == 0) host_printf("\r\n");
     set_colour(10, 0);
     host_printf("%3d ", i);
     set_colour(2, 0);
     host_printf("%-11s ", table->fields[i - 1].name);
-    if (pager_full(&pager, 5 * s.screen_extra + 99) && count > pager.lines + 1) {
+    if (pager_full(&pager, per_line * (s.screen_extra + 20) - 1) && count > pager.lines + 1) {
       PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
       state->last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {
@@ -54,10 +72,14 @@ void ask_search_field(const Session &s, find_state *state) {
   const DbfTable *table = &s.table;
   char answer[FIND_ANSWER_SIZE];
   set_colour(3, 0);
-  host_printf("\r\n\nEnter Fieldnumber to search in (Empty = All fields): ");
+  // A narrow screen gets the question on two lines, the answer after the second.
+  if (screen_narrow(s.screen_columns))
+    host_printf("\r\n\nEnter Fieldnumber to search in\r\n(Empty = All fields): ");
+  else
+    host_printf("\r\n\nEnter Fieldnumber to search in (Empty = All fields): ");
   host_printf(" \b");
   set_colour(14, 0);
-  host_input(answer, FIND_ANSWER_SIZE);
+  host_input(answer, input_capacity(s.screen_columns, int(strlen("(Empty = All fields): ")), FIND_ANSWER_SIZE));
   int64_t number = answer_number(answer);
   if (answer[0] != '\0' && number >= 1 && number <= table->field_count) {
     state->first_field = state->last_field = static_cast<int16_t>(number);
@@ -70,7 +92,7 @@ void ask_search_field(const Session &s, find_state *state) {
   }
 }
 
-void show_mode_menu() {
+void show_mode_menu(uint16_t columns) {
   set_colour(10, 0);
   host_printf("\r\n\n  R");
   set_colour(2, 0);
@@ -82,10 +104,10 @@ void show_mode_menu() {
   set_colour(10, 0);
   host_printf("\r\n  ENTER");
   set_colour(2, 0);
-  host_printf(" = list Fields containing searchstring only");
+  print_text(fitted_text(" = list Fields containing searchstring only", " = list matching Fields only", columns));
   host_printf("\r\n\n");
   set_colour(3, 0);
-  host_printf("(While searching, PRESS a KEY to cancel!)");
+  print_text(fitted_text("(While searching, PRESS a KEY to cancel!)", "(While searching, a KEY cancels!)", columns));
 }
 
 // The fields to show for each record with a hit, up to five.
@@ -93,7 +115,8 @@ PickerResult ask_shown_fields(const Session &s, find_state *state) {
   const DbfTable *table = &s.table;
   clear_screen();
   set_colour(3, 0);
-  host_printf("\r Enter fieldnumber(s) to display (max 5, Empty=All)\r\n\n");
+  print_text(fitted_text("\r Enter fieldnumber(s) to display (max 5, Empty=All)\r\n\n",
+                         "\r Enter fieldnumber(s) to display\r\n (max 5, Empty=All)\r\n\n", s.screen_columns));
   if (field_picker(s, state) == PICKER_STOPPED) return PICKER_STOPPED;
   state->page_lines = 0;
   state->find_mode = FIND_SELECTED_FIELDS;
@@ -103,7 +126,7 @@ PickerResult ask_shown_fields(const Session &s, find_state *state) {
     set_colour(7, 0);
     host_printf(" (%d) fieldnr:  \b", k);
     set_colour(14, 0);
-    host_input(answer, FIND_ANSWER_SIZE);
+    host_input(answer, input_capacity(s.screen_columns, int(strlen(" (1) fieldnr: ")), FIND_ANSWER_SIZE));
     int64_t number = answer_number(answer);
     if (answer[0] == '\0' || number == 0 || number > table->field_count) break;
     // A negative number is kept but names no field.
@@ -147,7 +170,7 @@ bool show_hits(Session &s, find_state *state, const FindScan *scan,
   for (int k = 0; k < found; ++k) {
     char value[FIELD_TEXT_SIZE];
     if (field_display_value(table, matches[k], value) == 'M')
-      memo_hit_line(s, matches[k], scan->text, value, 62);
+      memo_hit_line(s, matches[k], scan->text, value, size_t(hit_memo_width(s, number)));
     HitOutcome outcome = report_hit(s, state, number, matches[k], value);
     if (outcome == HIT_NEXT_RECORD) break;
     if (outcome == HIT_TO_VIEW || outcome == HIT_TO_GOTO) {
@@ -162,7 +185,7 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
   DbfTable *table = &s.table;
   set_colour(0, 0);
   clear_screen();
-  search_header(state->search_text, state->search_field_name);
+  search_header(state->search_text, state->search_field_name, s.screen_columns);
   Spinner spinner;
   spinner_start(&spinner);
   const uint32_t count = table->header.record_count;
@@ -209,27 +232,75 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
   return SCAN_FINISHED;
 }
 
-void show_summary(find_state *state) {
-  if (state->fields_found == 0) {
-    set_colour(0, 0);
-    host_printf("\b ");
-    set_colour(4, 0);
-    host_printf("\r\nSearch-pattern ");
+// The summary on a narrow screen: its words in groups that each stay whole on a
+// line, a group that would reach the last column going to the next line, and the
+// search text cut to a line's room.
+struct SummaryFlow {
+  int column;
+  int room;
+};
+
+// Before a group of width columns: a blank after the group before it, or the line's
+// end where the group would not fit after it.
+void flow_group(SummaryFlow *flow, int width) {
+  if (flow->column > 0) {
+    if (flow->column + 1 + width > flow->room) {
+      host_printf("\r\n");
+      flow->column = 0;
+    } else {
+      host_printf(" ");
+      flow->column += 1;
+    }
+  }
+  flow->column += width;
+}
+
+int decimal_width(int64_t number) {
+  char digits[24];
+  return snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
+}
+
+// The search text as a group of its own, in single quotes where quoted, cut to what
+// a line holds beside them.
+void flow_text(SummaryFlow *flow, const char *text, bool utf8, bool quoted) {
+  const int room = flow->room - (quoted ? 2 : 0);
+  const int columns = int(data_columns(text, utf8));
+  flow_group(flow, (columns < room ? columns : room) + (quoted ? 2 : 0));
+  if (quoted) host_printf("'");
+  print_data_cut(text, room, false);
+  if (quoted) host_printf("'");
+}
+
+// "Found ... record(s) containing: 'text'" laid out for a narrow screen.
+void show_narrow_found(const find_state *state, uint16_t columns, bool utf8) {
+  SummaryFlow flow = {0, screen_room(columns)};
+  if (state->find_mode == FIND_FIELDS_ONLY) {
+    flow_group(&flow, 6 + decimal_width(state->fields_found) + 9);
+    host_printf("Found ");
     set_colour(12, 0);
-    host_printf("%s", state->search_text);
+    host_printf("%lld", static_cast<long long>(state->fields_found));
     set_colour(4, 0);
-    host_printf(" NOT found!\r\n\n");
-    snprintf(state->count_text, sizeof state->count_text, "(0)");
-    return;
+    host_printf(" field(s)");
+    flow_group(&flow, 3 + decimal_width(state->records_found) + 10);
+    host_printf("in ");
+  } else {
+    flow_group(&flow, 6 + decimal_width(state->records_found) + 10);
+    host_printf("Found ");
   }
-  const bool lines = state->find_mode == FIND_FIELDS_ONLY;
-  if (lines && state->page_lines == 0) {
-    set_colour(7, 0);
-    clear_screen();
-  }
-  host_printf("\b ");
+  set_colour(12, 0);
+  host_printf("%lld", static_cast<long long>(state->records_found));
   set_colour(4, 0);
-  host_printf(lines ? "\r\n" : "\r");
+  host_printf(" record(s)");
+  flow_group(&flow, 11);
+  host_printf("containing:");
+  set_colour(12, 0);
+  flow_text(&flow, state->search_text, utf8, true);
+  host_printf("\r\n\n");
+}
+
+// "Found ... record(s) containing: 'text'" as laid out for 80 columns.
+void show_wide_found(const find_state *state) {
+  const bool lines = state->find_mode == FIND_FIELDS_ONLY;
   host_printf("Found ");
   if (lines) {
     set_colour(12, 0);
@@ -243,6 +314,48 @@ void show_summary(find_state *state) {
   host_printf("record(s) containing: ");
   set_colour(12, 0);
   host_printf("'%s'\r\n\n", state->search_text);
+}
+
+void show_summary(const Session &s, find_state *state) {
+  const bool narrow = screen_narrow(s.screen_columns);
+  const bool utf8 = s.codepage.codepage.utf8;
+  if (state->fields_found == 0) {
+    set_colour(0, 0);
+    host_printf("\b ");
+    set_colour(4, 0);
+    if (narrow) {
+      host_printf("\r\n");
+      SummaryFlow flow = {0, screen_room(s.screen_columns)};
+      flow_group(&flow, 14);
+      host_printf("Search-pattern");
+      set_colour(12, 0);
+      flow_text(&flow, state->search_text, utf8, false);
+      set_colour(4, 0);
+      flow_group(&flow, 10);
+      host_printf("NOT found!\r\n\n");
+    } else {
+      host_printf("\r\nSearch-pattern ");
+      set_colour(12, 0);
+      host_printf("%s", state->search_text);
+      set_colour(4, 0);
+      host_printf(" NOT found!\r\n\n");
+    }
+    snprintf(state->count_text, sizeof state->count_text, "(0)");
+    return;
+  }
+  const bool lines = state->find_mode == FIND_FIELDS_ONLY;
+  if (lines && state->page_lines == 0) {
+    set_colour(7, 0);
+    clear_screen();
+  }
+  host_printf("\b ");
+  set_colour(4, 0);
+  host_printf(lines ? "\r\n" : "\r");
+  if (narrow) {
+    show_narrow_found(state, s.screen_columns, utf8);
+  } else {
+    show_wide_found(state);
+  }
   snprintf(state->count_text, sizeof state->count_text, "(%lld)",
            static_cast<long long>(state->records_found));
 }
@@ -272,10 +385,14 @@ CommandEnd find_command(Session &s) {
 
   clear_screen();
   set_colour(3, 0);
-  host_printf("Enter Searchstring (case-sensitive): ");
+  // A narrow screen gets the text on a line of its own, under the question.
+  if (screen_narrow(s.screen_columns))
+    host_printf("Enter Searchstring (case-sensitive):\r\n");
+  else
+    host_printf("Enter Searchstring (case-sensitive): ");
   set_colour(14, 0);
   host_printf(" \b");
-  host_input(state.search_text, FIND_TEXT_SIZE);
+  host_input(state.search_text, input_capacity(s.screen_columns, 0, FIND_TEXT_SIZE));
   set_colour(7, 0);
   if (state.search_text[0] == '\0') return show_current_record(s);
   host_printf("\r\n\n");
@@ -284,7 +401,7 @@ CommandEnd find_command(Session &s) {
   state.page_lines = 0;
   ask_search_field(s, &state);
 
-  show_mode_menu();
+  show_mode_menu(s.screen_columns);
   state.last_key = key_code(get_key_from("RrFf\r"));
   if (state.last_key == 'R' || state.last_key == 'r') state.find_mode = FIND_WHOLE_RECORDS;
   if (state.last_key == 'F' || state.last_key == 'f') {
@@ -302,7 +419,7 @@ CommandEnd find_command(Session &s) {
     return find_end(state, end == SCAN_TO_VIEW ? show_current_record(s) : goto_prompt(s));
   }
 
-  show_summary(&state);
+  show_summary(s, &state);
   log_search(s, state);
   s.current_record = 1;
   clear_line(s.screen_columns);

@@ -1,6 +1,7 @@
 // How Find shows a hit: one line per matching field in a running list, or a screen
 // of its own for each record with a hit, each with its own paging.
 #include <cinttypes>
+#include <cstdio>
 
 #include "screen/host_services.h"
 #include "screen/memo_view.h"
@@ -8,6 +9,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/screen_width.h"
 #include "screen/value_display.h"
 #include "search/find.h"
 
@@ -22,9 +24,29 @@ bool is_shown(const find_state *state, int number) {
   return false;
 }
 
+void page_head(const Session &s, const find_state *state) {
+  search_header(state->search_text, state->search_field_name, s.screen_columns);
+}
+
 void record_screen_head(const Session &s, const find_state *state, uint32_t record_number) {
-  search_header(state->search_text, state->search_field_name);
+  page_head(s, state);
   show_record_header(record_number, session_record_count(s), HEADER_SEARCH, s.rights);
+}
+
+// The value's columns on a hit line: 58 on a screen of 80, so that the line is 78;
+// on a narrow one what the line leaves after the record number and the field's name,
+// before its last two columns (the spinner's and the free one).
+int hit_value_width(const Session &s, uint32_t record_number) {
+  if (!screen_narrow(s.screen_columns)) return 58;
+  char number[16];
+  const int digits = snprintf(number, sizeof number, "%" PRIu32, record_number);
+  return screen_room(s.screen_columns) - 1 - ((digits > 6 ? digits : 6) + 13);
+}
+
+// The value's columns on a record screen: 62, or on a narrow screen what the line
+// leaves after the number and the name, before its last column.
+int record_value_width(const Session &s) {
+  return screen_narrow(s.screen_columns) ? screen_room(s.screen_columns) - 17 : 62;
 }
 
 // One line per matching field: a page holds 18 lines more than the screen's extra,
@@ -43,7 +65,9 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
     // The hit opens a new page: its record number is shown again.
     host_printf("\r\n%-6" PRIu32, record_number);
   }
-  host_printf("%-11s: %-58.58s ", field_name(s, field_number), value);
+  host_printf("%-11s: ", field_name(s, field_number));
+  print_data_cut(value, hit_value_width(s, record_number), true);
+  host_printf(" ");
   Pager pager = {state->page_lines};
   pager_count(&pager);
   state->page_lines = pager.lines;
@@ -63,7 +87,7 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
     case PAGE_GO_ON:
       break;
   }
-  search_header(state->search_text, state->search_field_name);
+  page_head(s, state);
   return HIT_GO_ON;
 }
 
@@ -78,17 +102,19 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
   state->hits_in_record += 1;
   state->records_found += 1;
 
+  const int value_width = record_value_width(s);
   Pager pager = {state->page_lines};
   for (int i = 1; i <= table->field_count; ++i) {
     const int16_t number = static_cast<int16_t>(i);
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    if (field_display_value(table, number, value) == 'M') memo_line_value(s, number, value, 62);
+    if (field_display_value(table, number, value) == 'M') memo_line_value(s, number, value, size_t(value_width));
     if (whole || is_shown(state, i)) {
       set_colour(2, 0);
       host_printf("%-3d %-11s: ", i, field_name(s, number));
       set_colour(7, 0);
-      host_printf("%-62.62s\r\n", value);
+      print_data_cut(value, value_width, true);
+      host_printf("\r\n");
     }
     if (whole && table->field_count > pager.lines + 1 && pager_full(&pager, s.screen_extra + 15)) {
       PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
@@ -123,6 +149,10 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
 }
 
 }  // namespace
+
+int hit_memo_width(const Session &s, uint32_t record_number) {
+  return screen_narrow(s.screen_columns) ? hit_value_width(s, record_number) : 62;
+}
 
 HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
                       int16_t field_number, const char *value) {

@@ -1,5 +1,6 @@
 // Find as the caller sees it: the dialogue, the three ways of showing hits with their
 // paging, the cancel key, the summary, the log line and where the command leaves.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -581,6 +582,283 @@ TEST(FindTable, AnEmptyTableFindsNothing) {
   Seen seen = run_keys(path, find_lines("x"), 24, {"F"});
   EXPECT_GE(seen.screen.find_row("Search-pattern x NOT found!"), 0);
   EXPECT_NE(seen.result.log.find("ROWLEX ? Searched 'x' (0)    \n"), std::string::npos);
+}
+
+// --- Screens narrower than 80 columns ------------------------------------------------
+
+// No row of the screen reaches its last column: nothing was written there, and no
+// line wrapped into the next row.
+void expect_last_column_free(const Screen &s) {
+  for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(s.cols)) << "row " << r << "\n" << s.text();
+}
+
+// The field picker's line of entries first..last of a table of fields F1..Fn.
+std::string picker_line(int first, int last) {
+  std::string line;
+  for (int i = first; i <= last; ++i) {
+    char entry[32];
+    snprintf(entry, sizeof entry, "%3d %-11s ", i, ("F" + std::to_string(i)).c_str());
+    line += entry;
+  }
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(FindNarrow, TheDialogueIsLaidOutForTheWidth) {
+  TempDir dir;
+  std::string path = make_wide_table(dir, 7, {{1}});
+  const std::string full_enter = "  ENTER = list Fields containing searchstring only";
+  const std::string full_cancel = "(While searching, PRESS a KEY to cancel!)";
+  struct Case {
+    int columns;
+    std::vector<std::string> rows;  // from row 0
+  };
+  const Case cases[] = {
+      {40,
+       {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 2), picker_line(3, 4), picker_line(5, 6),
+        picker_line(7, 7), "", "Enter Fieldnumber to search in", "(Empty = All fields):", "",
+        "  R     = list Records (all fields)", "  F     = List selected Fields", "  ENTER = list matching Fields only", "",
+        "(While searching, a KEY cancels!)"}},
+      {60,
+       {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 3), picker_line(4, 6), picker_line(7, 7), "",
+        "Enter Fieldnumber to search in", "(Empty = All fields):", "", "  R     = list Records (all fields)",
+        "  F     = List selected Fields", full_enter, "", full_cancel}},
+      {80,
+       {"Enter Searchstring (case-sensitive): x", "", picker_line(1, 5), picker_line(6, 7), "",
+        "Enter Fieldnumber to search in (Empty = All fields):", "", "  R     = list Records (all fields)",
+        "  F     = List selected Fields", full_enter, "", full_cancel}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Seen seen = run_keys(path, "Fx\r\r", 24, {}, c.columns);
+    for (size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(seen.screen.row(int(r)), c.rows[r]) << r;
+    EXPECT_EQ(seen.screen.row(int(c.rows.size())), "");
+    expect_last_column_free(seen.screen);
+
+    // The fields to show: their heading, the picker, and the questions.
+    Seen shown = run_keys(path, "Fx\r\rF1\r", 24, {}, c.columns);
+    const Screen &t = shown.screen;
+    // Shortened only where the line would not fit.
+    if (c.columns == 40) {
+      EXPECT_EQ(t.row(0), " Enter fieldnumber(s) to display");
+      EXPECT_EQ(t.row(1), " (max 5, Empty=All)");
+      EXPECT_EQ(t.row(3), picker_line(1, 2));
+    } else {
+      EXPECT_EQ(t.row(0), " Enter fieldnumber(s) to display (max 5, Empty=All)");
+      EXPECT_EQ(t.row(2), c.columns == 60 ? picker_line(1, 3) : picker_line(1, 5));
+    }
+    EXPECT_GE(t.find_row(" (1) fieldnr: 1"), 0) << t.text();
+    EXPECT_GE(t.find_row("(2) fieldnr:"), 0) << t.text();
+    expect_last_column_free(t);
+  }
+}
+
+// An answer typed on a narrow screen stops one short of the last column, never
+// wrapping: the search text, the field number and the fields to show.
+TEST(FindNarrow, TypedAnswersStopBeforeTheLastColumn) {
+  TempDir dir;
+  const std::string long_text(60, 'x');
+  std::string path = make_wide_table(dir, 3, {{1}});
+  struct Case {
+    int columns;
+    size_t text;    // the characters of the search text taken
+    size_t number;  // of the field-number answer
+    size_t shown;   // of a fields-to-show answer
+  };
+  const Case cases[] = {{40, 39, 17, 25}, {60, 59, 37, 45}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Seen text = run_keys(path, "F" + long_text, 24, {}, c.columns);
+    EXPECT_EQ(text.screen.row(1), std::string(c.text, 'x'));
+    expect_last_column_free(text.screen);
+
+    Seen number = run_keys(path, "Fx\r" + std::string(60, '0'), 24, {}, c.columns);
+    const int row = number.screen.find_row("(Empty = All fields):");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(number.screen.row(row), "(Empty = All fields): " + std::string(c.number, '0'));
+    expect_last_column_free(number.screen);
+
+    Seen shown = run_keys(path, "Fx\r\rF" + std::string(60, '0'), 24, {}, c.columns);
+    EXPECT_GE(shown.screen.find_row(" (1) fieldnr: " + std::string(c.shown, '0')), 0) << shown.screen.text();
+    expect_last_column_free(shown.screen);
+  }
+}
+
+TEST(FindNarrow, ThePickerPagesByTheEntriesALineHolds) {
+  // Two entries to a line at 40 columns: 40 to a page of 24 lines, 30 of 19.
+  TempDir dir;
+  std::string path = make_many_fields(dir, 45);
+  struct Case {
+    int lines;
+    int last;  // the page's last entry
+  };
+  for (const Case c : {Case{24, 40}, Case{19, 30}}) {
+    SCOPED_TRACE(c.lines);
+    Seen first = run_keys(path, WIDE + "Fx\r", c.lines, {}, 40);
+    const Screen &s = first.screen;
+    EXPECT_EQ(s.row(3), picker_line(1, 2));
+    EXPECT_EQ(s.row(c.lines - 2), picker_line(c.last - 1, c.last)) << s.text();
+    EXPECT_EQ(s.row(c.lines - 1), "Press ANY key to scroll S=Stop");
+    expect_last_column_free(s);
+  }
+  Seen second = run_keys(path, WIDE + "Fx\r ", 24, {}, 40);
+  EXPECT_EQ(second.screen.row(1), picker_line(41, 42));
+  EXPECT_EQ(second.screen.row(3), picker_line(45, 45));
+  EXPECT_EQ(second.screen.row(5), "Enter Fieldnumber to search in");
+}
+
+// A table whose first field holds 70 characters, for the cut of values.
+std::string make_long_value_table(const TempDir &dir, int extra_fields) {
+  TableSpec spec;
+  spec.fields = {{"LONGTEXT", 'C', 70}};
+  for (int i = 2; i <= extra_fields + 1; ++i) spec.fields.push_back({"F" + std::to_string(i), 'C', 10});
+  std::vector<std::string> values = {"x" + std::string(60, 'a') + "bbbbbbbbb"};
+  for (int i = 2; i <= extra_fields + 1; ++i) values.push_back("xF" + std::to_string(i));
+  spec.records = {record_bytes(spec, values), record_bytes(spec, values)};
+  std::string path = dir.file("LONG.DBF");
+  EXPECT_TRUE(write_file(path, table_bytes(spec)));
+  return path;
+}
+
+TEST(FindNarrow, HitLinesAndTheSummaryFitTheWidth) {
+  TempDir dir;
+  std::string path = make_long_value_table(dir, 1);
+  const std::string value = "x" + std::string(60, 'a') + "bbbbbbbbb";
+  struct Case {
+    int columns;
+    size_t value_width;
+    std::vector<std::string> summary;
+  };
+  const Case cases[] = {
+      {40, 19, {"Found 4 field(s) in 2 record(s)", "containing: 'x'"}},
+      {60, 39, {"Found 4 field(s) in 2 record(s) containing: 'x'"}},
+      {80, 58, {"Found 4 field(s) in 2 record(s) containing: 'x'"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Seen seen = run_keys(path, find_lines("x"), 24, {}, c.columns);
+    const Screen &s = seen.screen;
+    EXPECT_EQ(s.row(0), "Searching x");
+    EXPECT_EQ(s.row(2), hit_line(1, "LONGTEXT", value.substr(0, c.value_width)));
+    EXPECT_EQ(s.row(3), more_hit_line("F2", "xF2"));
+    EXPECT_EQ(s.row(4), hit_line(2, "LONGTEXT", value.substr(0, c.value_width)));
+    for (size_t i = 0; i < c.summary.size(); ++i) EXPECT_EQ(s.row(int(6 + i)), c.summary[i]) << s.text();
+    EXPECT_EQ(s.cell(6, 6).fg, 12);
+    EXPECT_EQ(s.cell(6 + int(c.summary.size()) - 1, int(c.summary.back().size()) - 2).fg, 12);
+    EXPECT_TRUE(s.contains("press a key"));
+    expect_last_column_free(s);
+  }
+
+  // Not found: the line as at 80 columns where it fits.
+  for (int columns : {40, 60}) {
+    Seen none = run_keys(path, find_lines("zz"), 24, {}, columns);
+    EXPECT_GE(none.screen.find_row("Search-pattern zz NOT found!"), 0);
+  }
+}
+
+TEST(FindNarrow, MoreFitsANarrowScreen) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 12);
+  Seen seen = run_keys(path, find_lines("x"), 24, {}, 40);
+  EXPECT_EQ(seen.screen.row(19), hit_line(9, "A", "xA9"));
+  EXPECT_EQ(seen.screen.row(21), "More? Yes No Goto");
+  expect_last_column_free(seen.screen);
+}
+
+// A search text too long for a line: the header keeps to its row, the summary's
+// lines break between their words, the text cut where it would reach the last
+// column.
+TEST(FindNarrow, ALongSearchTextIsCut) {
+  TempDir dir;
+  const std::string text = "x" + std::string(60, 'a');
+  std::string path = make_long_value_table(dir, 1);
+  struct Case {
+    int columns;
+    std::string header;
+    std::string field_header;
+    std::vector<std::string> found;
+  };
+  const std::string taken_40 = text.substr(0, 39);
+  const std::string taken_60 = text.substr(0, 59);
+  const Case cases[] = {
+      {40, "Searching " + taken_40.substr(0, 29), "Searching " + taken_40.substr(0, 11) + " in field LONGTEXT",
+       {"Found 2 field(s) in 2 record(s)", "containing:", "'" + taken_40.substr(0, 37) + "'"}},
+      {60, "Searching " + taken_60.substr(0, 49), "Searching " + taken_60.substr(0, 31) + " in field LONGTEXT",
+       {"Found 2 field(s) in 2 record(s) containing:", "'" + taken_60.substr(0, 57) + "'"}},
+  };
+  const std::string absent = "z" + std::string(60, 'a');
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Seen all = run_keys(path, find_lines(text), 24, {}, c.columns);
+    EXPECT_EQ(all.screen.row(0), c.header);
+    int row = all.screen.find_row("Found");
+    ASSERT_GE(row, 0) << all.screen.text();
+    for (size_t i = 0; i < c.found.size(); ++i) EXPECT_EQ(all.screen.row(row + int(i)), c.found[i]);
+    expect_last_column_free(all.screen);
+
+    Seen one = run_keys(path, "F" + text + "\r1\r\r", 24, {}, c.columns);
+    EXPECT_EQ(one.screen.row(0), c.field_header);
+    expect_last_column_free(one.screen);
+
+    Seen none = run_keys(path, find_lines(absent), 24, {}, c.columns);
+    row = none.screen.find_row("Search-pattern");
+    ASSERT_GE(row, 0) << none.screen.text();
+    EXPECT_EQ(none.screen.row(row), "Search-pattern");
+    EXPECT_EQ(none.screen.row(row + 1), absent.substr(0, size_t(c.columns) - 1));
+    EXPECT_EQ(none.screen.row(row + 2), "NOT found!");
+    expect_last_column_free(none.screen);
+  }
+}
+
+TEST(FindNarrow, RecordScreensCutValuesToTheWidth) {
+  TempDir dir;
+  std::string path = make_long_value_table(dir, 19);
+  const std::string value = "x" + std::string(60, 'a') + "bbbbbbbbb";
+  for (int columns : {40, 60, 80}) {
+    SCOPED_TRACE(columns);
+    const size_t width = columns < 80 ? size_t(columns) - 18 : 62;
+    Seen first = run_keys(path, WIDE + find_records("x"), 24, {}, columns);
+    const Screen &s = first.screen;
+    EXPECT_EQ(s.row(0), "Searching x");
+    EXPECT_EQ(s.row(2), "Record  1/2");
+    EXPECT_EQ(s.row(4), field_line(1, "LONGTEXT", value.substr(0, width)));
+    EXPECT_EQ(s.row(19), field_line(16, "F16", "xF16"));
+    EXPECT_EQ(s.row(21), "Press ANY key to scroll S=Stop");
+    expect_last_column_free(s);
+
+    Seen bar = run_keys(path, WIDE + find_records("x") + paused(" "), 24, {}, columns);
+    EXPECT_EQ(bar.screen.row(7), field_line(20, "F20", "xF20"));
+    EXPECT_EQ(bar.screen.row(9), " Next  Stop");
+    expect_last_column_free(bar.screen);
+
+    // The chosen fields alone, cut alike.
+    Seen chosen = run_keys(path, WIDE + "Fx\r\rF1\r2\r\r", 24, {}, columns);
+    EXPECT_EQ(chosen.screen.row(4), field_line(1, "LONGTEXT", value.substr(0, width)));
+    EXPECT_EQ(chosen.screen.row(5), field_line(2, "F2", "xF2"));
+    EXPECT_EQ(chosen.screen.row(7), " Next  Stop");
+    expect_last_column_free(chosen.screen);
+  }
+}
+
+// A UTF-8 table: the text's characters are counted, not its bytes. The typed text
+// takes the bytes a line holds (19 two-byte characters at 40 columns), and the
+// summary lays it out by its 19 columns.
+TEST(FindNarrow, AUtf8TextIsLaidOutByItsCharacters) {
+  TempDir dir;
+  std::string u19;
+  for (int i = 0; i < 19; ++i) u19 += "\xc3\xbc";
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 70}};
+  spec.records = {record_bytes(spec, {"x" + u19 + u19})};
+  std::string path = dir.file("UNI.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  ASSERT_TRUE(write_file(dir.file("UNI.cpg"), "UTF-8"));
+  Seen seen = run_keys(path, find_lines(u19 + u19), 24, {}, 40);
+  const Screen &s = seen.screen;
+  EXPECT_EQ(s.row(0), "Searching " + u19);
+  int row = s.find_row("Found");
+  ASSERT_GE(row, 0) << s.text();
+  EXPECT_EQ(s.row(row), "Found 1 field(s) in 1 record(s)");
+  EXPECT_EQ(s.row(row + 1), "containing: '" + u19 + "'");
 }
 
 }  // namespace

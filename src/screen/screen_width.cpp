@@ -1,0 +1,34 @@
+// The program's text and the data fitted to the caller's screen width.
+#include "screen/screen_width.h"
+
+#include <cstdio>
+
+#include "screen/host_services.h"
+
+size_t data_columns(const char *text, bool utf8) {
+  size_t columns = 0;
+  for (const char *p = text; *p; p++) {
+    if (!utf8 || (static_cast<unsigned char>(*p) & 0xC0) != 0x80) columns++;
+  }
+  return columns;
+}
+
+void print_data_cut(const char *text, int width, bool pad) {
+  // A width of 0 shows nothing (and "%-0" would read as a flag the host does not take).
+  if (width <= 0) return;
+  // The format is made here from the width alone; the host's takes no '*'.
+  char format[32];
+  if (pad)
+    snprintf(format, sizeof format, "%%-%d.%ds", width, width);
+  else
+    snprintf(format, sizeof format, "%%.%ds", width);
+  host_printf(format, text);
+}
+
+int input_capacity(uint16_t columns, int at, int capacity) {
+  if (!screen_narrow(columns)) return capacity;
+  // Typed: capacity - 1 bytes at most, each at least a column's worth.
+  const int fit = int(columns) - at;
+  if (fit < 2) return 2;
+  return fit < capacity ? fit : capacity;
+}

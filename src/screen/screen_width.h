@@ -1,0 +1,47 @@
+// Screens narrower than the 80 columns the door's screens were laid out for: which
+// screens are, and the program's text and the data fitted to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A known width below 80. On such a screen a line that would reach the last column
+// is laid out anew, cut or shortened so that the last column stays free and nothing
+// wraps; 80 columns and more, or a width not known, get every screen as it is laid
+// out for 80.
+inline bool screen_narrow(uint16_t columns) { return columns > 0 && columns < 80; }
+
+// The columns a line may fill on a narrow screen: all but the last.
+inline int screen_room(uint16_t columns) { return int(columns) - 1; }
+
+// The widest line of the program's own text (ASCII, one byte a column; "\r" and
+// "\n" end a line).
+constexpr int text_widest_line(const char *text) {
+  int widest = 0;
+  int line = 0;
+  for (const char *p = text; *p; p++) {
+    if (*p == '\r' || *p == '\n')
+      line = 0;
+    else if (++line > widest)
+      widest = line;
+  }
+  return widest;
+}
+
+// The program's text in the form the screen has room for: full, unless the screen
+// is narrow and a line of full would reach its last column; then short_form.
+inline const char *fitted_text(const char *full, const char *short_form, uint16_t columns) {
+  return !screen_narrow(columns) || text_widest_line(full) <= screen_room(columns) ? full : short_form;
+}
+
+// The columns a text of data fills: one a byte, in UTF-8 one a character.
+size_t data_columns(const char *text, bool utf8);
+
+// Prints data (a %s argument) cut to at most width columns, padded with blanks to
+// width where pad is set. The host counts a UTF-8 text's characters, not its bytes.
+void print_data_cut(const char *text, int width, bool pad);
+
+// The capacity of a line typed from column at, so that the answer never reaches the
+// last column of a narrow screen: at most capacity, and at least one character's
+// room; on a screen that is not narrow, capacity.
+int input_capacity(uint16_t columns, int at, int capacity);
