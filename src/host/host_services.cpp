@@ -206,17 +206,94 @@ HostKey wait_text_key() {
 
 }  // namespace
 
+namespace {
+
+// What a line typed in a window shows: its whole text, or '<' and the text's last
+// tail characters when the whole would outgrow the window.
+struct InputWindow {
+  size_t columns;  // 0: no bound
+  bool scrolled;
+  size_t tail;     // characters shown after the '<'
+  size_t shown;    // columns the echo fills now, from where the line starts
+};
+
+// Bytes of the last count characters of text[0..length).
+size_t tail_bytes(const HostCodepage *codepage, const char *text, size_t length, size_t count) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < count && bytes < length; i++)
+    bytes += host_codepage_last_length(codepage, text, length - bytes);
+  return bytes;
+}
+
+// Draws the window anew from where the line starts: '<' and the last tail characters
+// of the text when scrolled, else the whole text (of characters characters); what
+// the echo showed before and no longer covers is blanked.
+void redraw_window(HostOutput *out, const HostCodepage *codepage, InputWindow *w, const char *text,
+                   size_t length, size_t characters) {
+  for (size_t i = 0; i < w->shown; i++) host_output_program(out, "\b", 1);
+  size_t shown = characters;
+  if (w->scrolled) {
+    host_output_program(out, "<", 1);
+    size_t bytes = tail_bytes(codepage, text, length, w->tail);
+    host_output_data(out, text + length - bytes, bytes);
+    shown = 1 + w->tail;
+  } else {
+    host_output_data(out, text, length);
+  }
+  for (size_t i = shown; i < w->shown; i++) host_output_program(out, " ", 1);
+  for (size_t i = shown; i < w->shown; i++) host_output_program(out, "\b", 1);
+  w->shown = shown;
+}
+
+// After a character came into the line (now of characters characters): its echo,
+// or the window scrolled on by half its width when it is full.
+void window_typed(HostOutput *out, const HostCodepage *codepage, InputWindow *w, const char *text,
+                  size_t length, size_t characters, const char *bytes, size_t n) {
+  if (w->columns == 0 || w->shown < w->columns) {
+    host_output_data(out, bytes, n);
+    w->shown++;
+    if (w->scrolled) w->tail++;
+    return;
+  }
+  w->scrolled = true;
+  w->tail = w->columns / 2 > 0 ? w->columns / 2 : 1;
+  redraw_window(out, codepage, w, text, length, characters);
+}
+
+// After the line's last character was taken back (the line now of characters
+// characters): the character rubbed out, or, when that would leave the '<' alone,
+// the window scrolled back: the whole line where it fits, else half a window of it.
+void window_erased(HostOutput *out, const HostCodepage *codepage, InputWindow *w, const char *text,
+                   size_t length, size_t characters) {
+  if (!w->scrolled || w->tail > 1) {
+    host_output_program(out, "\b \b", 3);
+    w->shown--;
+    if (w->scrolled) w->tail--;
+    return;
+  }
+  w->scrolled = characters > w->columns;
+  w->tail = w->columns / 2 > 0 ? w->columns / 2 : 1;
+  redraw_window(out, codepage, w, text, length, characters);
+}
+
+}  // namespace
+
 // A line typed at the cursor, stored in the data's code page. Enter ends it; BS
 // and DEL take back the last character (all its bytes); other control keys, and
 // the keys of escape sequences, are no text. A character the code page cannot hold
 // is refused with the bell, and one whose bytes would go beyond capacity - 1 is
 // refused: the line never ends in a cut character.
-void host_input(char *buffer, int capacity) {
+void host_input(char *buffer, int capacity) { host_input_window(buffer, capacity, 0); }
+
+void host_input_window(char *buffer, int capacity, int columns) {
   if (!buffer || capacity <= 0) return;
   HostOutput *out = host_core_output();
   const HostCodepage *codepage = current_codepage();
   size_t room = static_cast<size_t>(capacity) - 1;
   size_t length = 0;
+  size_t characters = 0;
+  // A window of one column has no room beside its '<'.
+  InputWindow window = {columns <= 0 ? 0 : columns < 2 ? 2u : static_cast<size_t>(columns), false, 0, 0};
   for (;;) {
     HostTextKey key;
     bool refused;
@@ -226,7 +303,8 @@ void host_input(char *buffer, int capacity) {
     if (key.control == '\b') {
       if (length > 0) {
         length -= host_codepage_last_length(codepage, buffer, length);
-        host_output_program(out, "\b \b", 3);
+        characters--;
+        window_erased(out, codepage, &window, buffer, length, characters);
       }
       continue;
     }
@@ -234,7 +312,8 @@ void host_input(char *buffer, int capacity) {
     if (n == 0 || length + n > room) continue;
     memcpy(buffer + length, key.bytes, n);
     length += n;
-    host_output_data(out, key.bytes, n);
+    characters++;
+    window_typed(out, codepage, &window, buffer, length, characters, key.bytes, n);
   }
   buffer[length] = 0;
 }

@@ -72,6 +72,12 @@ char host_peek_key();
 // in the data's code page, never ending in a cut character), echoing it in the
 // current colour.
 void host_input(char *buffer, int capacity);
+// host_input on a line with room for columns characters from the cursor (0: room
+// for any line): the echo never goes further. A line that outgrows it scrolls: the
+// window then shows '<' and the line's end, half a window of it after each jump;
+// erasing back to the '<' shows the line again, whole where it fits. What is typed
+// is the same as host_input's.
+void host_input_window(char *buffer, int capacity, int columns);
 // One key of a text the door edits key by key (the memo editor), by the same rules
 // as host_input's: a character as its bytes in the data's code page (count 1 to 4,
 // never a control byte), or with no bytes a control key: Enter '\r', a backspace

@@ -3,7 +3,8 @@
 // the scripted caller, and the telnet link of socket mode feeding the decoder.
 //
 // Byte 0 chooses: bits 0-1 the mode (0 keys, 1 raw bytes, 2 line input, 3 telnet),
-// bit 2 the character set. The rest drives the mode.
+// bit 2 the character set, bits 3-7 line input's window (0: none). The rest drives
+// the mode.
 #include <fcntl.h>
 #include <libtelnet.h>
 #include <sys/mman.h>
@@ -297,7 +298,7 @@ std::string line_of(const std::string &typed, HostCharset charset, int capacity)
   return line;
 }
 
-void line_input(Reader &in, HostCharset charset) {
+void line_input(Reader &in, HostCharset charset, int window) {
   int capacity = 1 + in.next() % 90;
   std::string typed(reinterpret_cast<const char *>(in.data + in.at), in.size - in.at);
   // Enter after a pause ends every line, whatever half key comes before it.
@@ -306,7 +307,7 @@ void line_input(Reader &in, HostCharset charset) {
   script_host_start(typed.data(), typed.size(), output_fd, &settings);
   host_set_hangup_handler([](void *, const char *) { fuzz::fail("line input waited beyond its Enter"); }, nullptr);
   std::vector<char> buffer(size_t(capacity) + 16, 'x');
-  host_input(buffer.data(), capacity);
+  host_input_window(buffer.data(), capacity, window);
   host_core_flush();
   size_t length = strnlen(buffer.data(), size_t(capacity));
   FUZZ_CHECK(length < size_t(capacity), "a typed line without its NUL within capacity");
@@ -320,6 +321,11 @@ void line_input(Reader &in, HostCharset charset) {
   std::string shown = fuzz::take_file(output_fd);
   std::string fault = fuzz::terminal_fault(shown, charset == HOST_CHARSET_UTF8);
   FUZZ_CHECK(fault.empty(), "the echo of a typed line reached the terminal raw", fault);
+  // In a window the echo keeps to its columns (one at the least is two).
+  if (window > 0) {
+    fault = fuzz::width_fault(shown, charset == HOST_CHARSET_UTF8, (window > 1 ? window : 2) + 1, 0);
+    FUZZ_CHECK(fault.empty(), "the echo of a typed line left its window", fault);
+  }
 }
 
 std::string take_socket(int fd) {
@@ -418,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   switch (data[0] & 3) {
     case 0: well_formed_keys(in, charset); break;
     case 1: raw_bytes(in, charset); break;
-    case 2: line_input(in, charset); break;
+    case 2: line_input(in, charset, data[0] >> 3); break;
     default: telnet(in, charset); break;
   }
   return 0;

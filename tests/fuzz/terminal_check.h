@@ -77,6 +77,35 @@ inline std::string terminal_fault(const std::string &out, bool utf8) {
   return std::string();
 }
 
+// Checks that the bytes a terminal of columns columns received, from column start
+// on, never write a character into its last column (where the terminal would wrap the
+// line by itself): CR goes to the line's start, BS a column back, an SGR sequence
+// moves nothing, clear and home go to the start. Returns "" or what is wrong.
+inline std::string width_fault(const std::string &out, bool utf8, int columns, int start) {
+  int column = start;
+  for (size_t i = 0; i < out.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1B) {
+      size_t j = i + 1;
+      if (j < out.size() && out[j] == '[') j++;
+      while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) j++;
+      if (j < out.size() && (out[j] == 'J' || out[j] == 'H')) column = 0;
+      i = j;
+      continue;
+    }
+    if (c == '\r') column = 0;
+    else if (c == '\b') column = column > 0 ? column - 1 : 0;
+    else if (c < 0x20 || c == 0x7F) continue;
+    else if (utf8 && (c & 0xC0) == 0x80) continue;  // within the character before
+    else if (column++ >= columns - 1) {
+      size_t from = i > 40 ? i - 40 : 0;
+      return "a character in the last of " + std::to_string(columns) + " columns at byte " + std::to_string(i) +
+             ": ..." + printable(out.substr(from, 80), 200);
+    }
+  }
+  return std::string();
+}
+
 // Checks the BBS log: whole lines "YYYY-MM-DD HH:MM:SS [node N] ROWLEX ..." (or
 // "[pid N]") without control bytes. Returns "" or what is wrong.
 inline std::string log_fault(const std::string &log) {

@@ -93,6 +93,74 @@ TEST(HostInput, NothingBeyondTheCapacityIsEchoed) {
   EXPECT_EQ(sent, "a\a");  // the refused character is not echoed; the bell says so
 }
 
+// A line in a window of a few columns after a prompt: what the caller sees of it
+// (the prompt's row on a 40-column terminal, and where the cursor is) and what was
+// typed, which is the whole line whatever the window shows.
+TEST(HostInput, LinesScrollInTheirWindow) {
+  struct Case {
+    const char *name;
+    const char *codepage;  // nullptr: CP437
+    std::string keys;
+    int capacity;
+    int columns;
+    std::string text;
+    std::string row;  // the prompt's row as shown
+  };
+  const std::string d20 = "abcdefghijklmnopqrst";
+  const Case cases[] = {
+      {"fits: as without a window", nullptr, "abcdefghij\r", 78, 10, "abcdefghij", "> abcdefghij"},
+      {"one more jumps half a window on", nullptr, "abcdefghijk\r", 78, 10, "abcdefghijk", "> <ghijk"},
+      {"typing goes on after the jump", nullptr, "abcdefghijklmn\r", 78, 10, "abcdefghijklmn", "> <ghijklmn"},
+      {"and jumps again when full", nullptr, d20 + "\r", 78, 10, d20, "> <lmnopqrst"},
+      {"erasing in the window", nullptr, "abcdefghijkl\b\r", 78, 10, "abcdefghijk", "> <ghijk"},
+      {"erased back to the '<': the whole line again", nullptr, "abcdefghijk\b\b\b\b\b\r", 78, 10,
+       "abcdef", "> abcdef"},
+      {"erasing on in the window", nullptr, d20 + "\b\b\b\b\b\r", 78, 10, "abcdefghijklmno", "> <lmno"},
+      {"erased back, still too long: half a window", nullptr, d20 + std::string(9, '\b') + "\r", 78, 10,
+       "abcdefghijk", "> <ghijk"},
+      {"erased to nothing", nullptr, "abcdefghijkl" + std::string(12, '\b') + "x\r", 78, 10, "x", "> x"},
+      {"the capacity still bounds it", nullptr, d20 + "\r", 15, 10, "abcdefghijklmn", "> <ghijklmn"},
+      {"UTF-8 counts characters", "UTF-8", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r", 78, 5,
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "> <\xc3\xa9\xc3\xa9"},
+      {"a window of one column is two", nullptr, "abc\r", 78, 1, "abc", "> <c"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script(c.keys + std::string("\0!", 2));
+    if (c.codepage) {
+      ASSERT_TRUE(host_set_data_codepage(c.codepage));
+    }
+    host_printf("> ");
+    std::string buffer(static_cast<size_t>(c.capacity), '\x55');
+    host_input_window(buffer.data(), c.capacity, c.columns);
+    EXPECT_EQ(host_get_key(), '!');
+    EXPECT_EQ(buffer.substr(0, buffer.find('\0')), c.text);
+    Screen s = render_screen(script.sent(), 24, 40);
+    EXPECT_EQ(s.row(0), c.row);
+    EXPECT_EQ(s.row(1), "");
+    // The cursor stands after what is shown, never beyond the window.
+    EXPECT_EQ(s.cursor_row, 0);
+    EXPECT_LE(s.cursor_col, 2 + (c.columns > 1 ? c.columns : 2));
+  }
+}
+
+// Without a window, and with one the line never outgrows, the caller receives what
+// host_input sends.
+TEST(HostInput, AWindowTheLineFitsChangesNothing) {
+  for (const std::string &keys : {std::string("abc\bd\r"), std::string(30, 'x') + "\b\b\r"}) {
+    SCOPED_TRACE(keys);
+    std::string plain;
+    input_line(keys, 78, HOST_CHARSET_UTF8, &plain);
+    for (int columns : {0, 40}) {
+      Script script(keys + std::string("\0!", 2));
+      char buffer[78];
+      host_input_window(buffer, sizeof buffer, columns);
+      EXPECT_EQ(host_get_key(), '!');
+      EXPECT_EQ(script.sent(), plain);
+    }
+  }
+}
+
 // A printable character the table cannot hold rings the bell and leaves the line
 // as it was; control keys, escape sequences and a full line stay silent.
 TEST(HostInput, RefusedCharacterRingsTheBell) {
