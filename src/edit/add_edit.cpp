@@ -1,6 +1,7 @@
 // The Add and Edit commands: the value store, the field loop of Add, the review
 // screen with its Save / Edit / Cancel choice, the field-number prompt and the save.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "edit/edit.h"
@@ -13,6 +14,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/value_display.h"
+#include "screen/wrapped_text.h"
 #include "edit/entry_values.h"
 #include "rowlex_version.h"
 
@@ -46,6 +48,13 @@ void set_slot(Entry &e, int n, const char *text) { set_slot_bytes(e, n, text, st
 
 const DbfField &field(const Session &s, int n) { return s.table.fields[n - 1]; }
 
+// The columns a field's name takes in front of its value or its entry.
+constexpr int NAME_COLUMNS = 11;
+
+// The format of a value cut to width columns (the host counts a UTF-8 table's
+// characters, not its bytes, in the precision), then a space.
+void value_format(char *format, size_t size, int width) { snprintf(format, size, "%%-%d.%ds ", width, width); }
+
 int16_t as_question(int number) { return number > INT16_MAX ? INT16_MAX : int16_t(number); }
 
 CommandEnd no_memory(Session &s) {
@@ -62,28 +71,31 @@ CommandEnd no_memory(Session &s) {
 void memo_refused(Entry &e, int result, bool add) {
   const DbfMemo &memo = e.memos.memo;
   const char *file = strrchr(memo.name, '/') ? strrchr(memo.name, '/') + 1 : memo.name;
-  set_colour(12, 0);
+  char text[DBF_NAME_SIZE * 4 + 80];
   switch (result) {
     case DBF_MEMO_MISSING:
-      host_printf("Memo file %s not found: memos can't be changed!\n", file);
+      snprintf(text, sizeof text, "Memo file %s not found: memos can't be changed!", file);
       break;
     case DBF_CANNOT_OPEN:
-      host_printf("Memo file %s can't be opened: memos can't be changed!\n", file);
+      snprintf(text, sizeof text, "Memo file %s can't be opened: memos can't be changed!", file);
       break;
     case DBF_MEMO_NOT_OPEN:
-      host_printf("This table has no memo file: memos can't be changed!\n");
+      snprintf(text, sizeof text, "This table has no memo file: memos can't be changed!");
       break;
     case DBF_MEMO_PART:
-      host_printf("This memo is longer than %lu bytes: it stays as it is!\n",
-                  static_cast<unsigned long>(MEMO_TEXT_LIMIT));
+      snprintf(text, sizeof text, "This memo is longer than %lu bytes: it stays as it is!",
+               static_cast<unsigned long>(MEMO_TEXT_LIMIT));
       break;
     case DBF_MEMO_BAD_TEXT:
-      host_printf("This memo holds no text: it stays as it is!\n");
+      snprintf(text, sizeof text, "This memo holds no text: it stays as it is!");
       break;
     default:
-      host_printf("This memo can't be read: it stays as it is!\n");
+      snprintf(text, sizeof text, "This memo can't be read: it stays as it is!");
       break;
   }
+  set_colour(12, 0);
+  print_wrapped(text, e.session.screen_columns);
+  host_printf("\n");
   set_colour(7, 0);
   if (!add) press_a_key();
 }
@@ -132,15 +144,17 @@ void enter_memo(Entry &e, int n, bool add) {
 // then left empty.
 void enter_value(Entry &e, int n, char *value, int16_t question_number, bool add) {
   const DbfField &f = field(e.session, n);
+  // Add's routines begin after the field's name, Edit's on a line of their own.
+  const EntryScreen screen = {e.session.screen_columns, add ? NAME_COLUMNS : 0};
   value[0] = '\0';
   switch (f.type) {
-    case 'C': enter_character_field(value, f.length, question_number); break;
+    case 'C': enter_character_field(value, f.length, question_number, screen); break;
     case 'N':
     case 'F':  // dBASE IV's floating-point numbers are stored as N's are, as digits
-      enter_numeric_field(value, f.length, f.decimals, question_number);
+      enter_numeric_field(value, f.length, f.decimals, question_number, screen);
       break;
-    case 'D': enter_date_field(value, question_number); break;
-    case 'L': enter_logical_field(value); break;
+    case 'D': enter_date_field(value, question_number, screen); break;
+    case 'L': enter_logical_field(value, screen); break;
     case 'M': enter_memo(e, n, add); break;
     default: break;
   }
@@ -174,6 +188,10 @@ char review_entry(Entry &e, int *counter) {
   // A page holds 18 lines more than the screen's extra; the field that does not fit
   // asks first and opens the next page.
   const int32_t page = s.screen_extra + 17;
+  // A value shows up to 60 columns, on a narrow screen as many as leave the last
+  // column free after the number, the name and the space behind the value.
+  char format[24];
+  value_format(format, sizeof format, screen_is_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60);
   Pager pager = {};
   for (int n = 1; n <= s.table.field_count; ++n) {
     pager_count(&pager);
@@ -199,7 +217,7 @@ char review_entry(Entry &e, int *counter) {
       format_date_display(reinterpret_cast<const uint8_t *>(value.text), value.size, date);
       shown = date;
     }
-    host_printf("%-60.60s ", shown);
+    host_printf(format, shown);
   }
   const int lines = pager.lines;
   set_colour(0, 0);
@@ -230,13 +248,17 @@ void choose_field(Entry &e, int16_t question_number) {
   host_printf("\rEnter fieldnumber to edit: ");
   set_colour(14, 0);
   host_printf(" \b");
-  host_input(value, ENTRY_INPUT_CAPACITY);
+  host_input_window(value, ENTRY_INPUT_CAPACITY, entry_answer_window({s.screen_columns, 0}, 28));
   if (!isdigit(static_cast<unsigned char>(value[0]))) return;
   uint32_t n = leading_number(value);
   if (n == 0 || n > s.table.field_count) return;
   int number = int(n);
   char line[ENTRY_VALUE_SIZE];
-  host_printf("\n\n%-11s: %-60.60s \n", field(s, number).name, review_value(e, number, line, sizeof line));
+  char format[24];
+  value_format(format, sizeof format, screen_is_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60);
+  host_printf("\n\n%-11s: ", field(s, number).name);
+  host_printf(format, review_value(e, number, line, sizeof line));
+  host_printf("\n");
   enter_value(e, number, value, question_number, false);
   if (field(s, number).type != 'M') set_slot(e, number, value);
 }
@@ -345,7 +367,7 @@ CommandEnd save_entry(Entry &e) {
     else
       host_log("%s ! Rec %lu EDITed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
-    show_change_failed(result, record);
+    show_change_failed(result, record, s.screen_columns);
   }
   short_delay();
   short_delay();

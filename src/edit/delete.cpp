@@ -2,39 +2,74 @@
 // The engine changes the record's deletion flag and nothing else of it, so that a
 // change another node saved meanwhile stays.
 #include <cctype>
+#include <cstring>
 
 #include "edit/edit.h"
 #include "edit/notices.h"
 #include "rowlex_version.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/wrapped_text.h"
 
 namespace {
 
-void show_status_line(char flag, uint16_t columns) {
+// How the status line says the record's state and names the choices: in words,
+// the choices by their keys alone, or the state too in short, the fullest that
+// leaves the screen's last column free with the " SURE? Y/n" that may follow.
+enum StatusForm { STATUS_FULL, STATUS_KEYS, STATUS_SHORT };
+
+struct StatusWords {
+  const char *marked;
+  const char *not_marked;
+  bool keys_only;
+};
+
+const StatusWords STATUS_WORDS[] = {
+    {"Marked for Deletion! ", "Not marked for Deletion ", false},
+    {"Marked for Deletion! ", "Not marked for Deletion ", true},
+    {"Marked! ", "Not marked ", true},
+};
+
+// " Delete Undelete Back " or " D U B ", and " SURE? Y/n".
+constexpr size_t CHOICES_WIDTH = 22;
+constexpr size_t KEYS_WIDTH = 7;
+constexpr size_t SURE_WIDTH = 10;
+
+// The form is the same for both states, so that the line keeps its shape as the
+// caller changes the mark.
+StatusForm status_form(uint16_t columns) {
+  if (!screen_is_narrow(columns)) return STATUS_FULL;
+  for (int form = STATUS_FULL; form < STATUS_SHORT; form++) {
+    const StatusWords &w = STATUS_WORDS[form];
+    size_t words = strlen(w.marked) > strlen(w.not_marked) ? strlen(w.marked) : strlen(w.not_marked);
+    if (words + (w.keys_only ? KEYS_WIDTH : CHOICES_WIDTH) + SURE_WIDTH < columns) return StatusForm(form);
+  }
+  return STATUS_SHORT;
+}
+
+void status_choice(const char *key, const char *rest, bool keys_only) {
+  set_colour(12, 3);
+  print_text(key);
+  set_colour(8, 3);
+  print_text(keys_only ? " " : rest);
+}
+
+void show_status_line(char flag, StatusForm form, uint16_t columns) {
+  const StatusWords &w = STATUS_WORDS[form];
   set_colour(0, 0);
   host_printf("\r \b");
   clear_line(columns);
   if (flag == '*') {
     set_colour(12, 0);
-    host_printf("Marked for Deletion! ");
+    print_text(w.marked);
   } else {
     set_colour(7, 0);
-    host_printf("Not marked for Deletion ");
+    print_text(w.not_marked);
   }
   set_colour(7, 0);
-  set_colour(12, 3);
-  host_printf(" D");
-  set_colour(8, 3);
-  host_printf("elete ");
-  set_colour(12, 3);
-  host_printf("U");
-  set_colour(8, 3);
-  host_printf("ndelete ");
-  set_colour(12, 3);
-  host_printf("B");
-  set_colour(8, 3);
-  host_printf("ack ");
+  status_choice(" D", "elete ", w.keys_only);
+  status_choice("U", "ndelete ", w.keys_only);
+  status_choice("B", "ack ", w.keys_only);
   set_colour(0, 0);
 }
 
@@ -45,8 +80,9 @@ enum DeleteChoice { CHOSE_NOTHING, CHOSE_DELETE, CHOSE_UNDELETE };
 // screen of the given width.
 DeleteChoice run_menu(char *flag, uint16_t columns) {
   DeleteChoice choice = CHOSE_NOTHING;
+  const StatusForm form = status_form(columns);
   for (;;) {
-    show_status_line(*flag, columns);
+    show_status_line(*flag, form, columns);
     char key = static_cast<char>(toupper(static_cast<unsigned char>(get_key_from("DdUuBb\r"))));
     if (key == 'D') {
       choice = CHOSE_DELETE;
@@ -89,7 +125,7 @@ CommandEnd delete_command(Session &s) {
       host_log("%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line(s.screen_columns);
-    show_change_failed(result, s.current_record);
+    show_change_failed(result, s.current_record, s.screen_columns);
     short_delay();
     short_delay();
   }

@@ -69,15 +69,38 @@ int numeric_integer_places(int length, int decimals);
 // Returns false when the answer is refused; out is then "". An empty answer is zero.
 bool numeric_layout(const char *answer, int length, int decimals, char *out, size_t size);
 
+// ---- The screen's width -------------------------------------------------------
+
+// Where a routine's lines go: the caller's screen width (0: not known) and the
+// column its first line starts in (after the field's name in Add, 0 in Edit). On a
+// screen of 80 columns or more every line is laid out as on 80; on a narrower one
+// no line reaches the last column: the headings take a shorter form where the long
+// one does not fit, and an answer longer than its line's room scrolls in a window
+// (host_input_window) instead of wrapping.
+struct EntryScreen {
+  uint16_t columns;
+  int start;
+};
+
+// The window of an answer typed from column on: 0 (no bound) on 80 columns and more
+// or where every answer fits, else the room up to the last column.
+int entry_answer_window(const EntryScreen &screen, int column);
+// Whether text of width columns, printed from column on, leaves the last column free.
+bool entry_fits(const EntryScreen &screen, int column, int width);
+
 // ---- The entry routines -----------------------------------------------------
 // Each prints at the cursor and leaves its result in value, a buffer of
 // ENTRY_VALUE_SIZE bytes. An empty answer at a question number below 2 leaves ""
 // (the caller abandoning the entry); from 2 on it stands for a blank value, today's
 // date or zero.
 
-void enter_character_field(char *value, int length, int16_t question_number);
-void enter_logical_field(char *value);
-void enter_date_field(char *value, int16_t question_number);
-void enter_numeric_field(char *value, int length, int decimals, int16_t question_number);
-// Prints the " format: ###.##" pattern of a numeric field.
-void show_numeric_format(int length, int decimals);
+void enter_character_field(char *value, int length, int16_t question_number, const EntryScreen &screen);
+void enter_logical_field(char *value, const EntryScreen &screen);
+void enter_date_field(char *value, int16_t question_number, const EntryScreen &screen);
+void enter_numeric_field(char *value, int length, int decimals, int16_t question_number,
+                         const EntryScreen &screen);
+// Prints the " format: ###.##" pattern of a numeric field; compact, it counts the
+// places instead (" format: 27#.2#"), for a screen too narrow for the pattern.
+void show_numeric_format(int length, int decimals, bool compact = false);
+// The columns " format: " and the pattern take.
+int numeric_format_width(int length, int decimals, bool compact);

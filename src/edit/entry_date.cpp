@@ -8,6 +8,7 @@
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/wrapped_text.h"
 #include "table/text.h"
 
 namespace {
@@ -21,10 +22,24 @@ void append_prefix(char *out, size_t size, const char *text, size_t count) {
   out[used + take] = '\0';
 }
 
-// Reads one answer in yellow into value, the colour going back to light grey.
-void read_answer(char *value) {
+// Asks one question: its prompt, then the answer in yellow into value, the colour
+// going back to light grey. A refused answer is asked for again: on 80 columns the
+// prompt follows it on the same line; on a narrower screen it is written over the
+// line, the old answer blanked, so that the line never grows.
+void ask(const char *prompt, char *value, bool again, const EntryScreen &screen) {
+  const int column = int(strlen(prompt));
+  const int window = entry_answer_window(screen, column);
+  if (again && screen_is_narrow(screen.columns)) {
+    host_printf("\r");
+    print_text(prompt);
+    const int blank = window > 0 ? window : int(screen.columns) - 1 - column;
+    repeat_text(" ", blank);
+    repeat_text("\b", blank);
+  } else {
+    print_text(prompt);
+  }
   set_colour(14, 0);
-  host_input(value, ENTRY_INPUT_CAPACITY);
+  host_input_window(value, ENTRY_INPUT_CAPACITY, window);
   set_colour(7, 0);
 }
 
@@ -136,35 +151,41 @@ void check_date_digits(char *value) {
   }
 }
 
-void enter_date_field(char *value, int16_t question_number) {
+void enter_date_field(char *value, int16_t question_number, const EntryScreen &screen) {
   set_colour(2, 0);
-  host_printf("Date (Y/M/D)  Enter empty fields for Current Date\n");
+  if (entry_fits(screen, screen.start, 49))
+    host_printf("Date (Y/M/D)  Enter empty fields for Current Date\n");
+  else
+    host_printf("Date (Y/M/D), empty: today\n");
   set_colour(7, 0);
 
   char today[9];
   today_text(today);
 
   char year_answer[ENTRY_VALUE_SIZE];
+  bool again = false;
   do {
-    host_printf(" Year (YY = 19YY): ");
-    read_answer(value);
+    ask(" Year (YY = 19YY): ", value, again, screen);
+    again = true;
   } while (!year_answer_ok(value));
   if (value[0] == '\0' && question_number < 2) return;
   snprintf(year_answer, sizeof year_answer, "%s", value);
   host_printf("\n");
 
   char month_piece[ENTRY_VALUE_SIZE];
+  again = false;
   do {
-    host_printf("Month : ");
-    read_answer(value);
+    ask("Month : ", value, again, screen);
+    again = true;
   } while (!month_answer_ok(value));
   date_piece(value, month_piece, sizeof month_piece);
   host_printf("\n");
 
   char day_piece[ENTRY_VALUE_SIZE];
+  again = false;
   do {
-    host_printf(" Date : ");
-    read_answer(value);
+    ask(" Date : ", value, again, screen);
+    again = true;
   } while (!day_answer_ok(value, year_answer, month_piece, today));
   date_piece(value, day_piece, sizeof day_piece);
 

@@ -1,10 +1,12 @@
 // Numeric field entry: the field's shape shown as a pattern, the answer checked
 // against it and laid out right-aligned with the fraction filled with zeros.
+#include <cstdio>
 #include <cstring>
 
 #include "edit/entry.h"
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/wrapped_text.h"
 #include "table/text.h"
 
 namespace {
@@ -93,27 +95,46 @@ bool numeric_layout(const char *answer, int length, int decimals, char *out, siz
   return true;
 }
 
-void show_numeric_format(int length, int decimals) {
+int numeric_format_width(int length, int decimals, bool compact) {
+  const int places = numeric_integer_places(length, decimals);
+  int width = 9;  // " format: "
+  if (compact) {
+    char text[32];
+    width += snprintf(text, sizeof text, "%d#", places > 0 ? places : 0);
+    if (decimals > 0) width += snprintf(text, sizeof text, ".%d#", decimals);
+    return width;
+  }
+  return width + (places > 0 ? places : 0) + (decimals > 0 ? 1 + decimals : 0);
+}
+
+void show_numeric_format(int length, int decimals, bool compact) {
   set_colour(2, 0);
   host_printf(" format: ");
   set_colour(11, 0);
   int places = numeric_integer_places(length, decimals);
-  if (places > 0) repeat_text("#", places);
-  if (decimals > 0) {
-    host_printf(".");
-    repeat_text("#", decimals);
+  if (compact) {
+    host_printf("%d#", places > 0 ? places : 0);
+    if (decimals > 0) host_printf(".%d#", decimals);
+  } else {
+    if (places > 0) repeat_text("#", places);
+    if (decimals > 0) {
+      host_printf(".");
+      repeat_text("#", decimals);
+    }
   }
   set_colour(7, 0);
 }
 
-void enter_numeric_field(char *value, int length, int decimals, int16_t question_number) {
+void enter_numeric_field(char *value, int length, int decimals, int16_t question_number,
+                         const EntryScreen &screen) {
   set_colour(2, 0);
   host_printf("Numeric ");
-  show_numeric_format(length, decimals);
+  // A pattern too wide for the line's room is counted instead of drawn.
+  show_numeric_format(length, decimals, !entry_fits(screen, screen.start + 8, numeric_format_width(length, decimals, false)));
   host_printf("\n");
   for (;;) {
     set_colour(14, 0);
-    host_input(value, ENTRY_INPUT_CAPACITY);
+    host_input_window(value, ENTRY_INPUT_CAPACITY, entry_answer_window(screen, 0));
     set_colour(7, 0);
     for (char *p = value; *p != '\0'; ++p) {
       if (*p == ',') *p = '.';
@@ -125,7 +146,15 @@ void enter_numeric_field(char *value, int length, int decimals, int16_t question
       host_printf("\n");
       return;
     }
-    // The refusal: a short light-red flash, then the same line is asked again.
+    // The refusal: a short light-red flash, then the same line is asked again. On a
+    // narrow screen the answer is blanked first and the word shows at the line's
+    // start, never behind an answer that reaches the last column.
+    if (screen_is_narrow(screen.columns)) {
+      set_colour(7, 0);
+      host_printf("\r");
+      repeat_text(" ", int(screen.columns) - 1);
+      host_printf("\r");
+    }
     set_colour(12, 0);
     host_printf("Error\r");
     short_delay();

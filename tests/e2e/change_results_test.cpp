@@ -57,7 +57,8 @@ uint64_t fault_clock() {
   return faults.clock += faults.clock_step;
 }
 
-SessionResult session_with(const Faults &f, const std::vector<std::string> &words, const std::string &keys) {
+SessionResult session_with(const Faults &f, const std::vector<std::string> &words, const std::string &keys,
+                           int columns = 0) {
   faults = f;
   static DbfIo io;
   io = DBF_SYSTEM_IO;
@@ -66,13 +67,22 @@ SessionResult session_with(const Faults &f, const std::vector<std::string> &word
   io.sync = fault_sync;
   io.clock_ms = fault_clock;
   SessionOptions opts;
+  opts.columns = columns;
   opts.services.table_io = &io;
   return run_session(words, keys, opts);
 }
 
-Screen screen_after(const std::string &output, const std::string &needle) {
+Screen screen_after(const std::string &output, const std::string &needle, int columns = 80) {
   size_t at = output.find(needle);
-  return render_screen(at == std::string::npos ? "" : output.substr(0, at + needle.size()));
+  return render_screen(at == std::string::npos ? "" : output.substr(0, at + needle.size()), 24, columns);
+}
+
+// No row of the screen reaches its last column, where the terminal would wrap.
+void expect_rows_fit(const Screen &s) {
+  for (int r = 0; r < s.rows; ++r) {
+    const Cell last = s.cell(r, s.cols - 1);
+    EXPECT_TRUE(last.text == " " || last.text.empty()) << "row " << r << ": " << s.row(r);
+  }
 }
 
 struct ChangeResults : ::testing::Test {
@@ -134,6 +144,38 @@ TEST_F(ChangeResults, ASaveGivenUpUnderAnotherProgramsLock) {
     EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
     EXPECT_EQ(read_file(table), before);
     EXPECT_EQ(r.log.find(" Rec "), std::string::npos) << r.log;
+  }
+}
+
+// On a screen narrower than 80 columns the notices of a failed change and of the wait
+// for a lock break at their words, their rows within the width.
+TEST_F(ChangeResults, NoticesFitANarrowScreen) {
+  struct Case {
+    const char *name;
+    std::string word, keys, needle;
+    Faults faults;
+    bool locked;
+    std::vector<std::string> rows;  // the notice's rows, one after the other
+  } cases[] = {
+      {"damaged", "edit", " E1\rZed\rS", "damaged! ", {0, 2, 1, 0, 0, 0, 0, 0}, false,
+       {"Write error! Record 1 may be damaged!"}},
+      {"waiting", "add", " AZed\r1\rX\r S", "save...", {0, 0, 0, 0, 0, 0, 1000, 10000}, true,
+       {"The table is in use by another caller:", "waiting up to 30 seconds to save..."}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(table, before));
+    LockHolder holder;
+    if (c.locked) {
+      ASSERT_TRUE(holder.start(table));
+    }
+    SessionResult r = session_with(c.faults, {table, c.word}, c.keys + "X ", 40);
+    EXPECT_EQ(r.status, 0);
+    Screen notice = screen_after(r.output, c.needle, 40);
+    int row = notice.find_row(c.rows[0]);
+    ASSERT_GE(row, 0) << notice.text();
+    for (size_t i = 1; i < c.rows.size(); ++i) EXPECT_EQ(notice.row(row + int(i)), c.rows[i]);
+    expect_rows_fit(notice);
   }
 }
 

@@ -161,3 +161,33 @@ TEST(DeleteCommand, LogLineCarriesTheWholeRecordNumber) {
 }
 
 }  // namespace
+
+// On a narrower screen the menu keeps to one row with " SURE? Y/n" after it: the
+// choices by their keys where the words do not fit, the state in short where even
+// that does not; the same form for both states.
+TEST(DeleteCommand, MenuFitsTheScreensWidth) {
+  struct Case {
+    int columns;
+    std::string live, marked;  // the menu row at SURE?
+  } cases[] = {
+      {40, "Not marked  D U B  SURE? Y/n", "Marked!  D U B  SURE? Y/n"},
+      {41, "Not marked  D U B  SURE? Y/n", "Marked!  D U B  SURE? Y/n"},
+      {42, "Not marked for Deletion  D U B  SURE? Y/n", "Marked for Deletion!  D U B  SURE? Y/n"},
+      {56, "Not marked for Deletion  D U B  SURE? Y/n", "Marked for Deletion!  D U B  SURE? Y/n"},
+      {57, "Not marked for Deletion  Delete Undelete Back  SURE? Y/n",
+       "Marked for Deletion!  Delete Undelete Back  SURE? Y/n"},
+      {80, "Not marked for Deletion  Delete Undelete Back  SURE? Y/n",
+       "Marked for Deletion!  Delete Undelete Back  SURE? Y/n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    TempDir dir;
+    std::string path = write_table(dir, "PEOPLE.DBF", people_spec());
+    for (const std::string &keys : {std::string("DB"), std::string("DDB")}) {
+      Screen s = render_screen(session({path, "del"}, keys, 24, {}, c.columns).output, 24, c.columns);
+      const std::string &want = keys == "DB" ? c.live : c.marked;
+      EXPECT_GE(s.find_row(want), 0) << s.text();
+      expect_rows_fit(s);
+    }
+  }
+}

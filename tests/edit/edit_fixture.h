@@ -62,9 +62,10 @@ inline TableSpec dated_today(TableSpec spec) {
 // Runs a session: a key for the Info pause, then keys. The caller hangs up when the
 // keys run out, so the screen is what stood there at that moment.
 inline SessionResult session(const std::vector<std::string> &words, const std::string &keys,
-                             int lines = 24, DoorServices services = {}) {
+                             int lines = 24, DoorServices services = {}, int columns = 0) {
   SessionOptions opts;
   opts.lines = lines;
+  opts.columns = columns;
   opts.services = services;
   SessionResult r = run_session(words, " " + keys, opts);
   EXPECT_EQ(r.status, 0) << "the door ended abnormally";
@@ -74,15 +75,24 @@ inline SessionResult session(const std::vector<std::string> &words, const std::s
 // The screen as it stood right after the occurrence-th (from 1) appearance of needle
 // in the bytes the caller received; an empty screen when it never appeared.
 inline Screen screen_at(const std::string &output, const std::string &needle, int occurrence = 1,
-                        int lines = 24) {
+                        int lines = 24, int columns = 80) {
   size_t at = std::string::npos;
   size_t from = 0;
   for (int i = 0; i < occurrence; ++i) {
     at = output.find(needle, from);
-    if (at == std::string::npos) return render_screen("", lines);
+    if (at == std::string::npos) return render_screen("", lines, columns);
     from = at + 1;
   }
-  return render_screen(output.substr(0, at + needle.size()), lines);
+  return render_screen(output.substr(0, at + needle.size()), lines, columns);
+}
+
+// Every row of the screen leaves its last column free, so that the terminal wrapped
+// nothing (it wraps only a row written to its end). The rows that reach it are named.
+inline void expect_rows_fit(const Screen &s) {
+  for (int r = 0; r < s.rows; ++r) {
+    const Cell last = s.cell(r, s.cols - 1);
+    EXPECT_TRUE(last.text == " " || last.text.empty()) << "row " << r << " reaches the last column: " << s.row(r);
+  }
 }
 
 inline int count_of(const std::string &text, const std::string &needle) {

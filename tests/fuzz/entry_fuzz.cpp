@@ -3,7 +3,9 @@
 // themselves with the answers typed through the scripted caller.
 //
 // Input: byte 0 the field length, byte 1 the decimals, byte 2 chooses the routine,
-// the question number and the character set; the rest is what the caller types.
+// the question number, the character set, the screen's width (bits 4-5: 80, 40, 57,
+// 79) and where the routine starts (bit 6: after a field's name, as in Add); the rest
+// is what the caller types.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -213,7 +215,7 @@ void ran_out(void *, const char *) {
 // The routines as the caller meets them: the input's keys, then Enter after a pause
 // (so that no half key can swallow it) often enough to end any routine.
 void run_routine(int which, int length, int decimals, int16_t question, HostCharset charset,
-                 const uint8_t *keys, size_t key_count) {
+                 const EntryScreen &screen, const uint8_t *keys, size_t key_count) {
   std::string typed(reinterpret_cast<const char *>(keys), key_count);
   for (int i = 0; i < 4; i++) typed += std::string("\0\r", 2);
   HostSettings settings{charset, "/dev/null", 0, 0};
@@ -225,16 +227,21 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
   value[0] = '\0';
   in_routine = true;
   switch (which) {
-    case 0: enter_numeric_field(value, length, decimals, question); break;
-    case 1: enter_date_field(value, question); break;
-    case 2: enter_character_field(value, length, question); break;
-    default: enter_logical_field(value); break;
+    case 0: enter_numeric_field(value, length, decimals, question, screen); break;
+    case 1: enter_date_field(value, question, screen); break;
+    case 2: enter_character_field(value, length, question, screen); break;
+    default: enter_logical_field(value, screen); break;
   }
   in_routine = false;
   host_core_flush();
   std::string shown = fuzz::take_file(output_fd);
   std::string fault = fuzz::terminal_fault(shown, charset == HOST_CHARSET_UTF8);
   FUZZ_CHECK(fault.empty(), "an entry routine sent the terminal a control sequence", fault);
+  // On a narrow screen nothing reaches the last column, however long the answers.
+  if (screen.columns > 0 && screen.columns < 80) {
+    fault = fuzz::width_fault(shown, charset == HOST_CHARSET_UTF8, screen.columns, screen.start);
+    FUZZ_CHECK(fault.empty(), "an entry routine wrote into the screen's last column", fault);
+  }
   size_t used = strnlen(value, ENTRY_VALUE_SIZE);
   FUZZ_CHECK(used < size_t(ENTRY_VALUE_SIZE), "an entry value without its NUL");
   FUZZ_CHECK(fuzz::untouched(value, ENTRY_VALUE_SIZE, sizeof value), "an entry value written beyond its buffer");
@@ -297,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int which = mode & 3;
   int16_t question = (mode & 4) ? 2 : 1;
   HostCharset charset = (mode & 8) ? HOST_CHARSET_CP437 : HOST_CHARSET_UTF8;
-  run_routine(which, length, decimals, question, charset, rest, rest_size);
+  static const uint16_t WIDTHS[4] = {80, 40, 57, 79};
+  const EntryScreen screen = {WIDTHS[(mode >> 4) & 3], (mode & 0x40) ? 11 : 0};
+  run_routine(which, length, decimals, question, charset, screen, rest, rest_size);
   return 0;
 }

@@ -1,0 +1,15 @@
+// Words on a screen narrower than 80 columns: a line the door says to the caller
+// (a notice, a help line) broken at its spaces so that no row reaches the screen's
+// last column, where the terminal would wrap it by itself.
+#pragma once
+
+#include <cstdint>
+
+// Whether a screen of columns columns (0: not known) is narrower than the 80 that
+// every screen is laid out for.
+inline bool screen_is_narrow(uint16_t columns) { return columns > 0 && columns < 80; }
+
+// One line of words (no line break in it; shown as data is, its bytes counted as
+// columns) on the caller's screen: as it is on 80 columns and more, else broken at
+// spaces into rows of at most columns - 1, joined by "\r\n". Ends after its last word.
+void print_wrapped(const char *text, uint16_t columns);
