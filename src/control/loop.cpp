@@ -58,7 +58,7 @@ CommandEnd memo_command(Session &s) {
 }
 
 CommandEnd help_command(Session &s) {
-  show_help(s.rights);
+  show_help(s.rights, s.screen_columns);
   return show_current_record(s);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "screen/host_services.h"
+#include "screen/screen_width.h"
 #include "screen/session.h"
 
 // The right that brings a command (onto the menu bar, into help, into the keys).
@@ -33,6 +34,9 @@ struct CommandRow {
   const char *expert;
   // The help screen's line; nullptr for a command help does not list.
   const char *help;
+  // The line in words that fit 40 columns, for a screen too narrow for help's own;
+  // nullptr where that fits 40 columns already.
+  const char *help_narrow = nullptr;
   // Named on the normal bar only where the bar has room for it (it has none beside
   // every editing command); the expert bar and help always name it.
   bool bar_if_room = false;
@@ -43,27 +47,31 @@ inline constexpr CommandRow COMMANDS[] = {
     {"Nn+\r", RIGHT_NONE, RIGHT_NONE, " N", "ext ", "N",
      "\r\n [N]ext      (or +) Goto next record"},
     {"Pp-", RIGHT_NONE, RIGHT_NONE, "P", "revious ", "P",
-     "\r\n [P]revious  (or -) Goto previous record"},
+     "\r\n [P]revious  (or -) Goto previous record", "\r\n [P]revious  (or -) Previous record"},
     {"Ll", RIGHT_NONE, RIGHT_NONE, "L", "ist ", "L",
-     "\r\n [L]ist      List records (FROM number or from current recordnumber)"},
+     "\r\n [L]ist      List records (FROM number or from current recordnumber)",
+     "\r\n [L]ist      List records from a number"},
     // Home and End (HOST_KEY_HOME, HOST_KEY_END) go to the first and the last record.
     {"Tt\x01", RIGHT_NONE, RIGHT_NONE, "T", "op ", "T", "\r\n [T]op       Goto first record"},
     {"Bb\x05", RIGHT_NONE, RIGHT_NONE, "B", "ottom ", "B", "\r\n [B]ottom    Goto last record"},
     {"Gg", RIGHT_NONE, RIGHT_NONE, "G", "oto ", "G", "\r\n [G]oto      Goto recordnumber"},
     {"Ff", RIGHT_NONE, RIGHT_NONE, "F", "ind ", "F",
-     "\r\n [F]ind      Find 'searchstring' (case sensitive!)"},
+     "\r\n [F]ind      Find 'searchstring' (case sensitive!)", "\r\n [F]ind      Find text (case sensitive)"},
     {"Ii", RIGHT_NONE, RIGHT_NONE, "I", "nfo ", "I",
-     "\r\n [I]nfo      Info on this program and the currently opened DBF file"},
+     "\r\n [I]nfo      Info on this program and the currently opened DBF file",
+     "\r\n [I]nfo      Info on program and table"},
     {"Ss", RIGHT_NONE, RIGHT_NONE, "S", "tructure ", "S",
-     "\r\n [S]tructure List structure of the currently opened DBF file"},
+     "\r\n [S]tructure List structure of the currently opened DBF file",
+     "\r\n [S]tructure Structure of the table"},
     {"Aa", RIGHT_ADD, RIGHT_ADD, "A", "dd ", "A", "\r\n [A]dd       Add a record"},
     {"Ee", RIGHT_EDIT, RIGHT_EDIT, "E", "dit ", "E", "\r\n [E]dit      Edit current record"},
     {"Dd", RIGHT_DELETE, RIGHT_DELETE_OR_ADD_AND_EDIT, "D", "elete ", "D",
-     "\r\n [D]elete    Mark current record for Deletion"},
+     "\r\n [D]elete    Mark current record for Deletion", "\r\n [D]elete    Mark record for Deletion"},
     {"Oo", RIGHT_NONE, RIGHT_NONE, "O", "=memo ", "O",
-     "\r\n [O]         Show the memo text of current record (all memo fields)", true},
+     "\r\n [O]         Show the memo text of current record (all memo fields)",
+     "\r\n [O]         Show the record's memos", true},
     {"Mm", RIGHT_NONE, RIGHT_NONE, nullptr, nullptr, nullptr,
-     "\r\n [M]         Toggle menubar: expert <-> normal"},
+     "\r\n [M]         Toggle menubar: expert <-> normal", "\r\n [M]         Menubar: expert <-> normal"},
     // The bar's last two entries read "? eXit".
     {"?", RIGHT_NONE, RIGHT_NONE, "?", " e", "?", nullptr},
     {"Xx", RIGHT_NONE, RIGHT_NONE, "X", "it ", "X", "\r\n e[X]it      Return to the BBS\r\n"},
@@ -72,6 +80,16 @@ inline constexpr CommandRow COMMANDS[] = {
 };
 
 inline constexpr int COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+// Every help line has a form that leaves the last of 40 columns free.
+constexpr bool command_help_fits_40() {
+  for (const CommandRow &row : COMMANDS) {
+    const char *line = row.help_narrow ? row.help_narrow : row.help;
+    if (line && text_widest_line(line) > screen_room(HOST_MIN_SCREEN_COLUMNS)) return false;
+  }
+  return true;
+}
+static_assert(command_help_fits_40(), "help has a line for 40 columns");
 
 bool command_right_held(CommandRight right, Rights rights);
 // The row whose keys hold key (exactly), or nullptr.

@@ -10,16 +10,20 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/screen_width.h"
 
-void show_help(Rights rights) {
+void show_help(Rights rights, uint16_t columns) {
   clear_screen();
   set_colour(3, 0);
   host_printf("\r COMMANDS    DESCRIPTION\r\n");
   set_colour(4, 0);
-  repeat_text("\xC4", 79);
+  // The rule fills the line but its last column, as the lines under it do: each in
+  // its own words where they fit, else in the shorter ones.
+  repeat_text("\xC4", screen_narrow(columns) ? screen_room(columns) : 79);
   set_colour(7, 0);
   for (const CommandRow &row : COMMANDS) {
-    if (row.help && command_right_held(row.shown, rights)) print_text(row.help);
+    if (!row.help || !command_right_held(row.shown, rights)) continue;
+    print_text(row.help_narrow ? fitted_text(row.help, row.help_narrow, columns) : row.help);
   }
   // The end markers the record view closes with.
   host_printf(" --          end of Record");
@@ -51,7 +55,15 @@ void show_structure_header(const char *display_name, const DbfCodepageChoice &co
   set_colour(2, 0);
   host_printf("FileStructure of:");
   set_colour(7, 1);
-  host_printf(" %-12s\r\n", display_name);
+  if (narrow) {
+    // A long file name is cut where it would reach the last column.
+    char format[32];
+    const int room = int(columns) - 1 - int(strlen("FileStructure of: "));
+    snprintf(format, sizeof format, " %%-12.%ds\r\n", room);
+    host_printf(format, display_name);
+  } else {
+    host_printf(" %-12s\r\n", display_name);
+  }
   // On the line that stood empty, so that the listing keeps its place.
   set_colour(2, 0);
   host_printf("Code page:");

@@ -9,10 +9,10 @@
 // is laid out anew, cut or shortened so that the last column stays free and nothing
 // wraps; 80 columns and more, or a width not known, get every screen as it is laid
 // out for 80.
-inline bool screen_narrow(uint16_t columns) { return columns > 0 && columns < 80; }
+constexpr bool screen_narrow(uint16_t columns) { return columns > 0 && columns < 80; }
 
 // The columns a line may fill on a narrow screen: all but the last.
-inline int screen_room(uint16_t columns) { return int(columns) - 1; }
+constexpr int screen_room(uint16_t columns) { return int(columns) - 1; }
 
 // The widest line of the program's own text (ASCII, one byte a column; "\r" and
 // "\n" end a line).
@@ -30,7 +30,7 @@ constexpr int text_widest_line(const char *text) {
 
 // The program's text in the form the screen has room for: full, unless the screen
 // is narrow and a line of full would reach its last column; then short_form.
-inline const char *fitted_text(const char *full, const char *short_form, uint16_t columns) {
+constexpr const char *fitted_text(const char *full, const char *short_form, uint16_t columns) {
   return !screen_narrow(columns) || text_widest_line(full) <= screen_room(columns) ? full : short_form;
 }
 

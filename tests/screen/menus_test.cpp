@@ -218,6 +218,78 @@ TEST(Help, ListsTheCommandsOfTheCallersRights) {
   }
 }
 
+// On a screen narrower than 80 columns the rule is one short of the width, and a
+// command whose line would reach the last column is told in fewer words.
+TEST(Help, FitsTheScreensWidth) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::vector<std::string> at_40 = {
+      " [N]ext      (or +) Goto next record",   " [P]revious  (or -) Previous record",
+      " [L]ist      List records from a number", " [T]op       Goto first record",
+      " [B]ottom    Goto last record",          " [G]oto      Goto recordnumber",
+      " [F]ind      Find text (case sensitive)", " [I]nfo      Info on program and table",
+      " [S]tructure Structure of the table",    " [A]dd       Add a record",
+      " [E]dit      Edit current record",       " [D]elete    Mark record for Deletion",
+      " [O]         Show the record's memos",   " [M]         Menubar: expert <-> normal",
+      " e[X]it      Return to the BBS",
+  };
+  const std::vector<std::string> at_60 = {
+      " [N]ext      (or +) Goto next record",
+      " [P]revious  (or -) Goto previous record",
+      " [L]ist      List records from a number",
+      " [T]op       Goto first record",
+      " [B]ottom    Goto last record",
+      " [G]oto      Goto recordnumber",
+      " [F]ind      Find 'searchstring' (case sensitive!)",
+      " [I]nfo      Info on program and table",
+      " [S]tructure Structure of the table",
+      " [A]dd       Add a record",
+      " [E]dit      Edit current record",
+      " [D]elete    Mark current record for Deletion",
+      " [O]         Show the record's memos",
+      " [M]         Toggle menubar: expert <-> normal",
+      " e[X]it      Return to the BBS",
+  };
+  const std::vector<std::string> at_80 = {
+      " [N]ext      (or +) Goto next record",
+      " [P]revious  (or -) Goto previous record",
+      " [L]ist      List records (FROM number or from current recordnumber)",
+      " [T]op       Goto first record",
+      " [B]ottom    Goto last record",
+      " [G]oto      Goto recordnumber",
+      " [F]ind      Find 'searchstring' (case sensitive!)",
+      " [I]nfo      Info on this program and the currently opened DBF file",
+      " [S]tructure List structure of the currently opened DBF file",
+      " [A]dd       Add a record",
+      " [E]dit      Edit current record",
+      " [D]elete    Mark current record for Deletion",
+      " [O]         Show the memo text of current record (all memo fields)",
+      " [M]         Toggle menubar: expert <-> normal",
+      " e[X]it      Return to the BBS",
+  };
+  struct Case {
+    int columns;
+    int rule;
+    const std::vector<std::string> *lines;
+  };
+  const Case cases[] = {{40, 39, &at_40}, {60, 59, &at_60}, {80, 79, &at_80}, {132, 79, &at_80}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    Screen s = screen_after({path, "del"}, " ?", 24, c.columns);
+    EXPECT_EQ(s.row(0), " COMMANDS    DESCRIPTION");
+    std::string rule;
+    for (int i = 0; i < c.rule; i++) rule += "\u2500";
+    EXPECT_EQ(s.row(1), rule);
+    EXPECT_EQ(s.cell(1, 0).fg, 4);
+    for (size_t i = 0; i < c.lines->size(); i++) EXPECT_EQ(s.row(int(2 + i)), (*c.lines)[i]) << i;
+    const int end = 2 + int(c.lines->size());
+    EXPECT_EQ(s.row(end), " --          end of Record");
+    EXPECT_EQ(s.row(end + 1), " -EOF-       end of File, last record");
+    EXPECT_EQ(s.row(end + 3), "  press a key");
+    for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << r;
+  }
+}
+
 // On a screen narrower than 80 columns the lines of the structure's head that would
 // wrap are laid out for 40 columns: every line on its own row, the last column free.
 TEST(Structure, FitsTheScreensWidth) {
@@ -250,6 +322,27 @@ TEST(Structure, FitsTheScreensWidth) {
     EXPECT_EQ(s.row(6), "  2 AMOUNT       N    10      2");
     EXPECT_EQ(s.row(8), "  press a key");
     for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(c.columns)) << r;
+  }
+}
+
+// A long file name is cut where it would reach the last column; at 80 columns it
+// stands whole, however long.
+TEST(Structure, ALongFileNameIsCutToTheWidth) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {{"NAME", 'C', 30}};
+  spec.records = {record_bytes(spec, {"x"})};
+  const std::string name = "MEMBERS_OF_THE_CLUB_SINCE_1990.DBF";
+  std::string path = dir.file(name);
+  write_file(path, table_bytes(spec));
+  for (int columns : {40, 60, 80}) {
+    SCOPED_TRACE(columns);
+    Screen s = screen_after({path}, " S", 24, columns);
+    const size_t room = columns < 80 ? size_t(columns) - 19 : name.size();
+    EXPECT_EQ(s.row(0), "FileStructure of: " + name.substr(0, room));
+    EXPECT_EQ(s.row(1).rfind("Code page:", 0), 0u);
+    EXPECT_EQ(s.row(5), "  1 NAME         C    30      0");
+    for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << r;
   }
 }
 
