@@ -59,6 +59,7 @@ struct Core {
   uint32_t send_stall_ms = HOST_SEND_STALL_MS;
   bool log_failure_told;   // a line the log did not take has been reported
   bool log_stalled;        // the last line found the log taking nothing
+  uint16_t screen_columns;  // the caller's screen width; 0: not known
 };
 
 // Read the clock at every OUTPUT_CLOCK_EVERY-th output call (a power of two). A poll
@@ -134,13 +135,27 @@ void on_nudge(int) {}
 
 // A notice of the host's own between the door's screens: on a line of its own,
 // in its own colour, and the door's colour back after it (the door sends a
-// colour only when it changes, so it must find the terminal as it left it).
+// colour only when it changes, so it must find the terminal as it left it). On a
+// screen too narrow for it the notice is broken at blanks, each line one short of
+// the screen's width at most, so that the terminal never wraps it.
 void show_notice(const char *text) {
   HostOutput *out = &core.output;
   const int16_t attr = out->attr;
+  const size_t room = core.screen_columns > 1 ? core.screen_columns - 1u : SIZE_MAX;
   host_output_program(out, "\r\n", 2);
   host_output_attr(out, NOTICE_ATTR);
-  host_output_program(out, text, strlen(text));
+  size_t left = strlen(text);
+  while (left > room) {
+    size_t cut = room;
+    while (cut > 0 && text[cut] != ' ') cut--;
+    if (cut == 0) cut = room;  // a word longer than the line is cut where it ends
+    host_output_program(out, text, cut);
+    host_output_program(out, "\r\n", 2);
+    if (text[cut] == ' ') cut++;
+    text += cut;
+    left -= cut;
+  }
+  host_output_program(out, text, left);
   host_output_program(out, "\r\n", 2);
   if (attr >= 0) {
     host_output_attr(out, uint8_t(attr));
@@ -192,6 +207,8 @@ bool next_key(bool settle, HostKey *key) {
 }
 
 }  // namespace
+
+void host_core_set_screen_columns(uint16_t columns) { core.screen_columns = columns; }
 
 uint64_t host_core_now_ms() {
   struct timespec now;

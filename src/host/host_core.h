@@ -101,6 +101,8 @@ HostKeys *host_core_keys();
 // Reads what the connection has, waiting at most timeout_ms, into the key
 // decoder; returns the count of bytes read, -1 at the end of input.
 int host_core_receive(int timeout_ms);
+// The caller's screen width (0: not known), which the host's own notices fit.
+void host_core_set_screen_columns(uint16_t columns);
 // A monotonic clock in milliseconds, true to the millisecond (a coarse clock moves
 // only at every tick of the kernel, several ms apart).
 uint64_t host_core_now_ms();

@@ -40,10 +40,16 @@ HostConfig host_system() {
   in_data_codepage(system.sysop_name, sizeof system.sysop_name);
   return system;
 }
-void host_set_caller(const HostUser *user) { caller = *user; }
+void host_set_caller(const HostUser *user) {
+  caller = *user;
+  host_core_set_screen_columns(caller.screen_columns);
+}
 void host_set_system(const HostConfig *config) { system_data = *config; }
 void host_set_caller_lines(uint16_t lines) { caller.screen_lines = lines; }
-void host_set_caller_columns(uint16_t columns) { caller.screen_columns = columns; }
+void host_set_caller_columns(uint16_t columns) {
+  caller.screen_columns = columns;
+  host_core_set_screen_columns(columns);
+}
 
 namespace {
 

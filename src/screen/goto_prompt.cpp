@@ -5,6 +5,12 @@
 
 #include "screen/host_services.h"
 #include "screen/output.h"
+#include "screen/wrapped_text.h"
+
+namespace {
+// "Goto Recordnumber: ", after which the answer starts.
+constexpr int GOTO_QUESTION_COLUMNS = 19;
+}  // namespace
 
 CommandEnd goto_prompt(Session &s) {
   set_colour(3, 0);
@@ -12,8 +18,13 @@ CommandEnd goto_prompt(Session &s) {
   host_printf("\rGoto Recordnumber: ");
   host_printf(" \b");
   set_colour(14, 0);
+  // On a screen narrower than 80 columns the answer scrolls in the room the line
+  // has left after the question.
   char answer[80];
-  host_input(answer, 78);
+  if (screen_is_narrow(s.screen_columns))
+    host_input_window(answer, 78, int(s.screen_columns) - 1 - GOTO_QUESTION_COLUMNS);
+  else
+    host_input(answer, 78);
   if (strlen(answer) > 8) return show_current_record(s);
   if (answer[0] == '\0') {
     erase_cursor();

@@ -11,6 +11,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/value_display.h"
+#include "screen/wrapped_text.h"
 
 void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights) {
   bool both_rights = add_and_edit_given(rights);
@@ -46,8 +47,12 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     // shown with the bytes of the record read before it.
     if (session_record_count(s) > 0) {
       set_colour(12, 0);
-      host_printf("Record %lu cannot be read: the file no longer holds it whole.\n",
-                  static_cast<unsigned long>(number));
+      // The reason after it only where the line has room for it.
+      if (screen_is_narrow(s.screen_columns))
+        host_printf("Record %lu cannot be read.\n", static_cast<unsigned long>(number));
+      else
+        host_printf("Record %lu cannot be read: the file no longer holds it whole.\n",
+                    static_cast<unsigned long>(number));
       host_printf("\n-EOF-");
       erase_cursor();
       return {VIEW_COMPLETED, NO_KEY};

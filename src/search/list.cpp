@@ -11,6 +11,7 @@
 #include "screen/prompts.h"
 #include "screen/record_view.h"
 #include "screen/value_display.h"
+#include "screen/wrapped_text.h"
 #include "search/search.h"
 
 namespace {
@@ -45,7 +46,9 @@ void list_line(Session &s, uint32_t r, int columns) {
   if (dbf_read_record(table, r) != DBF_OK) {
     host_printf("\n%-6" PRIu32, r);
     set_colour(12, 0);
-    host_printf(" cannot be read: the file no longer holds it whole");
+    // The reason after it only where the line has room for it.
+    host_printf(screen_is_narrow(s.screen_columns) ? " cannot be read"
+                                                              : " cannot be read: the file no longer holds it whole");
     set_colour(2, 0);
     return;
   }
@@ -86,11 +89,17 @@ CommandEnd list_command(Session &s) {
   set_colour(3, 0);
   if (!add_and_edit_given(s.rights) && !may_delete(s.rights)) host_printf("\n");
   host_printf("List FROM recordnumber:");
-  host_printf(" (Empty = from current): ");
+  // On a screen narrower than 80 columns the question takes two lines, and the
+  // answer scrolls in the room the second leaves.
+  const bool narrow = screen_is_narrow(s.screen_columns);
+  host_printf(narrow ? "\r\n(Empty = from current): " : " (Empty = from current): ");
   set_colour(14, 0);
   host_printf(" \b");
   char answer[LIST_ANSWER_SIZE];
-  host_input(answer, LIST_ANSWER_SIZE);
+  if (narrow)
+    host_input_window(answer, LIST_ANSWER_SIZE, int(s.screen_columns) - 1 - 24);
+  else
+    host_input(answer, LIST_ANSWER_SIZE);
 
   uint32_t list_start = s.current_record;
   if (answer[0] != '\0') {

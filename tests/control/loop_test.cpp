@@ -147,6 +147,27 @@ TEST(CommandKeys, DeleteRightEndsEveryKeyWithALineEnd) {
   EXPECT_EQ(p.row(prow - 1), "--");
 }
 
+// On a screen narrower than 80 columns the Goto answer scrolls in the room its line
+// has left: the echo stops one short of the width and nothing wraps.
+TEST(CommandKeys, GotoAnswerFitsTheScreensWidth) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  for (int columns : {40, 41, 60, 79}) {
+    SCOPED_TRACE(columns);
+    SessionOptions opts;
+    opts.columns = columns;
+    Screen s = render_screen(run_session({path}, " G" + std::string(60, '1'), opts).output, 24, columns);
+    int row = s.find_row("Goto Recordnumber:");
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(s.row(row).rfind("Goto Recordnumber: ", 0), 0u) << s.text();
+    EXPECT_LT(s.row(row).size(), size_t(columns)) << s.text();
+    EXPECT_EQ(s.row(row + 1), "");
+    // An answer is taken as on 80 columns.
+    Screen moved = render_screen(run_session({path}, " G7\r", opts).output, 24, columns);
+    EXPECT_GE(moved.find_row("Record  7/10"), 0) << moved.text();
+  }
+}
+
 TEST(EndTest, QAtTheScrollPromptEndsTheRunOnlyWhereItDoesNotStop) {
   TempDir dir;
   std::string path = make_grid_table(dir, "WIDE.DBF", 20, 3);

@@ -195,6 +195,30 @@ TEST_F(ChangeResults, ARecordTheFileNoLongerHoldsIsSaidToBeSo) {
   EXPECT_EQ(read_file(table), before);
 }
 
+// On a screen narrower than 80 columns the record view and List say only that the
+// record cannot be read, on one row each.
+TEST_F(ChangeResults, AnUnreadableRecordFitsTheScreensWidth) {
+  Faults f = {};
+  f.cut = CONTACTS_HEADER + CONTACTS_RECORD;
+  for (int columns : {40, 60, 79}) {
+    SCOPED_TRACE(columns);
+    Screen view = screen_after(session_with(f, {table}, " N" "X ", columns).output, "-EOF-", columns);
+    int row = view.find_row("Record 2 cannot be read.");
+    ASSERT_GE(row, 0) << view.text();
+    EXPECT_EQ(view.row(row), "Record 2 cannot be read.");
+    EXPECT_EQ(view.row(row + 2), "-EOF-");
+    expect_rows_fit(view);
+    Screen list = screen_after(session_with(f, {table}, " L1\r", columns).output, "-EOF-", columns);
+    int first = list.find_row("1      Ann");
+    ASSERT_GE(first, 0) << list.text();
+    EXPECT_EQ(list.row(first + 1), "2      cannot be read");
+    EXPECT_EQ(list.row(first + 2), "3      cannot be read");
+    EXPECT_EQ(list.row(first + 4), "-EOF-");
+    expect_rows_fit(list);
+  }
+  EXPECT_EQ(read_file(table), before);
+}
+
 // The same in a listing: the records the file still holds are listed, the others are
 // said to be unreadable.
 TEST_F(ChangeResults, AListedRecordTheFileNoLongerHoldsIsSaidToBeSo) {

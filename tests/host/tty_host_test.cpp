@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/host_core.h"
 #include "host/host_start.h"
@@ -314,6 +315,40 @@ TEST(TtyHostLimits, NoticeOnItsOwnLineAndTheColourBack) {
   EXPECT_EQ(s.row(2), "after");
   EXPECT_EQ(s.cell(2, 0).fg, 15);
   EXPECT_EQ(s.cell(2, 0).bg, 1);
+}
+
+// A notice longer than the caller's screen is wide is broken at blanks, each line
+// one short of the width: the terminal wraps none of it.
+TEST(TtyHostLimits, NoticeFitsTheScreensWidth) {
+  struct Case {
+    uint16_t columns;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {40, {"Are you still there? Press a key within", "60 seconds, or the door closes."}},
+      {60, {"Are you still there? Press a key within 60 seconds, or the", "door closes."}},
+      {80, {"Are you still there? Press a key within 60 seconds, or the door closes."}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    PtyChild child;
+    const uint16_t columns = c.columns;
+    child.start([columns] {
+      start_host();
+      host_set_caller_columns(columns);
+      host_start_limits(0, 1);
+      host_printf("ready");
+      host_get_key();
+      host_exit(0);
+    });
+    ASSERT_TRUE(child.read_until("closes.\r\n"));
+    child.type("k");
+    EXPECT_EQ(child.wait(), 0);
+    Screen s = render_screen(child.output, 24, columns > 0 ? columns : 80);
+    EXPECT_EQ(s.row(0), "ready");
+    for (size_t i = 0; i < c.rows.size(); i++) EXPECT_EQ(s.row(int(1 + i)), c.rows[i]) << s.text();
+    EXPECT_EQ(s.row(int(1 + c.rows.size())), "");
+  }
 }
 
 TEST(TtyHostLimits, TimeRunsOutAtAWaitAndWhileBusy) {

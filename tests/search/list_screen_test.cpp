@@ -288,4 +288,27 @@ TEST(ListQuestion, StandsOnALineOfItsOwn) {
   }
 }
 
+// On a screen narrower than 80 columns the question takes two lines and the answer
+// scrolls in the room the second leaves: nothing of it wraps, and the answer is
+// taken whole.
+TEST(ListQuestion, FitsTheScreensWidth) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "G.DBF", 3, 5);
+  for (int columns : {40, 60, 79}) {
+    SCOPED_TRACE(columns);
+    SessionOptions options;
+    options.columns = columns;
+    SessionResult result = run_session({path}, START + "L" + std::string(60, ' ') + "4", options);
+    Screen s = render_screen(result.output, 24, columns);
+    int row = s.find_row("List FROM recordnumber:");
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(s.row(row), "List FROM recordnumber:");
+    EXPECT_EQ(s.row(row + 1).rfind("(Empty = from current): ", 0), 0u) << s.text();
+    EXPECT_LT(s.row(row + 1).size(), size_t(columns)) << s.text();
+    EXPECT_EQ(s.row(row + 2), "");
+    Seen listed = run_keys(path, "L" + std::string(60, ' ') + "4\r", 24, {}, columns);
+    EXPECT_EQ(listed.screen.row(1).rfind("4 ", 0), 0u) << listed.screen.text();
+  }
+}
+
 }  // namespace
