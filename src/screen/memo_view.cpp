@@ -182,6 +182,7 @@ struct MemoPages {
   int32_t limit;
   int last_key;
   bool stopped;
+  size_t width;  // of a line: one short of the screen's, at most 79
 };
 
 void memo_pages_head(const Session &s) {
@@ -194,7 +195,7 @@ bool memo_page_line(void *context, const char *start, size_t length) {
   MemoPages &p = *static_cast<MemoPages *>(context);
   // A line is at most the screen's width (the host's format takes no '*').
   char shown[MEMO_VIEW_WIDTH + 1];
-  if (length > MEMO_VIEW_WIDTH) length = MEMO_VIEW_WIDTH;
+  if (length > p.width) length = p.width;
   memcpy(shown, start, length);
   shown[length] = '\0';
   host_printf("%s\n", shown);
@@ -212,15 +213,22 @@ bool memo_page_line(void *context, const char *start, size_t length) {
   return true;
 }
 
+// A line of the door's own (a heading, a notice), wrapped at words where it is
+// wider than the lines.
 bool memo_page_text(MemoPages &p, const char *text) {
-  return memo_page_line(&p, text, strlen(text));
+  const size_t length = strlen(text);
+  if (length <= p.width) return memo_page_line(&p, text, length);
+  return memo_wrap(text, length, p.width, false, memo_page_line, &p);
 }
 
 }  // namespace
 
 int show_memos(Session &s) {
   DbfTable *table = &s.table;
-  MemoPages p = {&s, {}, int32_t(s.screen_extra) + 16, NO_KEY, false};
+  // The lines fill the screen to one short of its width, 79 columns at the most.
+  const size_t width = s.screen_columns > 0 && s.screen_columns <= MEMO_VIEW_WIDTH ? s.screen_columns - 1u
+                                                                                     : MEMO_VIEW_WIDTH;
+  MemoPages p = {&s, {}, int32_t(s.screen_extra) + 16, NO_KEY, false, width};
   memo_pages_head(s);
   bool any = false;
   if (dbf_read_record(table, s.current_record) != DBF_OK) dbf_blank_record(table);
@@ -257,7 +265,7 @@ int show_memos(Session &s) {
       set_colour(7, 0);
     }
     if (info.type == MEMO_TYPE_TEXT && info.length > 0)
-      memo_wrap(text, info.length, MEMO_VIEW_WIDTH, s.codepage.codepage.utf8, memo_page_line, &p);
+      memo_wrap(text, info.length, p.width, s.codepage.codepage.utf8, memo_page_line, &p);
   }
   if (p.stopped) return p.last_key;
   if (!any) {

@@ -175,6 +175,46 @@ TEST(MemoPages, ShowTheWholeTextWrappedAtWordsAndComeBack) {
   EXPECT_GE(v.find_row("2   NOTES      : First paragraph. word0"), 0) << v.text();
 }
 
+// On any width the memo is wrapped at words one short of the screen's width, 79
+// columns at most, and so is a notice wider than that; no row reaches the last column.
+TEST(MemoPages, WrapAtTheScreensWidth) {
+  TempDir dir;
+  std::string words;
+  for (int i = 0; i < 40; i++) words += "word" + std::to_string(i) + " ";
+  const std::string table = dir.file("NOTES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1"}))));
+  // No end mark: the memo runs to the file's end and is said to be cut short first.
+  ASSERT_TRUE(write_file(dir.file("NOTES.DBT"), dbase3_memos({words}, false)));
+  struct Case {
+    int columns;
+    size_t width;
+  } cases[] = {{40, 39}, {60, 59}, {79, 78}, {80, 79}, {132, 79}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    SessionOptions opts;
+    opts.columns = c.columns;
+    SessionResult r = run_session({table}, " O", opts);
+    EXPECT_EQ(r.status, 0);
+    Screen s = render_screen(r.output, 24, c.columns);
+    int head = s.find_row("NOTES:");
+    ASSERT_GE(head, 0) << s.text();
+    EXPECT_EQ(s.row(head + 1), "(memo cut short)");
+    std::string joined;
+    int row = head + 2;
+    for (; !s.row(row).empty() && row < 24; row++) {
+      const std::string line = s.row(row);
+      EXPECT_LE(line.size(), c.width);
+      // No line could have taken the next line's first word.
+      if (!s.row(row + 1).empty()) {
+        EXPECT_GT(line.size() + 1 + s.row(row + 1).find(' '), c.width) << line;
+      }
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined + " ", words);
+    for (int r2 = 0; r2 < s.rows; r2++) EXPECT_EQ(s.cell(r2, s.cols - 1).text, " ") << r2;
+  }
+}
+
 TEST(MemoPages, ATableWithoutMemoFieldsSaysSo) {
   TempDir dir;
   const std::string table = make_grid_table(dir, "GRID.DBF", 2, 3);
