@@ -332,7 +332,7 @@ struct ScreenRun {
 
 // The editor over memo on the scripted caller's keys; the keys must end it.
 ScreenRun run_editor(const std::string &memo, const std::string &keys, size_t capacity = MEMO_TEXT_LIMIT,
-                     const char *codepage = nullptr, int16_t screen_extra = 26) {
+                     const char *codepage = nullptr, int16_t screen_extra = 26, uint16_t columns = 0) {
   host_test::Script script(keys + std::string("\0!", 2));
   bool utf8 = false;
   if (codepage) {
@@ -345,7 +345,7 @@ ScreenRun run_editor(const std::string &memo, const std::string &keys, size_t ca
   EXPECT_TRUE(memo_editor_load(&ed, memo.data(), memo.size()));
   size_t saved = 0;
   ScreenRun run;
-  run.end = memo_edit(&ed, screen_extra, 0, &saved);
+  run.end = memo_edit(&ed, screen_extra, columns, &saved);
   run.text.assign(ed.text, saved);
   // The last key flushes what the editor sent.
   EXPECT_EQ(host_get_key(), '!');
@@ -520,6 +520,101 @@ TEST(MemoEditorScreen, Utf8LinesWrapByCharacters) {
   Screen s = render_screen(run.sent, ROWS);
   EXPECT_EQ(s.row(3), "  1: " + full);
   EXPECT_EQ(s.row(4), "  2: \xC3\xA9");
+}
+
+}  // namespace
+
+namespace {
+
+// No row reaches the screen's last column, where the terminal would wrap it.
+void expect_rows_fit(const Screen &s) {
+  for (int r = 0; r < s.rows; ++r) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << "row " << r << ": " << s.row(r);
+}
+
+// The text of a memo line shown in rows from row on: the first after its number,
+// the others indented under it; the rows' words joined by one space.
+std::string line_from_rows(const Screen &s, int row, int *rows) {
+  std::string text = s.row(row).substr(5);
+  *rows = 1;
+  while (s.row(row + *rows).rfind("     ", 0) == 0 && s.row(row + *rows).size() > 5) {
+    std::string next = s.row(row + *rows).substr(5);
+    if (!text.empty() && text.back() != ' ') text += ' ';
+    text += next;
+    ++*rows;
+  }
+  return text;
+}
+
+// The same keys on screens of 40, 60 and 80 columns save the same text: the lines
+// end at the editor's 74 characters, and only the display wraps them at words into
+// the rows a narrower screen holds.
+TEST(MemoEditorScreen, ANarrowScreenWrapsTheDisplayAloneAtWords) {
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += "word" + std::to_string(i) + " ";
+  words += "end";
+  const std::string loaded = "first line\r\n" + words.substr(0, 70);
+  const std::string keys = words + "\b\bnd" "\r" "\r" "S";
+  const ScreenRun at80 = run_editor(loaded, keys);
+  struct Case {
+    uint16_t columns;
+    int rows_of_loaded;  // the rows the loaded 70 characters take
+  } cases[] = {{40, 3}, {60, 2}, {80, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    ScreenRun run = run_editor(loaded, keys, MEMO_TEXT_LIMIT, nullptr, 26, c.columns);
+    EXPECT_EQ(run.end, MEMO_EDIT_SAVED);
+    EXPECT_EQ(run.text, at80.text);
+    Screen s = render_screen(run.sent, ROWS, c.columns);
+    const int first = s.find_row("  1: first line");
+    ASSERT_GE(first, 0) << s.text();
+    int rows = 0;
+    EXPECT_EQ(line_from_rows(s, first + 1, &rows), words.substr(0, 70));
+    EXPECT_EQ(rows, c.rows_of_loaded);
+    // The typed words: line 3 as far as the editor's width, line 4 the rest.
+    const int third = s.find_row("  3: ");
+    ASSERT_GE(third, 0) << s.text();
+    std::string typed = line_from_rows(s, third, &rows);
+    typed += " " + line_from_rows(s, third + rows, &rows);
+    EXPECT_EQ(typed, words);
+    if (c.columns < 80) expect_rows_fit(s);
+  }
+}
+
+// Backspace back over the start of a row: the line is shown again, whole, below;
+// what is typed after it goes on from there.
+TEST(MemoEditorScreen, ErasingBackOverARowShowsTheLineAgain) {
+  const std::string keys = std::string(30, 'a') + " " + std::string(8, 'b') + std::string(9, '\b') + "c" "\r" "\r" "S";
+  ScreenRun run = run_editor("", keys, MEMO_TEXT_LIMIT, nullptr, 26, 40);
+  EXPECT_EQ(run.text, std::string(30, 'a') + "c");
+  Screen s = render_screen(run.sent, ROWS, 40);
+  EXPECT_EQ(s.row(5), "  1: " + std::string(30, 'a'));
+  EXPECT_EQ(s.row(6), "");
+  EXPECT_EQ(s.row(7), "  1: " + std::string(30, 'a') + "c");
+  expect_rows_fit(s);
+}
+
+// The help lines break at words, the command band names its keys alone, and a
+// replaced line is typed in rows as the line being typed is.
+TEST(MemoEditorScreen, HelpCommandsAndReplaceFitANarrowScreen) {
+  const std::string line = "a new line of text that is longer than forty columns";
+  ScreenRun run = run_editor("old", "\r" "R" "1\r" + line + "\r" "\r" "S", MEMO_TEXT_LIMIT, nullptr, 26, 40);
+  EXPECT_EQ(run.text, line);
+  Screen s = render_screen(run.sent, ROWS, 40);
+  EXPECT_EQ(s.row(1), "Memo text: up to 32768 bytes, 999");
+  EXPECT_EQ(s.row(2), "lines; words wrap at 74 characters.");
+  EXPECT_EQ(s.row(3), "Enter on an empty line: S=Save A=Abort");
+  EXPECT_EQ(s.row(4), "L=List D=Delete R=Replace C=Clear");
+  expect_rows_fit(s);
+  // The band as it stood before its key: the second "Enter" of the output is its own.
+  const size_t band_end = run.sent.find("Enter", run.sent.find("Enter") + 1);
+  ASSERT_NE(band_end, std::string::npos);
+  Screen band = render_screen(run.sent.substr(0, band_end + 6), ROWS, 40);
+  EXPECT_GE(band.find_row(" S A L D R C Enter"), 0) << band.text();
+  EXPECT_FALSE(band.contains("Abort List"));
+  int replaced = s.find_row("Line 1 replaced.");
+  ASSERT_GE(replaced, 0) << s.text();
+  EXPECT_EQ(s.row(replaced - 2), "  1: a new line of text that is longer");
+  EXPECT_EQ(s.row(replaced - 1), "     than forty columns");
 }
 
 }  // namespace
