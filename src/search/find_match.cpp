@@ -185,17 +185,19 @@ size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from,
   memset(&want_first, first, sizeof want_first);
   memset(&want_second, second, sizeof want_second);
   size_t p = from;
-  // Two vectors a turn, tested together; the first place is looked for only in the
-  // rare turn that has one.
-  for (; p + 64 <= end; p += 64) {
-    Bytes32 a0, a1, b0, b1;
-    memcpy(&a0, a + p, 32);
-    memcpy(&a1, a + p + 32, 32);
-    memcpy(&b0, b + p, 32);
-    memcpy(&b1, b + p + 32, 32);
-    const Bytes32 both0 = reinterpret_cast<Bytes32>((a0 == want_first) & (b0 == want_second));
-    const Bytes32 both1 = reinterpret_cast<Bytes32>((a1 == want_first) & (b1 == want_second));
-    const Words4 any = reinterpret_cast<Words4>(both0 | both1);
+  // Four vectors a turn, tested together (taking the test out of a vector costs as
+  // much as the compares); the first place is looked for only in the rare turn that
+  // has one.
+  for (; p + 128 <= end; p += 128) {
+    Bytes32 any_pair = {};
+#pragma GCC unroll 4
+    for (size_t k = 0; k < 128; k += 32) {
+      Bytes32 at_first, at_second;
+      memcpy(&at_first, a + p + k, 32);
+      memcpy(&at_second, b + p + k, 32);
+      any_pair |= reinterpret_cast<Bytes32>((at_first == want_first) & (at_second == want_second));
+    }
+    const Words4 any = reinterpret_cast<Words4>(any_pair);
     if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
   }
   for (; p + 32 <= end; p += 32) {
