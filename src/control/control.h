@@ -24,8 +24,15 @@ Rights rights_from_words(int word_count, char **words);
 CommandEnd info_command(Session &s);
 // The Close log line, the table closed, the elapsed time and a last key.
 void finish_door(Session &s);
+// Whether a screen of the given width shows the door's screens. When it does not,
+// the caller is told the width the door needs and the log why the door ends.
+bool screen_wide_enough(uint16_t columns);
+// The end of a use whose screen became too narrow: the Close log line with the
+// reason, the table closed, no last key.
+void finish_door_too_narrow(Session &s);
 
 // loop.cpp
 // Runs turns until the caller leaves with X, or with Q at the end of a completed
-// record view.
+// record view, or a screen made narrower than the door's screens fit (told before
+// the command its key asked for).
 void command_loop(Session &s);

@@ -121,6 +121,12 @@ void command_loop(Session &s) {
     // terminal) has the new length from this command's screens on.
     s.screen_extra = int16_t(host_caller().screen_lines - 24);
     s.screen_columns = host_screen_columns(host_caller());
+    // Its width, too: a screen made too narrow for them ends the use as the start
+    // would have refused it, in order.
+    if (!screen_wide_enough(s.screen_columns)) {
+      finish_door_too_narrow(s);
+      return;
+    }
     CommandEnd end = function_for(row)(s);
     if (end.outcome == VIEW_LEAVE) break;
     if (end.last_key != NO_KEY) last_key = static_cast<char>(end.last_key);

@@ -435,6 +435,23 @@ void show_info_screen(Session &s) {
 
 }  // namespace
 
+bool screen_wide_enough(uint16_t columns) {
+  if (columns >= HOST_MIN_SCREEN_COLUMNS) return true;
+  // On a narrower screen every line would wrap: the caller is told what it takes,
+  // in lines short enough for the narrowest screens.
+  host_printf("\nThis door needs\n%u columns; your\nscreen has %u.\n",
+              static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS), static_cast<unsigned>(columns));
+  host_log("%s ! Screen of %u columns, %u needed: the caller was sent back", ROWLEX_NAME,
+           static_cast<unsigned>(columns), static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS));
+  return false;
+}
+
+void finish_door_too_narrow(Session &s) {
+  host_set_hangup_handler(nullptr, nullptr);
+  host_log("%s < Close %s (screen too narrow)", ROWLEX_NAME, s.display_name);
+  close_table(s);
+}
+
 Rights rights_from_words(int word_count, char **words) {
   Rights rights = {false, false, false};
   for (int i = 2; i < word_count && i < 5; i++) {
@@ -487,16 +504,8 @@ int door_main(int word_count, char **words, const DoorServices *services) {
     return 1;
   }
 
-  // On a narrower screen every line would wrap: the caller is told what it takes,
-  // in lines short enough for the narrowest screens.
-  uint16_t columns = host_screen_columns(host_caller());
-  if (columns < HOST_MIN_SCREEN_COLUMNS) {
-    host_printf("\nThis door needs\n%u columns; your\nscreen has %u.\n",
-                static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS), static_cast<unsigned>(columns));
-    host_log("%s ! Screen of %u columns, %u needed: the caller was sent back", ROWLEX_NAME,
-             static_cast<unsigned>(columns), static_cast<unsigned>(HOST_MIN_SCREEN_COLUMNS));
-    return 1;
-  }
+  const uint16_t columns = host_screen_columns(host_caller());
+  if (!screen_wide_enough(columns)) return 1;
   s.screen_columns = columns;
 
   const char *path = words[1];

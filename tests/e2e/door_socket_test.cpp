@@ -594,6 +594,49 @@ TEST_F(SocketDoor, ScreenWidthFromTheTelnetWindow) {
   }
 }
 
+// A telnet window made narrower than 40 columns after the start: the next command
+// key is answered with the width the door needs, and the door ends in order, its
+// Close line saying why; one made 40 columns wide goes on.
+TEST_F(SocketDoor, AWindowNarrowedAfterTheStart) {
+  for (int narrowed : {39, 40}) {
+    SCOPED_TRACE(narrowed);
+    Call this_call;
+    TelnetCaller this_caller;
+    DoorProcess this_door;
+    ASSERT_TRUE(write_file(log, ""));
+    ASSERT_TRUE(this_call.connect_caller());
+    write_dropfile("DOOR32.SYS", door32(2, this_call.door, "Rick Greer", "Tester", 60));
+    this_caller.start(this_call.caller, 24, true);
+    this_call.caller = -1;
+    ASSERT_TRUE(this_door.start(words({}), dir.path, -1, this_call.door));
+    ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
+    this_caller.type(" ");
+    ASSERT_TRUE(this_caller.wait_for_text("Record  1/")) << this_caller.screen().text();
+    this_caller.settle();
+    this_caller.cols = narrowed;
+    this_caller.send_window(24);
+    this_caller.type("N");
+    if (narrowed >= 40) {
+      ASSERT_TRUE(this_caller.wait_for_text("Record  2/")) << this_caller.screen().text();
+      kill(this_door.pid, SIGTERM);
+      EXPECT_EQ(this_door.wait(), 0);
+      EXPECT_EQ(read_file(log).find("columns"), std::string::npos) << read_file(log);
+      continue;
+    }
+    ASSERT_TRUE(this_caller.wait_for_text("screen has 39.")) << this_caller.screen().text();
+    EXPECT_EQ(this_door.wait(), 0);
+    Screen s = this_caller.screen();
+    int row = s.find_row("This door needs");
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(s.row(row + 1), "40 columns; your");
+    EXPECT_EQ(s.find_row("Record  2/"), -1) << s.text();
+    const std::string logged = read_file(log);
+    size_t told = logged.find("ROWLEX ! Screen of 39 columns, 40 needed: the caller was sent back\n");
+    ASSERT_NE(told, std::string::npos) << logged;
+    EXPECT_NE(logged.find("ROWLEX < Close PHONES.DBF (screen too narrow)\n", told), std::string::npos) << logged;
+  }
+}
+
 // The record view pages at the caller's screen length: 30 fields stop after
 // field L - 7 at L lines.
 TEST_F(SocketDoor, ScreenLengthFromTheTelnetWindow) {
