@@ -24,11 +24,3 @@ void print_data_cut(const char *text, int width, bool pad) {
     snprintf(format, sizeof format, "%%.%ds", width);
   host_printf(format, text);
 }
-
-int input_capacity(uint16_t columns, int at, int capacity) {
-  if (!screen_narrow(columns)) return capacity;
-  // Typed: capacity - 1 bytes at most, each at least a column's worth.
-  const int fit = int(columns) - at;
-  if (fit < 2) return 2;
-  return fit < capacity ? fit : capacity;
-}

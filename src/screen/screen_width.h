@@ -40,8 +40,3 @@ size_t data_columns(const char *text, bool utf8);
 // Prints data (a %s argument) cut to at most width columns, padded with blanks to
 // width where pad is set. The host counts a UTF-8 text's characters, not its bytes.
 void print_data_cut(const char *text, int width, bool pad);
-
-// The capacity of a line typed from column at, so that the answer never reaches the
-// last column of a narrow screen: at most capacity, and at least one character's
-// room; on a screen that is not narrow, capacity.
-int input_capacity(uint16_t columns, int at, int capacity);

@@ -20,6 +20,16 @@ namespace {
 
 enum PickerResult { PICKER_DONE, PICKER_STOPPED };
 
+// Reads an answer typed from column at. On a narrow screen it is echoed in the room
+// the line leaves before its last column, and a longer one scrolls there instead of
+// wrapping; what can be typed is the same on every screen.
+void find_input(const Session &s, char *buffer, int capacity, int at) {
+  if (screen_narrow(s.screen_columns))
+    host_input_window(buffer, capacity, screen_room(s.screen_columns) - at);
+  else
+    host_input(buffer, capacity);
+}
+
 // The columns of one entry of the field picker: its number, its name and a blank.
 constexpr int PICKER_ENTRY_WIDTH = 16;
 
@@ -79,7 +89,7 @@ void ask_search_field(const Session &s, find_state *state) {
     host_printf("\r\n\nEnter Fieldnumber to search in (Empty = All fields): ");
   host_printf(" \b");
   set_colour(14, 0);
-  host_input(answer, input_capacity(s.screen_columns, int(strlen("(Empty = All fields): ")), FIND_ANSWER_SIZE));
+  find_input(s, answer, FIND_ANSWER_SIZE, int(strlen("(Empty = All fields): ")));
   int64_t number = answer_number(answer);
   if (answer[0] != '\0' && number >= 1 && number <= table->field_count) {
     state->first_field = state->last_field = static_cast<int16_t>(number);
@@ -126,7 +136,7 @@ PickerResult ask_shown_fields(const Session &s, find_state *state) {
     set_colour(7, 0);
     host_printf(" (%d) fieldnr:  \b", k);
     set_colour(14, 0);
-    host_input(answer, input_capacity(s.screen_columns, int(strlen(" (1) fieldnr: ")), FIND_ANSWER_SIZE));
+    find_input(s, answer, FIND_ANSWER_SIZE, int(strlen(" (1) fieldnr: ")));
     int64_t number = answer_number(answer);
     if (answer[0] == '\0' || number == 0 || number > table->field_count) break;
     // A negative number is kept but names no field.
@@ -392,7 +402,7 @@ CommandEnd find_command(Session &s) {
     host_printf("Enter Searchstring (case-sensitive): ");
   set_colour(14, 0);
   host_printf(" \b");
-  host_input(state.search_text, input_capacity(s.screen_columns, 0, FIND_TEXT_SIZE));
+  find_input(s, state.search_text, FIND_TEXT_SIZE, 0);
   set_colour(7, 0);
   if (state.search_text[0] == '\0') return show_current_record(s);
   host_printf("\r\n\n");

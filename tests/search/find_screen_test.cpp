@@ -589,7 +589,7 @@ TEST(FindTable, AnEmptyTableFindsNothing) {
 // No row of the screen reaches its last column: nothing was written there, and no
 // line wrapped into the next row.
 void expect_last_column_free(const Screen &s) {
-  for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(s.cols)) << "row " << r << "\n" << s.text();
+  for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << "row " << r << "\n" << s.text();
 }
 
 // The field picker's line of entries first..last of a table of fields F1..Fn.
@@ -652,34 +652,46 @@ TEST(FindNarrow, TheDialogueIsLaidOutForTheWidth) {
   }
 }
 
-// An answer typed on a narrow screen stops one short of the last column, never
-// wrapping: the search text, the field number and the fields to show.
-TEST(FindNarrow, TypedAnswersStopBeforeTheLastColumn) {
+// A table whose first field holds 70 characters, for the cut of values.
+std::string make_long_value_table(const TempDir &dir, int extra_fields) {
+  TableSpec spec;
+  spec.fields = {{"LONGTEXT", 'C', 70}};
+  for (int i = 2; i <= extra_fields + 1; ++i) spec.fields.push_back({"F" + std::to_string(i), 'C', 10});
+  std::vector<std::string> values = {"x" + std::string(60, 'a') + "bbbbbbbbb"};
+  for (int i = 2; i <= extra_fields + 1; ++i) values.push_back("xF" + std::to_string(i));
+  spec.records = {record_bytes(spec, values), record_bytes(spec, values)};
+  std::string path = dir.file("LONG.DBF");
+  EXPECT_TRUE(write_file(path, table_bytes(spec)));
+  return path;
+}
+
+// An answer typed on a narrow screen scrolls in the room its line leaves, one short
+// of the last column, never wrapping: the search text, the field number and the
+// fields to show. What is typed is kept whole, as on any screen.
+TEST(FindNarrow, TypedAnswersScrollInTheirLine) {
   TempDir dir;
-  const std::string long_text(60, 'x');
-  std::string path = make_wide_table(dir, 3, {{1}});
-  struct Case {
-    int columns;
-    size_t text;    // the characters of the search text taken
-    size_t number;  // of the field-number answer
-    size_t shown;   // of a fields-to-show answer
-  };
-  const Case cases[] = {{40, 39, 17, 25}, {60, 59, 37, 45}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.columns);
-    Seen text = run_keys(path, "F" + long_text, 24, {}, c.columns);
-    EXPECT_EQ(text.screen.row(1), std::string(c.text, 'x'));
+  std::string path = make_long_value_table(dir, 1);
+  for (int columns : {40, 60}) {
+    SCOPED_TRACE(columns);
+    Seen text = run_keys(path, "F" + std::string(60, 'x'), 24, {}, columns);
+    // On the line under the question.
+    EXPECT_EQ(text.screen.row(1).rfind("<x", 0), 0u) << text.screen.text();
     expect_last_column_free(text.screen);
 
-    Seen number = run_keys(path, "Fx\r" + std::string(60, '0'), 24, {}, c.columns);
-    const int row = number.screen.find_row("(Empty = All fields):");
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(number.screen.row(row), "(Empty = All fields): " + std::string(c.number, '0'));
+    Seen number = run_keys(path, "Fx\r" + std::string(60, '0'), 24, {}, columns);
+    EXPECT_GE(number.screen.find_row("(Empty = All fields): <0"), 0) << number.screen.text();
     expect_last_column_free(number.screen);
 
-    Seen shown = run_keys(path, "Fx\r\rF" + std::string(60, '0'), 24, {}, c.columns);
-    EXPECT_GE(shown.screen.find_row(" (1) fieldnr: " + std::string(c.shown, '0')), 0) << shown.screen.text();
+    Seen shown = run_keys(path, "Fx\r\rF" + std::string(60, '0'), 24, {}, columns);
+    EXPECT_GE(shown.screen.find_row(" (1) fieldnr: <0"), 0) << shown.screen.text();
     expect_last_column_free(shown.screen);
+
+    // The records hold "x", 60 "a" and "b": a text that parts from them only after
+    // the line's room finds nothing.
+    Seen none = run_keys(path, find_lines("x" + std::string(55, 'a') + "c"), 24, {}, columns);
+    EXPECT_TRUE(none.screen.contains("NOT found!")) << none.screen.text();
+    Seen found = run_keys(path, find_lines("x" + std::string(60, 'a') + "b"), 24, {}, columns);
+    EXPECT_TRUE(found.screen.contains("Found 2 field(s) in 2 record(s)")) << found.screen.text();
   }
 }
 
@@ -704,19 +716,6 @@ TEST(FindNarrow, ThePickerPagesByTheEntriesALineHolds) {
   EXPECT_EQ(second.screen.row(1), picker_line(41, 42));
   EXPECT_EQ(second.screen.row(3), picker_line(45, 45));
   EXPECT_EQ(second.screen.row(5), "Enter Fieldnumber to search in");
-}
-
-// A table whose first field holds 70 characters, for the cut of values.
-std::string make_long_value_table(const TempDir &dir, int extra_fields) {
-  TableSpec spec;
-  spec.fields = {{"LONGTEXT", 'C', 70}};
-  for (int i = 2; i <= extra_fields + 1; ++i) spec.fields.push_back({"F" + std::to_string(i), 'C', 10});
-  std::vector<std::string> values = {"x" + std::string(60, 'a') + "bbbbbbbbb"};
-  for (int i = 2; i <= extra_fields + 1; ++i) values.push_back("xF" + std::to_string(i));
-  spec.records = {record_bytes(spec, values), record_bytes(spec, values)};
-  std::string path = dir.file("LONG.DBF");
-  EXPECT_TRUE(write_file(path, table_bytes(spec)));
-  return path;
 }
 
 TEST(FindNarrow, HitLinesAndTheSummaryFitTheWidth) {
@@ -839,26 +838,35 @@ TEST(FindNarrow, RecordScreensCutValuesToTheWidth) {
   }
 }
 
-// A UTF-8 table: the text's characters are counted, not its bytes. The typed text
-// takes the bytes a line holds (19 two-byte characters at 40 columns), and the
-// summary lays it out by its 19 columns.
+// A UTF-8 table: the text's characters are counted, not its bytes, in the heading's
+// cut and the summary's lines.
 TEST(FindNarrow, AUtf8TextIsLaidOutByItsCharacters) {
   TempDir dir;
-  std::string u19;
-  for (int i = 0; i < 19; ++i) u19 += "\xc3\xbc";
+  auto u = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "\xc3\xbc";
+    return text;
+  };
   TableSpec spec;
   spec.fields = {{"NAME", 'C', 70}};
-  spec.records = {record_bytes(spec, {"x" + u19 + u19})};
+  spec.records = {record_bytes(spec, {"x" + u(34)})};
   std::string path = dir.file("UNI.DBF");
   ASSERT_TRUE(write_file(path, table_bytes(spec)));
   ASSERT_TRUE(write_file(dir.file("UNI.cpg"), "UTF-8"));
-  Seen seen = run_keys(path, find_lines(u19 + u19), 24, {}, 40);
+
+  // 19 characters of 38 bytes: the heading and "containing:" have room for them.
+  Seen seen = run_keys(path, find_lines(u(19)), 24, {}, 40);
   const Screen &s = seen.screen;
-  EXPECT_EQ(s.row(0), "Searching " + u19);
+  EXPECT_EQ(s.row(0), "Searching " + u(19));
   int row = s.find_row("Found");
   ASSERT_GE(row, 0) << s.text();
   EXPECT_EQ(s.row(row), "Found 1 field(s) in 1 record(s)");
-  EXPECT_EQ(s.row(row + 1), "containing: '" + u19 + "'");
+  EXPECT_EQ(s.row(row + 1), "containing: '" + u(19) + "'");
+
+  // 30 characters: the heading cuts them to its 29 columns of room.
+  Seen longer = run_keys(path, find_lines(u(30)), 24, {}, 40);
+  EXPECT_EQ(longer.screen.row(0), "Searching " + u(29));
+  expect_last_column_free(longer.screen);
 }
 
 }  // namespace
