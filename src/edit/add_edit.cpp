@@ -94,7 +94,8 @@ void memo_refused(Entry &e, int result, bool add) {
       break;
   }
   set_colour(12, 0);
-  print_wrapped(text, e.session.screen_columns);
+  // In Add the notice follows the field's name.
+  print_wrapped(text, e.session.screen_columns, add ? NAME_COLUMNS : 0);
   host_printf("\n");
   set_colour(7, 0);
   if (!add) press_a_key();

@@ -27,11 +27,12 @@ bool print_row(void *context, const char *start, size_t length) {
 
 }  // namespace
 
-void print_wrapped(const char *text, uint16_t columns) {
-  if (!screen_is_narrow(columns)) {
+void print_wrapped(const char *text, uint16_t columns, int start) {
+  if (!screen_is_narrow(columns) || size_t(start) + strlen(text) < size_t(columns)) {
     host_printf("%s", text);
     return;
   }
+  if (start > 0) host_printf("\r\n");
   Rows rows = {true};
   memo_wrap(text, strlen(text), size_t(columns) - 1, false, print_row, &rows);
 }

@@ -10,6 +10,8 @@
 inline bool screen_is_narrow(uint16_t columns) { return columns > 0 && columns < 80; }
 
 // One line of words (no line break in it; shown as data is, its bytes counted as
-// columns) on the caller's screen: as it is on 80 columns and more, else broken at
-// spaces into rows of at most columns - 1, joined by "\r\n". Ends after its last word.
-void print_wrapped(const char *text, uint16_t columns);
+// columns) on the caller's screen, from column start of the cursor's row on: as it
+// is on 80 columns and more or where it fits, else from the next row (unless start
+// is 0) broken at spaces into rows of at most columns - 1, joined by "\r\n". Ends
+// after its last word.
+void print_wrapped(const char *text, uint16_t columns, int start = 0);

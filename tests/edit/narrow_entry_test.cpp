@@ -145,3 +145,30 @@ TEST(NarrowAdd, ARefusedDateIsAskedAgainOverIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memo field that cannot be changed says so in words broken at the width.
+TEST(NarrowAdd, TheMemoNoticeBreaksAtWords) {
+  struct Case {
+    int columns;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {40, {"Memo file PEOPLE.DBT not found: memos", "can't be changed!"}},
+      {60, {"Memo file PEOPLE.DBT not found: memos can't be changed!"}},
+      {80, {"NOTES      Memo file PEOPLE.DBT not found: memos can't be changed!"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.columns);
+    TempDir dir;
+    std::string path = write_table(dir, "PEOPLE.DBF", edit_test::people_spec());
+    SessionResult r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y", 24, {}, c.columns);
+    Screen s = screen_at(r.output, "changed!", 1, 24, c.columns);
+    int row = s.find_row(c.rows[0]);
+    ASSERT_GE(row, 0) << s.text();
+    for (size_t i = 1; i < c.rows.size(); ++i) EXPECT_EQ(s.row(row + int(i)), c.rows[i]);
+    if (c.columns < 80) expect_rows_fit(s);
+  }
+}
+
+}  // namespace
