@@ -633,7 +633,8 @@ TEST_F(SocketDoor, AWindowNarrowedAfterTheStart) {
     const std::string logged = read_file(log);
     size_t told = logged.find("ROWLEX ! Screen of 39 columns, 40 needed: the caller was sent back\n");
     ASSERT_NE(told, std::string::npos) << logged;
-    EXPECT_NE(logged.find("ROWLEX < Close PHONES.DBF (screen too narrow)\n", told), std::string::npos) << logged;
+    EXPECT_NE(logged.find("ROWLEX < Close PHONES.DBF (screen too narrow)\n", told), std::string::npos)
+        << logged;
   }
 }
 
