@@ -6,8 +6,9 @@
 // types, and neither the terminal nor the log may have received a control sequence.
 //
 // Byte 0 chooses the character set (bit 0), the caller's screen length (bits 1-3),
-// an empty table (bit 4: the caller goes straight into Add) and the rights ADD EDIT
-// instead of DEL (bit 5); the rest are the keys.
+// an empty table (bit 4: the caller goes straight into Add), the rights ADD EDIT
+// instead of DEL (bit 5) and the screen's width (bits 6-7: not known, 40, 60, 79
+// columns); the rest are the keys.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -176,6 +177,8 @@ void run_session(const uint8_t *data, size_t size) {
   HostUser user{};
   snprintf(user.name, sizeof user.name, "Fuzz Caller");
   user.screen_lines = uint16_t(SCREEN_LINES[(data[0] >> 1) & 7]);
+  static const uint16_t SCREEN_COLUMNS[4] = {0, 40, 60, 79};
+  user.screen_columns = SCREEN_COLUMNS[(data[0] >> 6) & 3];
   host_set_caller(&user);
   HostConfig system{};
   snprintf(system.system_name, sizeof system.system_name, "Fuzz BBS");
