@@ -137,12 +137,19 @@ MemoResult memo_editor_type(MemoEditor *ed, const char *bytes, size_t count, int
   }
   const size_t added = space ? 0 : count;
   if (line.length - word + added > sizeof line.bytes) keep = word = line.length;
-  while (keep > 0 && line.bytes[keep - 1] == ' ') keep--;
-  const size_t carried = line.length - word;
-  if (before_next_line(ed) + keep + LINE_BREAK + carried + added > bound_of(ed)) return MEMO_FULL;
+  // The carried word and the character typed fit the next line, unless the space
+  // was no character of its own (broken UTF-8 from elsewhere, a space with stray
+  // continuation bytes after it, counts one column with them): then nothing is carried.
   int carried_columns = 0;
   for (size_t i = word; i < line.length; i += character_at(line.bytes + i, line.length - i, ed->utf8))
     carried_columns++;
+  if (carried_columns + (space ? 0 : 1) > ed->width) {
+    keep = word = line.length;
+    carried_columns = 0;
+  }
+  while (keep > 0 && line.bytes[keep - 1] == ' ') keep--;
+  const size_t carried = line.length - word;
+  if (before_next_line(ed) + keep + LINE_BREAK + carried + added > bound_of(ed)) return MEMO_FULL;
   append_line(ed, line.bytes, keep);
   memmove(line.bytes, line.bytes + word, carried);
   line.length = uint16_t(carried);

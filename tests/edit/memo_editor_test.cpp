@@ -244,6 +244,28 @@ TEST(MemoEditorCore, BrokenUtf8NeverOverrunsALine) {
   }
 }
 
+// A space with a stray continuation byte after it is one character of one column in
+// a UTF-8 memo: a line wrapped there carries nothing past the width, and what is
+// saved loads again as the same lines.
+TEST(MemoEditorCore, ASpaceThatIsNoCharacterOfItsOwnCarriesNothingPastTheWidth) {
+  const std::string memo = " \x96" "bcdef";
+  Editor e(5, 64, true);
+  ASSERT_TRUE(memo_editor_load(&e.ed, memo.data(), memo.size()));
+  for (uint16_t n = 1; n <= e.ed.lines; ++n) {
+    const char *bytes;
+    size_t length;
+    ASSERT_TRUE(memo_editor_line(&e.ed, n, &bytes, &length));
+    // Characters as the editor counts them: a byte and the continuation bytes after it.
+    int columns = 0;
+    for (size_t i = 0; i < length; i += utf8_character(std::string(bytes, length), i)) columns++;
+    EXPECT_LE(columns, 5) << n;
+  }
+  const std::string text = saved(&e.ed);
+  Editor again(5, 64, true);
+  ASSERT_TRUE(memo_editor_load(&again.ed, text.data(), text.size()));
+  EXPECT_EQ(saved(&again.ed), text);
+}
+
 TEST(MemoEditorCore, DeleteAndReplaceALine) {
   struct Case {
     const char *name;
