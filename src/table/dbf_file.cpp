@@ -193,7 +193,10 @@ static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t si
     uint32_t from = known > header_count && known <= whole ? known : header_count;
     return records_before_end_mark(table, from, whole);
   }
-  if (header_count == whole) return header_count;
+  // Records of one byte (the deletion flag alone) make the end mark behind the last
+  // of them a whole record of its own: there, as where the header counts more, an end
+  // mark at the end is no record.
+  if (header_count == whole && table->header.record_length > 1) return header_count;
   while (whole > 0) {
     uint8_t flag = 0;
     if (read_fully(table, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 ||

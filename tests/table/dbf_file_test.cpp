@@ -704,6 +704,33 @@ TEST_F(DbfFileTest, EndMarksOfManyClosesAreNoRecord) {
   EXPECT_EQ(after[161 + 4 * 18], '\x1a');
 }
 
+// Records of one byte (a field of no length): the end mark a rewrite puts behind the
+// last of them is a whole record's worth of bytes, and still no record, so that an
+// Add after it goes where the data ends and counts one more.
+TEST_F(DbfFileTest, AnEndMarkIsNoRecordOfOneByte) {
+  TableSpec spec;
+  spec.fields = {{"EMPTY", 'C', 0}};
+  spec.records = {" ", " "};
+  spec.record_count = 3;  // one more than the file holds
+  spec.end_mark = false;
+  const std::string bytes = table_bytes(spec);
+  ASSERT_TRUE(write_file(path, bytes));
+  ASSERT_EQ(open(), DBF_OK);
+  ASSERT_EQ(table.header.record_length, 1);
+  ASSERT_EQ(table.header.record_count, 2u);
+  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+  ASSERT_EQ(write_record(&table, 1), DBF_OK);
+  ASSERT_EQ(read_file(path).substr(bytes.size()), "\x1a");
+  dbf_blank_record(&table);
+  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+  EXPECT_EQ(table.header.record_count, 3u);
+  EXPECT_EQ(table.current, 3u);
+  ASSERT_EQ(dbf_close(&table), DBF_OK);
+  const std::string after = read_file(path);
+  EXPECT_EQ(after.substr(4, 4), count_bytes(3));
+  EXPECT_EQ(after.substr(bytes.size()), " \x1a") << "the record went behind the end mark";
+}
+
 // A file cut short by another program after it was opened: the records gone are no
 // longer read, and the count follows the file at the next refresh.
 TEST_F(DbfFileTest, FileCutWhileOpen) {
