@@ -38,6 +38,12 @@ struct MemoScreen {
 
 bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
+// Whether a row may break after bytes[at - 1]: a space that is a character of its
+// own (broken UTF-8 may put continuation bytes behind one).
+bool break_after(const char *bytes, size_t length, size_t at, bool utf8) {
+  return bytes[at - 1] == ' ' && !(utf8 && at < length && is_continuation(bytes[at]));
+}
+
 // Bytes of the character at text[at] (the line never ends inside one).
 size_t character_bytes(const char *text, size_t length, size_t at, bool utf8) {
   size_t n = 1;
@@ -62,12 +68,12 @@ void next_row(const char *bytes, size_t length, size_t at, int room, bool utf8, 
   *columns = used;
   *next = end;
   if (end >= length) return;
-  if (bytes[end] == ' ') {
+  if (bytes[end] == ' ' && character_bytes(bytes, length, end, utf8) == 1) {
     *next = end + 1;
     return;
   }
   size_t space = end;
-  while (space > at && bytes[space - 1] != ' ') space--;
+  while (space > at && !break_after(bytes, length, space, utf8)) space--;
   if (space == at) return;
   // The row ends with its last space; the columns the word took go with it.
   for (size_t i = space; i < end; i += character_bytes(bytes, length, i, utf8)) used--;
@@ -155,7 +161,7 @@ void typed(MemoScreen &m, const MemoLine &line, size_t count) {
     return;
   }
   size_t space = before;
-  while (space > m.row.start && line.bytes[space - 1] != ' ') space--;
+  while (space > m.row.start && !break_after(line.bytes, before, space, m.ed->utf8)) space--;
   if (space == m.row.start) {
     new_row();
     show_bytes(bytes, count);

@@ -266,6 +266,20 @@ TEST(MemoEditorCore, ASpaceThatIsNoCharacterOfItsOwnCarriesNothingPastTheWidth) 
   EXPECT_EQ(saved(&again.ed), text);
 }
 
+// The same on a line of one column whose full line holds such a space: no empty
+// line comes of it, and what is saved loads again within its small bound.
+TEST(MemoEditorCore, ABrokenCharacterOnAFullLineLoadsAgain) {
+  const std::string memo("_ \0 \x9d\x96\xec", 7);
+  Editor e(1, 20, true);
+  ASSERT_TRUE(memo_editor_load(&e.ed, memo.data(), memo.size()));
+  feed(&e.ed, "eq=");
+  const std::string text = saved(&e.ed);
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos);
+  Editor again(1, 20, true);
+  ASSERT_TRUE(memo_editor_load(&again.ed, text.data(), text.size()));
+  EXPECT_EQ(saved(&again.ed), text);
+}
+
 TEST(MemoEditorCore, DeleteAndReplaceALine) {
   struct Case {
     const char *name;
