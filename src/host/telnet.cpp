@@ -133,7 +133,7 @@ size_t scan_input(TelnetLink *link, const unsigned char *in, size_t n, unsigned 
   size_t count = 0;
   for (size_t i = 0; i < n; i++) {
     unsigned char byte = in[i];
-    bool over = (state == SCAN_SB || state == SCAN_SB_IAC) && link->sub_length >= TELNET_SUB_LIMIT;
+    bool over = state == SCAN_SB && link->sub_length >= TELNET_SUB_LIMIT;
     switch (state) {
       case SCAN_DATA: state = byte == TELNET_IAC ? SCAN_IAC : SCAN_DATA; break;
       case SCAN_IAC:
@@ -156,6 +156,9 @@ size_t scan_input(TelnetLink *link, const unsigned char *in, size_t n, unsigned 
         if (over) continue;
         break;
       case SCAN_SB_IAC:
+        // Only an IAC held back goes on with the byte after it: one passed on before
+        // the limit has its byte passed on as well, to make the pair whole.
+        over = link->sub_length > TELNET_SUB_LIMIT;
         state = byte == TELNET_SE ? SCAN_DATA : SCAN_SB;
         link->sub_length++;
         if (over) {

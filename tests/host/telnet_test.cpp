@@ -243,6 +243,14 @@ TEST_F(Pair, AnOverlongSubnegotiationIsThrownAway) {
     end_link(&fresh);
   }
   drain();
+  // Its IAC SE where the limit falls, whole or split between reads after the IAC,
+  // still ends it and nothing of it is typed.
+  for (size_t length = TELNET_SUB_LIMIT - 3; length <= TELNET_SUB_LIMIT + 2; ++length) {
+    SCOPED_TRACE(length);
+    const std::string body = TTYPE + std::string(length - 1, 'A');
+    EXPECT_EQ(keys_from({"a" + IAC + SB + body + IAC + SE + "b"}), "ab");
+    EXPECT_EQ(keys_from({"a" + IAC + SB + body + IAC, SE + "b"}), "ab");
+  }
 }
 
 TEST_F(Pair, EnterArrivesOnce) {
