@@ -354,9 +354,16 @@ MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, uint16_t columns, si
       if (result == MEMO_DONE) {
         typed(m, ed->line, key.count);
       } else if (result == MEMO_WRAPPED) {
-        // The carried word leaves the full line and shows again on the new one (as
-        // much of it as its row holds is rubbed out).
-        repeat_text("\b \b", m.room == 0 || moved <= m.row.columns ? moved : m.row.columns);
+        // The carried word leaves the full line and shows again on the new one. A
+        // word begun on an earlier row of a narrow screen cannot be rubbed out there:
+        // the finished line is shown again as it was saved, then the new one.
+        if (m.room == 0 || moved <= m.row.columns) {
+          repeat_text("\b \b", moved);
+        } else {
+          const char *bytes;
+          size_t length;
+          if (memo_editor_line(ed, ed->lines, &bytes, &length)) show_numbered(m, ed->lines, bytes, length, 7);
+        }
         show_typing(m);
       } else if (!told_full) {
         show_full(m, result);

@@ -654,3 +654,27 @@ TEST(MemoEditorScreen, HelpCommandsAndReplaceFitANarrowScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word longer than a row of a narrow screen, carried to the next line when the
+// line is full, began on a row the cursor has left: the full line is shown again as
+// it was saved, then the new one with the word.
+TEST(MemoEditorScreen, ALongWordCarriedFromAnEarlierRowShowsTheLineAgain) {
+  const std::string url = "http://example.org/a/rather/long/path/to/a/page";  // 47 characters
+  const std::string keys = std::string(30, 'a') + " " + url + "\r" "\r" "S";
+  ScreenRun run = run_editor("", keys, MEMO_TEXT_LIMIT, nullptr, 26, 40);
+  EXPECT_EQ(run.text, std::string(30, 'a') + "\r\n" + url);
+  Screen s = render_screen(run.sent, ROWS, 40);
+  // Line 1 shown again whole after the word left it, then line 2 with the word.
+  const int first = s.find_row("  1: " + std::string(30, 'a'));
+  ASSERT_GE(first, 0) << s.text();
+  EXPECT_EQ(s.row(first + 1), "     " + url.substr(0, 34));
+  const int again = first + 3;
+  EXPECT_EQ(s.row(again), s.row(first)) << s.text();
+  EXPECT_EQ(s.row(again + 1), "  2: " + url.substr(0, 34));
+  EXPECT_EQ(s.row(again + 2), "     " + url.substr(34));
+  for (int r = 0; r < s.rows; ++r) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << r;
+}
+
+}  // namespace
