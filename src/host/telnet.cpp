@@ -185,6 +185,21 @@ bool telnet_link_is_socket(int fd) {
 
 namespace {
 
+// What came is acknowledged now rather than with the door's next bytes. A
+// client whose Nagle's rule holds its next bytes until the ones before are
+// acknowledged (the terminal's answer after its replies to the door's offer,
+// a key after a key that drew no output) would otherwise wait out the delayed
+// acknowledgement, 40 ms. Linux leaves quick acknowledgement on its own again,
+// so it is asked for after every read. Not a TCP socket: nothing to do.
+void acknowledge_at_once(int fd) {
+#ifdef TCP_QUICKACK
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+  (void)fd;
+#endif
+}
+
 void start_link(TelnetLink *link, int fd, bool raw) {
   memset(link, 0, sizeof *link);
   link->fd = fd;
@@ -270,6 +285,7 @@ TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t o
   }
   *data_count = telnet_link_input(link, buffer, static_cast<size_t>(got), out, out_capacity,
                                   nullptr);
+  acknowledge_at_once(link->fd);
   return *data_count > 0 ? TELNET_READ_DATA : TELNET_READ_NOTHING;
 }
 

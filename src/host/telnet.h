@@ -5,7 +5,9 @@
 // - telnet_link_start sends the server's offer in one write: WILL BINARY, DO
 //   BINARY, WILL ECHO (the door echoes), WILL SGA, DO SGA and DO NAWS. The
 //   socket gets TCP_NODELAY: a screen or an echo goes out when it is ready,
-//   never held back for the acknowledgement of the one before.
+//   never held back for the acknowledgement of the one before. What is read
+//   is acknowledged at once (TCP_QUICKACK after every read), so that a client
+//   that holds its next bytes for that acknowledgement does not wait either.
 // - Input: commands and subnegotiations are stripped (also when split across
 //   reads), IAC IAC is one 0xFF data byte, and CR LF and CR NUL become one CR so
 //   that Enter arrives once. A NAWS report sets cols and rows.

@@ -156,6 +156,58 @@ TEST(TelnetLink, TheOfferIsOneWriteAndTcpSendsAtOnce) {
   close(listener);
 }
 
+// Every read on TCP leaves the socket acknowledging at once. Linux delays the
+// acknowledgement once the door answers what it reads (as it does every key),
+// and a client whose Nagle's rule holds its next bytes until the ones before are
+// acknowledged (a terminal's answer after its replies to the offer) would wait
+// those 40 ms; the socket's own setting says which way it acknowledges.
+TEST(TelnetLink, WhatIsReadOnTcpIsAcknowledgedAtOnce) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 2), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  for (bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "telnet");
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    int door = accept(listener, nullptr, nullptr);
+    ASSERT_GE(door, 0);
+    TelnetLink link;
+    ASSERT_TRUE(raw ? telnet_link_start_raw(&link, door) : telnet_link_start(&link, door));
+    char buffer[256];
+    if (!raw) {
+      ASSERT_GT(recv(client, buffer, sizeof buffer, 0), 0);  // the offer
+    }
+    // Two keys, each answered by a screen at once.
+    for (int key = 0; key < 2; key++) {
+      ASSERT_EQ(send(client, "n", 1, 0), 1);
+      unsigned char out[16];
+      size_t count = 0;
+      TelnetReadResult result = TELNET_READ_WOULD_BLOCK;
+      for (int tries = 0; tries < 200 && result == TELNET_READ_WOULD_BLOCK; tries++) {
+        pollfd ready{door, POLLIN, 0};
+        poll(&ready, 1, 10);
+        result = telnet_link_read(&link, out, sizeof out, &count);
+      }
+      ASSERT_EQ(result, TELNET_READ_DATA);
+      int quick = -1;
+      socklen_t size = sizeof quick;
+      ASSERT_EQ(getsockopt(door, IPPROTO_TCP, TCP_QUICKACK, &quick, &size), 0);
+      EXPECT_EQ(quick, 1) << "after key " << key;
+      ASSERT_TRUE(telnet_link_send(&link, "Record  2/40", 12));
+      ASSERT_GT(recv(client, buffer, sizeof buffer, 0), 0);
+    }
+    end_link(&link);
+    close(door);
+    close(client);
+  }
+  close(listener);
+}
+
 // A raw link: nothing offered, every byte is data (0xFF too), Enter arrives
 // once, and data goes out as it is.
 TEST(TelnetLink, ARawLinkCarriesTheBytesAsTheyAre) {
