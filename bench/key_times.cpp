@@ -4,15 +4,18 @@
 //
 //   rowlex-key-times ROWLEX TABLE socket|socket-split|stdio [RUNS]
 //
-// socket: a listener on 127.0.0.1 takes the caller's connection, writes a
+// socket: a listener on 127.0.0.1 takes the caller's connection, trades a few
+//         screens and keys with it as a BBS's login and menus do, writes a
 //         DOOR32.SYS with comm type 2 and the accepted socket's handle, and
 //         execs the door with the socket open (the listener keeps its own copy,
 //         as a BBS does). The caller is a telnet client that answers the
 //         door's offer (window 80x24) and the terminal question (as a UTF-8
-//         terminal does), all it has to answer after one read in one write,
-//         as telnet clients do. The clock starts before the connect.
-// socket-split: the same with a client that sends each answer in a write of
-//         its own (and leaves Nagle's rule on, as clients do).
+//         terminal does): the telnet replies to one read in one write, as
+//         telnet clients send them, then the terminal's answer in another,
+//         Nagle's rule left on as clients leave it. The clock starts before
+//         the connect.
+// socket-split: the same with a client that sends each telnet reply in a
+//         write of its own.
 // stdio:  the door in an 80x24 pseudo-terminal whose terminal answers the
 //         question; the clock starts before the fork.
 //
@@ -70,7 +73,7 @@ struct Caller {
   std::string seen;     // the data bytes so far (telnet stripped)
   size_t asked = 0;     // terminal questions answered so far
   size_t scanned = 0;   // where the look-out for questions stands in seen
-  // The answers to what one read brought, sent together in one write after it,
+  // The telnet replies to what one read brought, sent together in one write,
   // as telnet clients send them.
   std::string replies;
   bool split_replies = false;  // each answer a write of its own instead
@@ -143,6 +146,9 @@ void take(Caller &c, const unsigned char *bytes, size_t n) {
       case 4: c.state = b == SE ? 0 : 3; break;
     }
   }
+  // The client's telnet replies go first; the terminal answers after them, in
+  // a write of its own (it is another program than the client's telnet part).
+  send_replies(c);
   // The terminal's answers: the one after the move to the last cell gives the
   // last row, the other the column after the two-byte test character.
   size_t at;
@@ -205,6 +211,16 @@ bool start_socket(Caller &c, const char *rowlex, const char *table, const std::s
   int accepted = accept(listener, nullptr, nullptr);  // inherited by the door
   close(listener);
   if (accepted < 0) return false;
+  // The BBS's own screens and the caller's keys before the door (the login, the
+  // menus): by then the connection acknowledges as one in conversation does.
+  for (const char *screen : {"Login: ", "Password: ", "Doors menu: "}) {
+    char buffer[64];
+    if (write(accepted, screen, strlen(screen)) < 0 || read(c.fd, buffer, sizeof buffer) <= 0 ||
+        write(c.fd, "x\r", 2) != 2 || read(accepted, buffer, sizeof buffer) <= 0) {
+      close(accepted);
+      return false;
+    }
+  }
   c.pid = fork();
   if (c.pid < 0) return false;
   if (c.pid == 0) {
