@@ -101,4 +101,11 @@ inline int count_of(const std::string &text, const std::string &needle) {
   return n;
 }
 
+// The ruler drawn over a character field's answer of width columns.
+inline std::string ruler(int width) {
+  std::string line = "┌";
+  for (int i = 0; i < width; ++i) line += "─";
+  return line + "┐";
+}
+
 }  // namespace edit_test

@@ -10,12 +10,6 @@ using namespace edit_test;
 
 const std::string EXIT = "X ";
 
-std::string ruler(int width) {
-  std::string line = "┌";
-  for (int i = 0; i < width; ++i) line += "─";
-  return line + "┐";
-}
-
 TEST(CharacterEntry, RulerFollowsTheLengthUpTo78) {
   struct Case {
     int length, width;

@@ -11,12 +11,6 @@ using namespace edit_test;
 
 const std::string EXIT = "X ";
 
-std::string ruler(int width) {
-  std::string line = "┌";
-  for (int i = 0; i < width; ++i) line += "─";
-  return line + "┐";
-}
-
 TableSpec long_spec() {
   TableSpec spec;
   spec.fields = {{"LONGTEXT", 'C', 78}, {"AMOUNT", 'N', 12, 2}, {"BORN", 'D', 8}, {"OK", 'L', 1}};

@@ -19,6 +19,23 @@
 
 namespace {
 
+// A TCP socket listening on a free port of the loopback address, filled into
+// address for connecting; -1 when there is none to be had.
+int loopback_listener(sockaddr_in *address) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  if (listener < 0) return -1;
+  *address = {};
+  address->sin_family = AF_INET;
+  address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof *address;
+  if (bind(listener, reinterpret_cast<sockaddr *>(address), sizeof *address) != 0 || listen(listener, 2) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr *>(address), &length) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
+
 // The door's link lives for the whole run; a test's ends with the test.
 void end_link(TelnetLink *link) {
   if (link->telnet) telnet_free(link->telnet);
@@ -130,14 +147,9 @@ TEST(TelnetLink, TheOfferIsOneWriteAndTcpSendsAtOnce) {
   close(fds[0]);
   close(fds[1]);
 
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  int listener = loopback_listener(&address);
+  ASSERT_GE(listener, 0);
   int client = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
   int door = accept(listener, nullptr, nullptr);
@@ -162,14 +174,9 @@ TEST(TelnetLink, TheOfferIsOneWriteAndTcpSendsAtOnce) {
 // acknowledged (a terminal's answer after its replies to the offer) would wait
 // those 40 ms; the socket's own setting says which way it acknowledges.
 TEST(TelnetLink, WhatIsReadOnTcpIsAcknowledgedAtOnce) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 2), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  int listener = loopback_listener(&address);
+  ASSERT_GE(listener, 0);
   for (bool raw : {false, true}) {
     SCOPED_TRACE(raw ? "raw" : "telnet");
     int client = socket(AF_INET, SOCK_STREAM, 0);
