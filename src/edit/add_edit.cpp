@@ -192,7 +192,7 @@ char review_entry(Entry &e, int *counter) {
   // A value shows up to 60 columns, on a narrow screen as many as leave the last
   // column free after the number, the name and the space behind the value.
   char format[24];
-  value_format(format, sizeof format, screen_is_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60);
+  value_format(format, sizeof format, screen_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60);
   Pager pager = {};
   for (int n = 1; n <= s.table.field_count; ++n) {
     pager_count(&pager);
@@ -256,7 +256,7 @@ void choose_field(Entry &e, int16_t question_number) {
   int number = int(n);
   char line[ENTRY_VALUE_SIZE];
   char format[24];
-  value_format(format, sizeof format, screen_is_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60);
+  value_format(format, sizeof format, screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60);
   host_printf("\n\n%-11s: ", field(s, number).name);
   host_printf(format, review_value(e, number, line, sizeof line));
   host_printf("\n");

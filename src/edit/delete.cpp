@@ -38,7 +38,7 @@ constexpr size_t SURE_WIDTH = 10;
 // The form is the same for both states, so that the line keeps its shape as the
 // caller changes the mark.
 StatusForm status_form(uint16_t columns) {
-  if (!screen_is_narrow(columns)) return STATUS_FULL;
+  if (!screen_narrow(columns)) return STATUS_FULL;
   for (int form = STATUS_FULL; form < STATUS_SHORT; form++) {
     const StatusWords &w = STATUS_WORDS[form];
     size_t words = strlen(w.marked) > strlen(w.not_marked) ? strlen(w.marked) : strlen(w.not_marked);

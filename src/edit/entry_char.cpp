@@ -27,13 +27,13 @@ char logical_value(char key) {
 }
 
 int entry_answer_window(const EntryScreen &screen, int column) {
-  if (!screen_is_narrow(screen.columns)) return 0;
+  if (!screen_narrow(screen.columns)) return 0;
   const int room = int(screen.columns) - 1 - column;
   return room >= ENTRY_INPUT_CAPACITY - 1 ? 0 : room;
 }
 
 bool entry_fits(const EntryScreen &screen, int column, int width) {
-  return !screen_is_narrow(screen.columns) || column + width < int(screen.columns);
+  return !screen_narrow(screen.columns) || column + width < int(screen.columns);
 }
 
 void enter_character_field(char *value, int length, int16_t question_number, const EntryScreen &screen) {

@@ -29,7 +29,7 @@ void append_prefix(char *out, size_t size, const char *text, size_t count) {
 void ask(const char *prompt, char *value, bool again, const EntryScreen &screen) {
   const int column = int(strlen(prompt));
   const int window = entry_answer_window(screen, column);
-  if (again && screen_is_narrow(screen.columns)) {
+  if (again && screen_narrow(screen.columns)) {
     host_printf("\r");
     print_text(prompt);
     const int blank = window > 0 ? window : int(screen.columns) - 1 - column;

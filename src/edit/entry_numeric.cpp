@@ -149,7 +149,7 @@ void enter_numeric_field(char *value, int length, int decimals, int16_t question
     // The refusal: a short light-red flash, then the same line is asked again. On a
     // narrow screen the answer is blanked first and the word shows at the line's
     // start, never behind an answer that reaches the last column.
-    if (screen_is_narrow(screen.columns)) {
+    if (screen_narrow(screen.columns)) {
       set_colour(7, 0);
       host_printf("\r");
       repeat_text(" ", int(screen.columns) - 1);

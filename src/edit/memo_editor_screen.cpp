@@ -257,7 +257,7 @@ void band_choice(const char *key, const char *rest, bool keys_only) {
 char ask_command(const MemoScreen &m) {
   // " Save Abort List Delete Replace Clear Enter=go on "
   constexpr int BAND_WIDTH = 50;
-  const bool keys_only = screen_is_narrow(m.columns) && BAND_WIDTH >= int(m.columns);
+  const bool keys_only = screen_narrow(m.columns) && BAND_WIDTH >= int(m.columns);
   set_colour(7, 0);
   host_printf("\r\n");
   band_choice(" S", "ave ", keys_only);
@@ -339,7 +339,7 @@ MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, uint16_t columns, si
   *saved = 0;
   MemoScreen m = {ed, screen_extra, columns, 0, {0, 0}};
   // The room a row has for text: the screen less the number and the last column.
-  if (screen_is_narrow(columns) && int(columns) - NUMBER_COLUMNS - 1 < ed->width)
+  if (screen_narrow(columns) && int(columns) - NUMBER_COLUMNS - 1 < ed->width)
     m.room = int(columns) - NUMBER_COLUMNS - 1;
   show_help(m);
   list_lines(m);

@@ -21,7 +21,7 @@ CommandEnd goto_prompt(Session &s) {
   // On a screen narrower than 80 columns the answer scrolls in the room the line
   // has left after the question.
   char answer[80];
-  if (screen_is_narrow(s.screen_columns))
+  if (screen_narrow(s.screen_columns))
     host_input_window(answer, 78, int(s.screen_columns) - 1 - GOTO_QUESTION_COLUMNS);
   else
     host_input(answer, 78);

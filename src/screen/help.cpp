@@ -50,7 +50,7 @@ void show_structure_header(const char *display_name, const DbfCodepageChoice &co
                            uint16_t columns) {
   // A screen narrower than 80 columns gets the lines that would wrap in a form that
   // fits 40, the last column free.
-  const bool narrow = columns > 0 && columns < 80;
+  const bool narrow = screen_narrow(columns);
   clear_screen();
   set_colour(2, 0);
   host_printf("FileStructure of:");

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "screen/host_services.h"
+#include "screen/screen_width.h"
 #include "table/text.h"
 
 // The host remembers what the terminal was last told and sends nothing for a colour
@@ -43,7 +44,7 @@ void repeat_text(const char *text, int n) {
 void clear_line(uint16_t columns) {
   set_colour(0, 0);
   host_putc('\r');
-  repeat_text(" ", columns > 0 && columns < 80 ? columns - 1 : 79);
+  repeat_text(" ", screen_narrow(columns) ? screen_room(columns) : 79);
   host_putc('\r');
 }
 

@@ -48,7 +48,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     if (session_record_count(s) > 0) {
       set_colour(12, 0);
       // The reason after it only where the line has room for it.
-      if (screen_is_narrow(s.screen_columns))
+      if (screen_narrow(s.screen_columns))
         host_printf("Record %lu cannot be read.\n", static_cast<unsigned long>(number));
       else
         host_printf("Record %lu cannot be read: the file no longer holds it whole.\n",
@@ -71,7 +71,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   const int shown = int(table->field_count) - (table->null_flags_field != 0 ? 1 : 0);
   // The value fills the line to one short of the screen's width, cut there and never
   // wrapped: 62 columns on a screen of 80 or more, after the 17 of number and name.
-  const int value_width = s.screen_columns > 0 && s.screen_columns < 80 ? int(s.screen_columns) - 18 : 62;
+  const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 18 : 62;
   // The value's format, made here from that width alone (the host counts a UTF-8
   // table's characters, not its bytes, in the precision).
   char value_format[16];

@@ -28,7 +28,7 @@ bool print_row(void *context, const char *start, size_t length) {
 }  // namespace
 
 void print_wrapped(const char *text, uint16_t columns, int start) {
-  if (!screen_is_narrow(columns) || size_t(start) + strlen(text) < size_t(columns)) {
+  if (!screen_narrow(columns) || size_t(start) + strlen(text) < size_t(columns)) {
     host_printf("%s", text);
     return;
   }

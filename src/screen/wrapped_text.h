@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-// Whether a screen of columns columns (0: not known) is narrower than the 80 that
-// every screen is laid out for.
-inline bool screen_is_narrow(uint16_t columns) { return columns > 0 && columns < 80; }
+#include "screen/screen_width.h"
 
 // One line of words (no line break in it; shown as data is, its bytes counted as
 // columns) on the caller's screen, from column start of the cursor's row on: as it

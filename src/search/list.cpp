@@ -23,7 +23,7 @@ constexpr int LIST_COLUMNS = 3;
 // columns of 23 after the record number, as many as fit with the last column
 // free, and at least one.
 int list_columns(const Session &s) {
-  if (s.screen_columns == 0 || s.screen_columns >= 80) return LIST_COLUMNS;
+  if (!screen_narrow(s.screen_columns)) return LIST_COLUMNS;
   int fit = (int(s.screen_columns) - 1 - 7) / 23;
   return fit < 1 ? 1 : fit > LIST_COLUMNS ? LIST_COLUMNS : fit;
 }
@@ -47,7 +47,7 @@ void list_line(Session &s, uint32_t r, int columns) {
     host_printf("\n%-6" PRIu32, r);
     set_colour(12, 0);
     // The reason after it only where the line has room for it.
-    host_printf(screen_is_narrow(s.screen_columns) ? " cannot be read"
+    host_printf(screen_narrow(s.screen_columns) ? " cannot be read"
                                                               : " cannot be read: the file no longer holds it whole");
     set_colour(2, 0);
     return;
@@ -91,7 +91,7 @@ CommandEnd list_command(Session &s) {
   host_printf("List FROM recordnumber:");
   // On a screen narrower than 80 columns the question takes two lines, and the
   // answer scrolls in the room the second leaves.
-  const bool narrow = screen_is_narrow(s.screen_columns);
+  const bool narrow = screen_narrow(s.screen_columns);
   host_printf(narrow ? "\r\n(Empty = from current): " : " (Empty = from current): ");
   set_colour(14, 0);
   host_printf(" \b");
