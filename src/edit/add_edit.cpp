@@ -14,6 +14,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/value_display.h"
+#include "screen/screen_width.h"
 #include "screen/wrapped_text.h"
 #include "edit/entry_values.h"
 #include "rowlex_version.h"
@@ -50,10 +51,6 @@ const DbfField &field(const Session &s, int n) { return s.table.fields[n - 1]; }
 
 // The columns a field's name takes in front of its value or its entry.
 constexpr int NAME_COLUMNS = 11;
-
-// The format of a value cut to width columns (the host counts a UTF-8 table's
-// characters, not its bytes, in the precision), then a space.
-void value_format(char *format, size_t size, int width) { snprintf(format, size, "%%-%d.%ds ", width, width); }
 
 int16_t as_question(int number) { return number > INT16_MAX ? INT16_MAX : int16_t(number); }
 
@@ -191,8 +188,7 @@ char review_entry(Entry &e, int *counter) {
   const int32_t page = s.screen_extra + 17;
   // A value shows up to 60 columns, on a narrow screen as many as leave the last
   // column free after the number, the name and the space behind the value.
-  char format[24];
-  value_format(format, sizeof format, screen_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60);
+  const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60;
   Pager pager = {};
   for (int n = 1; n <= s.table.field_count; ++n) {
     pager_count(&pager);
@@ -218,7 +214,8 @@ char review_entry(Entry &e, int *counter) {
       format_date_display(reinterpret_cast<const uint8_t *>(value.text), value.size, date);
       shown = date;
     }
-    host_printf(format, shown);
+    print_data_cut(shown, value_width, true);
+    host_printf(" ");
   }
   const int lines = pager.lines;
   set_colour(0, 0);
@@ -255,11 +252,9 @@ void choose_field(Entry &e, int16_t question_number) {
   if (n == 0 || n > s.table.field_count) return;
   int number = int(n);
   char line[ENTRY_VALUE_SIZE];
-  char format[24];
-  value_format(format, sizeof format, screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60);
   host_printf("\n\n%-11s: ", field(s, number).name);
-  host_printf(format, review_value(e, number, line, sizeof line));
-  host_printf("\n");
+  print_data_cut(review_value(e, number, line, sizeof line), screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60, true);
+  host_printf(" \n");
   enter_value(e, number, value, question_number, false);
   if (field(s, number).type != 'M') set_slot(e, number, value);
 }

@@ -11,6 +11,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/value_display.h"
+#include "screen/screen_width.h"
 #include "screen/wrapped_text.h"
 
 void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights) {
@@ -72,10 +73,6 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   // The value fills the line to one short of the screen's width, cut there and never
   // wrapped: 62 columns on a screen of 80 or more, after the 17 of number and name.
   const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 18 : 62;
-  // The value's format, made here from that width alone (the host counts a UTF-8
-  // table's characters, not its bytes, in the precision).
-  char value_format[16];
-  snprintf(value_format, sizeof value_format, "%%-%d.%ds\n", value_width, value_width);
   for (int i = 1; i <= int(table->field_count); i++) {
     if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
@@ -85,7 +82,8 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);
     set_colour(7, 0);
-    host_printf(value_format, value);
+    print_data_cut(value, value_width, true);
+    host_printf("\n");
 
     if (shown > pager.lines + 1 && pager_full(&pager, page_limit)) {
       PageAnswer answer = pager_ask(&pager, stop_keys == STOP_S_Q ? PAGE_SCROLL_SQ : PAGE_SCROLL_S);
