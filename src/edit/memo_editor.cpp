@@ -52,14 +52,6 @@ bool find_line(const MemoEditor *ed, uint16_t n, size_t *start, size_t *length) 
   return true;
 }
 
-// The bytes of one character at text[0..length): the lead byte and, in UTF-8, the
-// continuation bytes after it (at most 4 in all).
-size_t character_at(const char *text, size_t length, bool utf8) {
-  size_t n = 1;
-  if (utf8)
-    while (n < length && n < 4 && is_continuation(text[n])) n++;
-  return n;
-}
 
 // A line takes one more character while it holds fewer than width and the bytes fit.
 bool has_room(const MemoLine *line, size_t count, int width) {
@@ -67,6 +59,13 @@ bool has_room(const MemoLine *line, size_t count, int width) {
 }
 
 }  // namespace
+
+size_t memo_character_bytes(const char *text, size_t length, bool utf8) {
+  size_t n = 1;
+  if (utf8)
+    while (n < length && n < 4 && is_continuation(text[n])) n++;
+  return n;
+}
 
 void memo_line_clear(MemoLine *line) {
   line->length = 0;
@@ -141,7 +140,7 @@ MemoResult memo_editor_type(MemoEditor *ed, const char *bytes, size_t count, int
   // was no character of its own (broken UTF-8 from elsewhere, a space with stray
   // continuation bytes after it, counts one column with them): then nothing is carried.
   int carried_columns = 0;
-  for (size_t i = word; i < line.length; i += character_at(line.bytes + i, line.length - i, ed->utf8))
+  for (size_t i = word; i < line.length; i += memo_character_bytes(line.bytes + i, line.length - i, ed->utf8))
     carried_columns++;
   if (carried_columns + (space ? 0 : 1) > ed->width) {
     keep = word = line.length;
@@ -186,7 +185,7 @@ bool memo_editor_load(MemoEditor *ed, const char *text, size_t length) {
       int moved;
       result = memo_editor_type(ed, " ", 1, &moved);
     } else {
-      used = character_at(text + at, length - at, ed->utf8);
+      used = memo_character_bytes(text + at, length - at, ed->utf8);
       int moved;
       result = memo_editor_type(ed, text + at, used, &moved);
     }

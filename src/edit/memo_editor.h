@@ -100,6 +100,11 @@ enum MemoCommand {
   MEMO_CLEAR,    // C
 };
 
+// The bytes of one character at text[0..length): the lead byte and, in UTF-8, the
+// continuation bytes after it (at most 4 in all). A space with stray continuation
+// bytes behind it (broken UTF-8 from elsewhere) is one character with them.
+size_t memo_character_bytes(const char *text, size_t length, bool utf8);
+
 MemoCommand memo_command_of_key(char key);
 // Whether Enter brings the command line rather than ending the line being typed.
 bool memo_editor_wants_command(const MemoEditor *ed);

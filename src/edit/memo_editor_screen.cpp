@@ -36,20 +36,15 @@ struct MemoScreen {
   TypingRow row;   // of the line being typed (or replaced)
 };
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // Whether a row may break after bytes[at - 1]: a space that is a character of its
 // own (broken UTF-8 may put continuation bytes behind one).
 bool break_after(const char *bytes, size_t length, size_t at, bool utf8) {
-  return bytes[at - 1] == ' ' && !(utf8 && at < length && is_continuation(bytes[at]));
+  return bytes[at - 1] == ' ' && memo_character_bytes(bytes + at - 1, length - at + 1, utf8) == 1;
 }
 
 // Bytes of the character at text[at] (the line never ends inside one).
 size_t character_bytes(const char *text, size_t length, size_t at, bool utf8) {
-  size_t n = 1;
-  if (utf8)
-    while (at + n < length && n < 4 && is_continuation(text[at + n])) n++;
-  return n;
+  return memo_character_bytes(text + at, length - at, utf8);
 }
 
 // The row of bytes[at..length) a screen of room columns shows: its bytes (*shown)
