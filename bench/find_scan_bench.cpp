@@ -194,10 +194,11 @@ void BM_scan_loop(benchmark::State &state) {
   find_scan_prepare(&scan, &t.table, first, last, s.text);
   std::vector<int16_t> matches(size_t(t.table.field_count));
   static std::vector<uint8_t> block(FIND_BLOCK_SIZE);
+  int16_t spinner_index = 0;
   for (auto _ : state) {
     long found = 0;
     Spinner spinner;
-    spinner_start(&spinner);
+    spinner_start(&spinner, &spinner_index);
     for (uint32_t r = 1; r <= RECORDS;) {
       const uint32_t n = dbf_read_records(&t.table, r, block.data(), block.size());
       if (n == 0) break;

@@ -12,8 +12,8 @@ namespace {
 const char SPINNER[] = "|/-\\";
 }  // namespace
 
-void spinner_start(Spinner *spinner) {
-  spinner->index = 0;
+void spinner_start(Spinner *spinner, int16_t *index) {
+  spinner->index = index;
   spinner->drawn = false;
   spinner->drawn_ms = 0;
 }
@@ -22,8 +22,8 @@ void spinner_step(Spinner *spinner, uint64_t now_ms) {
   if (spinner->drawn && now_ms - spinner->drawn_ms < SPINNER_STEP_MS) return;
   host_putc('\b');
   set_colour(7, 0);
-  host_putc(SPINNER[spinner->index]);
-  spinner->index = int16_t((spinner->index + 1) % 4);
+  host_putc(SPINNER[*spinner->index & 3]);
+  *spinner->index = int16_t((*spinner->index + 1) % 4);
   spinner->drawn = true;
   spinner->drawn_ms = now_ms;
 }

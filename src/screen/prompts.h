@@ -11,13 +11,15 @@
 constexpr uint64_t SPINNER_STEP_MS = 100;
 
 struct Spinner {
-  int16_t index;      // the character drawn next
+  int16_t *index;     // the character drawn next: the session's, kept from scan to scan
   bool drawn;         // it was drawn at least once
   uint64_t drawn_ms;  // when it was last drawn
 };
 
-// A spinner with nothing drawn yet: its first step draws.
-void spinner_start(Spinner *spinner);
+// A spinner with nothing drawn yet: its first step draws the character at *index
+// (0 to 3), which the steps advance. The session keeps one index for all its scans,
+// so that a search's spinner turns on from where the last one stopped.
+void spinner_start(Spinner *spinner, int16_t *index);
 // One step at now_ms (spinner_clock_ms, or the scan's own clock): draws the next
 // character over the one before the cursor ("\b", light grey, the character) on the
 // first step and when SPINNER_STEP_MS have passed since the last drawing, else nothing.

@@ -46,6 +46,7 @@ struct Session {
   uint32_t current_record;
   int32_t start_time;
   bool lock_notice_shown;  // the caller was told that a save waits for another's lock
+  int16_t spinner_index;   // the scan spinner's next character, kept for the session
   DbfCodepageChoice codepage;  // the table's code page and where it was named
   const SessionPages *pages;   // nullptr: the system's own pages
   // The table's memo file, opened for reading beside the table when it has memo

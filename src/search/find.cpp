@@ -197,7 +197,7 @@ ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t 
   clear_screen();
   search_header(state->search_text, state->search_field_name, s.screen_columns);
   Spinner spinner;
-  spinner_start(&spinner);
+  spinner_start(&spinner, &s.spinner_index);
   const uint32_t count = table->header.record_count;
   const size_t length = table->header.record_length;
   const uint32_t slice = length < SCAN_SLICE_SIZE ? uint32_t(SCAN_SLICE_SIZE / length) : 1;

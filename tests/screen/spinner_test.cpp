@@ -21,7 +21,8 @@ TEST(Spinner, StepsWithinItsIntervalDrawOnce) {
   set_colour(12, 0);
   host_printf("Searching x ");
   Spinner spinner;
-  spinner_start(&spinner);
+  int16_t index = 0;
+  spinner_start(&spinner, &index);
   for (int i = 0; i < 1000; i++) spinner_step(&spinner, 5000 + uint64_t(i) % SPINNER_STEP_MS);
   host_wait_key();
   std::string sent = script.sent();
@@ -37,7 +38,8 @@ TEST(Spinner, TurnsOnceItsIntervalHasPassed) {
   Script script(std::string("\0x", 2));
   host_printf("ab ");
   Spinner spinner;
-  spinner_start(&spinner);
+  int16_t index = 0;
+  spinner_start(&spinner, &index);
   for (uint64_t now = 1000; now < 1000 + 10 * SPINNER_STEP_MS; now += SPINNER_STEP_MS / 5) {
     spinner_step(&spinner, now);
   }
@@ -56,7 +58,8 @@ TEST(Spinner, OutputBetweenStepsStaysAndTheNextStepWaitsItsTime) {
   Script script(std::string("\0x", 2));
   host_printf(" ");
   Spinner spinner;
-  spinner_start(&spinner);
+  int16_t index = 0;
+  spinner_start(&spinner, &index);
   spinner_step(&spinner, 100);
   set_colour(0, 0);
   host_printf("\b \b");
@@ -77,7 +80,8 @@ TEST(Spinner, AMillionStepsCostTheLineLittle) {
   set_colour(12, 0);
   host_printf("Searching x\r\n");
   Spinner spinner;
-  spinner_start(&spinner);
+  int16_t index = 0;
+  spinner_start(&spinner, &index);
   // A million records in ten seconds.
   for (int i = 0; i < 1000000; i++) {
     spinner_step(&spinner, uint64_t(i) / 100);

@@ -838,6 +838,45 @@ TEST(FindNarrow, RecordScreensCutValuesToTheWidth) {
   }
 }
 
+// The spinner characters each scan drew, one string for each "Searching " heading of
+// the output: a step is "\b", maybe a colour, then one of "|/-\".
+std::vector<std::string> spinner_turns(const std::string &output) {
+  const std::string heading = "Searching ";
+  std::vector<std::string> scans;
+  for (size_t at = output.find(heading); at != std::string::npos;) {
+    const size_t end = output.find(heading, at + 1);
+    const std::string scan = output.substr(at, end == std::string::npos ? end : end - at);
+    std::string turns;
+    for (size_t b = scan.find('\b'); b != std::string::npos; b = scan.find('\b', b + 1)) {
+      size_t next = b + 1;
+      if (scan.compare(next, 2, "\x1b[") == 0) next = scan.find('m', next) + 1;
+      if (next == 0 || next >= scan.size()) continue;
+      if (std::string("|/-\\").find(scan[next]) != std::string::npos) turns += scan[next];
+    }
+    scans.push_back(turns);
+    at = end;
+  }
+  return scans;
+}
+
+TEST(FindSpinner, TheNextFindTurnsOnWhereTheLastStopped) {
+  TempDir dir;
+  std::string path = make_hit_table(dir, 5);
+  // A search that finds nothing, one with hits, and one more that finds nothing.
+  Seen seen = run_keys(path, find_lines("zz") + paused("k") + find_lines("x") + paused("k") +
+                                 find_lines("zz") + paused("k"));
+  const std::vector<std::string> turns = spinner_turns(seen.result.output);
+  ASSERT_EQ(turns.size(), 3u) << seen.result.output;
+  const std::string order = "|/-\\";
+  ASSERT_FALSE(turns[0].empty());
+  EXPECT_EQ(turns[0][0], '|');
+  for (size_t k = 1; k < turns.size(); ++k) {
+    ASSERT_FALSE(turns[k].empty()) << k;
+    const size_t last = order.find(turns[k - 1].back());
+    EXPECT_EQ(turns[k][0], order[(last + 1) % 4]) << "search " << k + 1;
+  }
+}
+
 // A UTF-8 table: the text's characters are counted, not its bytes, in the heading's
 // cut and the summary's lines.
 TEST(FindNarrow, AUtf8TextIsLaidOutByItsCharacters) {
