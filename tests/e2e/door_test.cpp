@@ -238,8 +238,8 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
   // The table in a folder of its own, the log beside it.
   std::string folder = dir.file("shared");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  std::string table = folder + "/PHONES.DBF";
-  ASSERT_TRUE(write_file(table, original));
+  std::string shared_table = folder + "/PHONES.DBF";
+  ASSERT_TRUE(write_file(shared_table, original));
   ASSERT_TRUE(write_file(folder + "/PHONES.DBT", read_file(dir.file("PHONES.DBT"))));
   std::string program = ROWLEX_BINARY;
   std::vector<std::string> wrapper;
@@ -254,14 +254,14 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
       program = "/usr/bin/setpriv";
       wrapper = {"--reuid=65534", "--regid=65534", "--clear-groups", ROWLEX_BINARY};
       ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);  // nobody reaches the files
-      ASSERT_EQ(chmod(table.c_str(), 0444), 0);
+      ASSERT_EQ(chmod(shared_table.c_str(), 0444), 0);
     } else {
       GTEST_SKIP() << "neither a read-only mount nor another user is at hand";
     }
   } else {
-    ASSERT_EQ(chmod(table.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(shared_table.c_str(), 0444), 0);
   }
-  const std::string note = table + ": can only be read: opened for browsing, the rights to change it dropped";
+  const std::string note = shared_table + ": can only be read: opened for browsing, the rights to change it dropped";
   for (bool with_rights : {false, true}) {
     SCOPED_TRACE(with_rights ? "with the add and edit rights" : "without rights");
     ASSERT_TRUE(write_file(log, ""));
@@ -272,7 +272,7 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
     o.args = wrapper;
     for (const char *word : {"--user", "Test Caller", "--log", log.c_str(), "--charset", "utf8"})
       o.args.push_back(word);
-    o.args.push_back(table);
+    o.args.push_back(shared_table);
     if (with_rights) {
       o.args.push_back("add");
       o.args.push_back("edit");
@@ -299,11 +299,11 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
     ASSERT_TRUE(p.send(" "));
     EXPECT_EQ(p.wait_exit(), 0);
     std::vector<std::string> lines = log_texts(read_file(log));
-    std::vector<std::string> expected = {"ROWLEX > Open " + table, "ROWLEX > User: Test Caller"};
+    std::vector<std::string> expected = {"ROWLEX > Open " + shared_table, "ROWLEX > User: Test Caller"};
     if (with_rights) expected.push_back("ROWLEX ! " + note);
     expected.push_back("ROWLEX < Close PHONES.DBF");
     EXPECT_EQ(lines, expected) << read_file(log);
-    EXPECT_TRUE(read_file(table) == original);
+    EXPECT_TRUE(read_file(shared_table) == original);
   }
 }
 

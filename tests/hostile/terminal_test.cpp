@@ -279,8 +279,8 @@ TEST_P(TerminalStandIns, DeleteMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Charsets, TerminalStandIns,
                          testing::Values(HOST_CHARSET_UTF8, HOST_CHARSET_CP437),
-                         [](const testing::TestParamInfo<HostCharset> &info) {
-                           return info.param == HOST_CHARSET_UTF8 ? "Utf8" : "Cp437";
+                         [](const testing::TestParamInfo<HostCharset> &charset) {
+                           return charset.param == HOST_CHARSET_UTF8 ? "Utf8" : "Cp437";
                          });
 
 }  // namespace

@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PagingCase{"19 fields page", 24, 19, 17},
                       PagingCase{"30 lines", 30, 30, 23},
                       PagingCase{"10 lines", 10, 6, 3}),
-    [](const ::testing::TestParamInfo<PagingCase> &info) {
-      std::string n = info.param.name;
+    [](const ::testing::TestParamInfo<PagingCase> &paging) {
+      std::string n = paging.param.name;
       for (char &ch : n)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;

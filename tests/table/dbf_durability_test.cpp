@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"record sync fails", 0, 0, 1},
                       FailureCase{"count write fails", 2, 0, 0},
                       FailureCase{"count sync fails", 0, 0, 2}),
-    [](const auto &info) {
-      std::string s = info.param.name;
+    [](const auto &failure) {
+      std::string s = failure.param.name;
       std::replace_if(s.begin(), s.end(), [](char c) { return !isalnum(uint8_t(c)); }, '_');
       return s;
     });
