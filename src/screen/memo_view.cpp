@@ -129,8 +129,12 @@ void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, siz
   while (start > 0 && memo[start - 1] != '\n' && memo[start - 1] != '\r') start--;
   size_t end = hit_end;
   while (end < info.length && memo[end] != '\n' && memo[end] != '\r') end++;
-  // A hit beyond the line's first width bytes: the part of the line that ends with it.
-  if (hit_end - start > width) start = whole_characters(memo, hit_end - width, false);
+  // A hit beyond the line's first width bytes: the part of the line that ends with it;
+  // a hit longer than width itself: as much of it as width holds, from its start.
+  if (hit_end - hit_at >= width)
+    start = hit_at;
+  else if (hit_end - start > width)
+    start = hit_end - width;
   if (s.codepage.codepage.utf8)
     while (start < hit_at && (static_cast<unsigned char>(memo[start]) & 0xC0) == 0x80) start++;
   if (end - start > width) end = start + whole_characters(memo + start, width, s.codepage.codepage.utf8);

@@ -49,7 +49,7 @@ struct find_state {
 HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
                       int16_t field_number, const char *value);
 // The columns a memo's line is taken in around a hit of record_number, for the
-// value report_hit shows: the hit line's value on a narrow screen.
+// value report_hit shows: those of the hit line's value, at every width.
 int hit_memo_width(const Session &s, uint32_t record_number);
 
 // find_match.cpp

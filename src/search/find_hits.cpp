@@ -151,7 +151,9 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
 }  // namespace
 
 int hit_memo_width(const Session &s, uint32_t record_number) {
-  return screen_narrow(s.screen_columns) ? hit_value_width(s, record_number) : 62;
+  // The line is taken in the columns the hit line prints, so that a hit late in it
+  // is not cut off behind the window that ends with it.
+  return hit_value_width(s, record_number);
 }
 
 HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,

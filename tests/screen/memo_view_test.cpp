@@ -274,4 +274,55 @@ TEST(MemoFind, SearchesTheTextAndShowsTheLineOfTheHit) {
   }
 }
 
+// A hit in a memo line far longer than the hit line's value: at every width the hit
+// is shown whole, with as much of the line before it as the value's columns hold; a
+// hit longer than those columns shows from its start.
+TEST(MemoFind, AHitInALongLineIsShownWholeAtEveryWidth) {
+  std::string words;
+  for (int i = 0; i < 400; i++) {
+    char word[16];
+    snprintf(word, sizeof word, "word%03d ", i);
+    words += word;
+  }
+  const std::string late = words + "Wombat";
+  const std::string early = "Wombat " + words;
+  const std::string inner = words.substr(0, 400) + "Wombat" + words.substr(400);
+  TempDir dir;
+  const std::string table = dir.file("NOTES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "8", "15"}))));
+  ASSERT_TRUE(write_file(dir.file("NOTES.DBT"), dbase3_memos({late, early, inner})));
+  struct Case {
+    int columns;
+    const char *text;
+    int record;
+    std::string value;  // the hit line's value, as shown
+  } cases[] = {
+      // The value's columns: 58 from 80 columns on, what a narrow line leaves.
+      {80, "Wombat", 1, late.substr(late.size() - 58)},
+      {132, "Wombat", 1, late.substr(late.size() - 58)},
+      {40, "Wombat", 1, late.substr(late.size() - 19)},
+      {80, "Wombat", 2, early.substr(0, 58)},
+      {40, "Wombat", 2, early.substr(0, 19)},
+      {132, "Wombat", 3, inner.substr(406 - 58, 58)},
+      {40, "Wombat", 3, inner.substr(406 - 19, 19)},
+      // A hit wider than the value: its start.
+      {40, "Wombat word000 word001", 2, early.substr(0, 19)},
+      {80, "word398 word399 Wombat", 1, late.substr(late.size() - 58)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.text + ", record " +
+                 std::to_string(c.record));
+    SessionOptions opts;
+    opts.columns = c.columns;
+    SessionResult r = run_session({table}, std::string(" F") + c.text + "\r2\r\r", opts);
+    Screen s = render_screen(r.output, 24, c.columns);
+    std::string head = std::to_string(c.record);
+    head.resize(6, ' ');
+    head += "NOTES      : ";
+    const int row = s.find_row(head);
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(s.row(row), head + c.value);
+  }
+}
+
 }  // namespace
