@@ -1,4 +1,4 @@
-// Find: its state, the hit display, and the pure part of the scan (the matcher that
+// Find: its state, the hit display, the scan, the summary, and the pure part of the scan (the matcher that
 // looks at a record's raw bytes, dates in their display form).
 #pragma once
 
@@ -51,6 +51,13 @@ HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
 // The columns a memo's line is taken in around a hit of record_number, for the
 // value report_hit shows: those of the hit line's value, at every width.
 int hit_memo_width(const Session &s, uint32_t record_number);
+
+// find_summary.cpp
+// The summary of a scan that ran to its end (the count of what it found, or that it
+// found nothing), with the count Find's log line gives.
+void show_summary(const Session &s, find_state *state);
+// The search's log line, where the F word asks for it.
+void log_search(const Session &s, const find_state &state);
 
 // find_match.cpp
 
@@ -145,3 +152,9 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
 // anchor characters (block[p + anchor], block[p + second_anchor]), or end; the
 // block holds at least end - 1 + text_length bytes.
 size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end);
+
+// find_scan.cpp
+enum ScanEnd { SCAN_FINISHED, SCAN_CANCELLED, SCAN_TO_VIEW, SCAN_TO_GOTO };
+// Scans every record for the prepared text, showing each record with a hit as it is
+// found; a key stops it. matches holds DBF_MAX_FIELDS field numbers.
+ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t *matches);
