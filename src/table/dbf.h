@@ -114,6 +114,7 @@ struct DbfTable {
   bool read_only;  // set before opening: the file is opened for reading only
   int open_errno;  // after DBF_CANNOT_OPEN: the system's reason, or 0 (not a regular file)
   int fd;            // the file, open for reading and writing while the table is open
+  DbfFileId file_id;  // which file fd is (a change checks that name still names it)
   uint32_t current;  // number of the record last read, written or appended
   int16_t state;     // DbfState
   uint16_t field_count;

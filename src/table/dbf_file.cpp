@@ -39,6 +39,16 @@ static int system_sync(int fd) { return fdatasync(fd); }
 
 static void *system_allocate(size_t size) { return malloc(size); }
 
+static int system_truncate(int fd, off_t length) { return ftruncate(fd, length); }
+
+static int system_file_status(int fd, struct stat *info) { return fstat(fd, info); }
+
+static int system_path_status(const char *path, struct stat *info) { return stat(path, info); }
+
+static int system_lock(int fd, int command, struct flock *lock) { return fcntl(fd, command, lock); }
+
+static int system_set_flags(int fd, int flags) { return fcntl(fd, F_SETFL, flags); }
+
 static uint64_t system_clock_ms() {
   // The coarse clock is read without entering the kernel; its few milliseconds of
   // resolution are plenty for the cache's lifetime.
@@ -47,8 +57,10 @@ static uint64_t system_clock_ms() {
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
-const DbfIo DBF_SYSTEM_IO = {system_read_at, system_write_at, system_sync, system_allocate,
-                             system_clock_ms};
+const DbfIo DBF_SYSTEM_IO = {system_read_at,     system_write_at,    system_sync,
+                             system_allocate,    system_clock_ms,    system_truncate,
+                             system_file_status, system_path_status, system_lock,
+                             system_set_flags};
 
 
 // --- Whole transfers of this table's file (dbf_rawfile.h) --------------------------
@@ -67,6 +79,10 @@ static bool write_all(const DbfTable *table, const uint8_t *buffer, size_t size,
 
 static bool sync_file(const DbfTable *table) { return dbf_file_sync(table->io, table->fd); }
 
+static bool truncate_file(const DbfTable *table, uint64_t size) {
+  return dbf_file_truncate(table->io, table->fd, size);
+}
+
 // --- Locking -----------------------------------------------------------------------
 
 // Open-file-description locks belong to this open of the file, not to the process, so
@@ -77,7 +93,7 @@ static bool ofd_locks_missing = false;
 
 // One attempt at a lock on the whole file, without waiting: 1 when had, 0 when
 // another holds a conflicting one, -1 on any other failure.
-static int try_lock(int fd, short type) {
+static int try_lock(const DbfIo *io, int fd, short type) {
   struct flock lock;
   memset(&lock, 0, sizeof lock);
   lock.l_type = type;
@@ -89,7 +105,7 @@ static int try_lock(int fd, short type) {
 #ifdef F_OFD_SETLK
     if (!ofd_locks_missing) command = F_OFD_SETLK;
 #endif
-    if (fcntl(fd, command, &lock) == 0) return 1;
+    if (io->lock(fd, command, &lock) == 0) return 1;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EACCES) return 0;
 #ifdef F_OFD_SETLK
@@ -110,7 +126,7 @@ static int lock_table(DbfTable *table) {
   const uint64_t start = table->io->clock_ms();
   bool first = true;
   for (;;) {
-    int got = try_lock(table->fd, F_WRLCK);
+    int got = try_lock(table->io, table->fd, F_WRLCK);
     if (got > 0) return DBF_OK;
     if (got < 0) return DBF_WRITE_FAILED;
     // The first question of a wait is always asked with 0.
@@ -125,7 +141,7 @@ static int lock_table(DbfTable *table) {
 }
 
 static void unlock_table(const DbfTable *table) {
-  if (!table->lock_held) try_lock(table->fd, F_UNLCK);
+  if (!table->lock_held) try_lock(table->io, table->fd, F_UNLCK);
 }
 
 int dbf_lock(DbfTable *table) {
@@ -149,7 +165,7 @@ static bool read_file_count(const DbfTable *table, uint32_t *count) {
   return true;
 }
 
-static bool file_size(const DbfTable *table, uint64_t *size) { return dbf_file_size(table->fd, size); }
+static bool file_size(const DbfTable *table, uint64_t *size) { return dbf_file_size(table->io, table->fd, size); }
 
 static void drop_cache(DbfTable *table) { table->cache.size = 0; }
 
@@ -272,7 +288,8 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   table->header_count = 0;
   table->lock_held = false;
 
-  int result = dbf_file_open(table->name, table->read_only, &table->fd, &table->open_errno);
+  int result = dbf_file_open(table->io, table->name, table->read_only, &table->fd, &table->file_id,
+                             &table->open_errno);
   if (result != DBF_OK) return result;
 
   uint64_t size = 0;
@@ -457,7 +474,7 @@ static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved
   }
   if (ok && unmarked) {
     marked = write_fully(table, &DBF_END_MARK, 1, old_size) == 1;
-    if (!marked && ftruncate(table->fd, off_t(old_size)) != 0) ok = false;
+    if (!marked && !truncate_file(table, old_size)) ok = false;
   }
   if (ok && sync_file(table)) {
     table->header.year = new_date[0];
@@ -468,7 +485,7 @@ static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved
   if (written == 0) return DBF_WRITE_FAILED;  // not one byte changed
   bool back = write_all(table, saved, size, offset);
   if (dated) back = write_all(table, old_date, 3, 1) && back;
-  if (marked) back = ftruncate(table->fd, off_t(old_size)) == 0 && back;
+  if (marked) back = truncate_file(table, old_size) && back;
   sync_file(table);  // the old bytes were never known to be on disk either
   return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
 }
@@ -599,7 +616,7 @@ static int append_locked(DbfTable *table) {
     if (count_written) back = write_all(table, old_dated_count, 7, 1);
     if (written > 0) {
       write_all(table, saved, saved_size, offset);
-      back = ftruncate(table->fd, off_t(size)) == 0 && back;
+      back = truncate_file(table, size) && back;
     }
     sync_file(table);
     return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;

@@ -32,7 +32,7 @@ size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offse
 // read as it is.
 size_t read_ahead(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
   if (size > DBF_MEMO_READ_AHEAD / 2) return read_fully(memo, buffer, size, offset, failed);
-  if (memo->ahead == nullptr) memo->ahead = static_cast<uint8_t *>(malloc(DBF_MEMO_READ_AHEAD));
+  if (memo->ahead == nullptr) memo->ahead = static_cast<uint8_t *>(io_of(memo)->allocate(DBF_MEMO_READ_AHEAD));
   if (memo->ahead == nullptr) return read_fully(memo, buffer, size, offset, failed);
   const uint64_t now = io_of(memo)->clock_ms();
   const bool hit = memo->ahead_size > 0 && now - memo->ahead_at < DBF_CACHE_LIFETIME_MS &&
@@ -59,7 +59,9 @@ size_t write_fully(const DbfMemo *memo, const void *buffer, size_t size, uint64_
 
 bool sync_file(const DbfMemo *memo) { return dbf_file_sync(io_of(memo), memo->fd); }
 
-bool file_size(const DbfMemo *memo, uint64_t *size) { return dbf_file_size(memo->fd, size); }
+bool file_size(const DbfMemo *memo, uint64_t *size) { return dbf_file_size(io_of(memo), memo->fd, size); }
+
+bool truncate_file(const DbfMemo *memo, uint64_t size) { return dbf_file_truncate(io_of(memo), memo->fd, size); }
 
 uint32_t get_le32(const uint8_t *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -240,7 +242,7 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kin
   }
   if (found != DBF_OK) return found;
   int fd = -1;
-  int result = dbf_file_open(memo->name, read_only, &fd, &memo->open_errno);
+  int result = dbf_file_open(memo->io, memo->name, read_only, &fd, &memo->file_id, &memo->open_errno);
   if (result != DBF_OK) return result;
   memo->fd = fd;
   return DBF_OK;
@@ -423,7 +425,7 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
     // Back as it was: the header's old next free block, the file its old size.
     bool back = !header_touched || write_fully(memo, saved, 4, 0) == 4;
     memo->ahead_size = 0;
-    back = ftruncate(memo->fd, off_t(size)) == 0 && back;
+    back = truncate_file(memo, size) && back;
     back = sync_file(memo) && back;
     return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
   }
@@ -448,7 +450,7 @@ int dbf_memo_put_back(DbfMemo *memo, const DbfMemoMark *mark) {
   if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
   bool back = write_fully(memo, mark->next_free, 4, 0) == 4;
   memo->ahead_size = 0;
-  back = ftruncate(memo->fd, off_t(mark->size)) == 0 && back;
+  back = truncate_file(memo, mark->size) && back;
   back = sync_file(memo) && back;
   return back ? DBF_OK : DBF_WRITE_DAMAGED;
 }

@@ -20,7 +20,7 @@
 // (wherever the header's next free block points), is synced, and only then is the
 // header's next free block moved behind it; the
 // caller then writes the block number into the record. A kill at any moment leaves
-// at worst blocks nobody points to. Nothing here allocates memory; all file access
+// at worst blocks nobody points to. The one allocation (the read-ahead) and all file access
 // goes through the I/O services the memo file was opened with.
 #pragma once
 
@@ -71,6 +71,7 @@ constexpr size_t DBF_MEMO_READ_AHEAD = 32 * 1024;
 struct DbfMemo {
   char name[DBF_NAME_SIZE];  // the memo file as found beside the table
   int fd;                    // -1 while none is open
+  DbfFileId file_id;         // which file fd is
   int open_errno;            // after DBF_CANNOT_OPEN: the system's reason, or 0
   DbfMemoKind kind;
   bool binary_pointers;  // Visual FoxPro: a 4-byte field holds the block number in binary

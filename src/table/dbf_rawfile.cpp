@@ -9,7 +9,8 @@
 
 #include "table/dbf.h"
 
-int dbf_file_open(const char *name, bool read_only, int *fd_out, int *error) {
+int dbf_file_open(const DbfIo *io, const char *name, bool read_only, int *fd_out, DbfFileId *id,
+                  int *error) {
   *error = 0;
   // A name that fills the whole buffer has lost its end; it is never cut to open
   // some other file.
@@ -24,13 +25,28 @@ int dbf_file_open(const char *name, bool read_only, int *fd_out, int *error) {
     return DBF_CANNOT_OPEN;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int failure = 0;
+  if (io->file_status(fd, &st) != 0)
+    failure = errno;
+  else if (!S_ISREG(st.st_mode))
+    failure = -1;  // no system error: the reason is the kind of file
+  else if (io->set_flags(fd, 0) != 0)  // blocking again: none of F_SETFL's flags is wanted
+    failure = errno;
+  if (failure != 0) {
+    *error = failure > 0 ? failure : 0;
     close(fd);
     return DBF_CANNOT_OPEN;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  id->device = uint64_t(st.st_dev);
+  id->inode = uint64_t(st.st_ino);
   *fd_out = fd;
   return DBF_OK;
+}
+
+bool dbf_path_names(const DbfIo *io, const char *path, const DbfFileId &id) {
+  struct stat st;
+  if (io->path_status(path, &st) != 0) return false;
+  return dbf_same_file(id, DbfFileId{uint64_t(st.st_dev), uint64_t(st.st_ino)});
 }
 
 size_t dbf_file_read(const DbfIo *io, int fd, void *buffer, size_t size, uint64_t offset, bool *failed) {
@@ -64,9 +80,16 @@ bool dbf_file_sync(const DbfIo *io, int fd) {
   }
 }
 
-bool dbf_file_size(int fd, uint64_t *size) {
+bool dbf_file_size(const DbfIo *io, int fd, uint64_t *size) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (io->file_status(fd, &st) != 0) return false;
   *size = uint64_t(st.st_size);
   return true;
+}
+
+bool dbf_file_truncate(const DbfIo *io, int fd, uint64_t size) {
+  for (;;) {
+    if (io->truncate(fd, off_t(size)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }

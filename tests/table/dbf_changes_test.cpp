@@ -315,3 +315,44 @@ TEST_F(ChangeTest, CloseUnderAnotherProgramsLockWaitsForNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every system call of a change goes through the table's services, the undo of a
+// failed write and the lock included: a failing cut-back makes the failure a
+// possible damage, a lock never granted gives the change up with nothing written.
+TEST_F(ChangeTest, TheUndoAndTheLockGoThroughTheServices) {
+  struct Case {
+    const char *name;
+    int fail_sync, fail_truncate;
+    bool lock_taken;
+    int expected;
+  } cases[] = {
+      {"append's sync fails, cut back", 1, 0, false, DBF_WRITE_FAILED},
+      {"append's sync fails, and its cut-back", 1, 1, false, DBF_WRITE_DAMAGED},
+      {"the lock is never granted", 0, 0, true, DBF_LOCKED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(write_file(path, before));
+    FakeIoScope io;
+    FakeIo::frozen = true;
+    FakeIo::step_ms = DBF_LOCK_WAIT_LIMIT_MS / 2;
+    ASSERT_EQ(open_path(&table, path, FAKE_IO), DBF_OK);
+    set_record(&table, record_bytes(spec, {"APPND"}));
+    FakeIo::fail_sync = c.fail_sync;
+    FakeIo::fail_truncate = c.fail_truncate;
+    FakeIo::lock_taken = c.lock_taken;
+    EXPECT_EQ(dbf_append_record(&table), c.expected);
+    EXPECT_GT(FakeIo::locks, 0);
+    EXPECT_EQ(table.header.record_count, 3u);
+    if (c.expected == DBF_WRITE_DAMAGED) {
+      EXPECT_NE(read_file(path).size(), before.size());  // the record's bytes stayed behind
+    } else {
+      EXPECT_EQ(read_file(path), before);
+    }
+    dbf_close(&table);
+  }
+}
+
+}  // namespace

@@ -506,8 +506,12 @@ ssize_t slow_write_at(int fd, const void *buffer, size_t size, off_t offset) {
   usleep(1000);
   return DBF_SYSTEM_IO.write_at(fd, buffer, size, offset);
 }
-const DbfIo SLOW_IO = {DBF_SYSTEM_IO.read_at, slow_write_at, DBF_SYSTEM_IO.sync, DBF_SYSTEM_IO.allocate,
-                       DBF_SYSTEM_IO.clock_ms};
+DbfIo slow_io() {
+  DbfIo io = DBF_SYSTEM_IO;
+  io.write_at = slow_write_at;
+  return io;
+}
+const DbfIo SLOW_IO = slow_io();
 
 // Two nodes saving memos into one table at once, each into its own records: every
 // text is kept, in the reader and in python3-dbfread.
@@ -578,8 +582,13 @@ int dying_sync(int fd) {
   count_or_die();
   return DBF_SYSTEM_IO.sync(fd);
 }
-const DbfIo DYING_IO = {DBF_SYSTEM_IO.read_at, dying_write_at, dying_sync, DBF_SYSTEM_IO.allocate,
-                        DBF_SYSTEM_IO.clock_ms};
+DbfIo dying_io() {
+  DbfIo io = DBF_SYSTEM_IO;
+  io.write_at = dying_write_at;
+  io.sync = dying_sync;
+  return io;
+}
+const DbfIo DYING_IO = dying_io();
 
 // A writer killed at any step of its append, and after it: the memos there read as
 // before, and the next append goes behind whatever the killed one left.
@@ -623,6 +632,33 @@ TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
     EXPECT_EQ(back, "next");
     dbf_memo_close(&memo);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Putting a memo file back goes through its services: a cut that fails is said, and
+// the read-ahead's memory comes from them too (without it, reads go to the file).
+TEST_F(MemoTest, PuttingBackAndTheReadAheadGoThroughTheServices) {
+  const std::string file = dbase3_file({"first\x1a\x1a"});
+  ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
+  FakeIoScope io;
+  ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(0x83), false, &FakeIo::table), DBF_OK);
+  DbfMemoMark mark;
+  ASSERT_EQ(dbf_memo_mark(&memo, &mark), DBF_OK);
+  std::string field(10, ' ');
+  ASSERT_EQ(dbf_memo_append_locked(&memo, "second", 6, field.data(), field.size()), DBF_OK);
+  FakeIo::fail_truncate = FakeIo::truncates + 1;
+  EXPECT_EQ(dbf_memo_put_back(&memo, &mark), DBF_WRITE_DAMAGED);
+  EXPECT_EQ(dbf_memo_put_back(&memo, &mark), DBF_OK);
+  EXPECT_EQ(read_file(dir.file("M.DBT")), file);
+
+  FakeIo::fail_allocation = FakeIo::allocations + 1;
+  std::string text;
+  EXPECT_EQ(read(digits(1), &text), DBF_OK);
+  EXPECT_EQ(text, "first");
+  EXPECT_EQ(FakeIo::allocations, FakeIo::fail_allocation);
 }
 
 }  // namespace

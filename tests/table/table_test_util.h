@@ -87,8 +87,10 @@ inline int open_fd_count() {
 // An I/O layer over the system's that counts calls and fails the ones it is told to.
 // Call numbers count from 1 since the last reset; 0 means never.
 struct FakeIo {
-  static inline int reads, writes, syncs, allocations;
-  static inline int fail_write, short_write, fail_sync, fail_allocation;
+  static inline int reads, writes, syncs, allocations, truncates, locks;
+  static inline int fail_write, short_write, fail_sync, fail_allocation, fail_truncate;
+  // Every lock asked for is refused (the file is had by another, as far as it says).
+  static inline bool lock_taken;
   // Every write from this one on fails, and every sync from fail_syncs_from on.
   static inline int fail_writes_from, fail_syncs_from;
   static inline int error = ENOSPC;
@@ -96,8 +98,9 @@ struct FakeIo {
   static inline uint64_t clock;
 
   static void reset() {
-    reads = writes = syncs = allocations = 0;
-    fail_write = short_write = fail_sync = fail_allocation = 0;
+    reads = writes = syncs = allocations = truncates = locks = 0;
+    fail_write = short_write = fail_sync = fail_allocation = fail_truncate = 0;
+    lock_taken = false;
     fail_writes_from = fail_syncs_from = 0;
     error = ENOSPC;
     frozen = false;
@@ -140,7 +143,27 @@ struct FakeIo {
     return clock;
   }
 
-  static inline const DbfIo table = {read_at, write_at, sync, allocate, clock_ms};
+  static int truncate(int fd, off_t length) {
+    truncates++;
+    if (truncates == fail_truncate) {
+      errno = EIO;
+      return -1;
+    }
+    return DBF_SYSTEM_IO.truncate(fd, length);
+  }
+  static int lock(int fd, int command, struct flock *l) {
+    locks++;
+    if (lock_taken && l->l_type != F_UNLCK) {
+      errno = EAGAIN;
+      return -1;
+    }
+    return DBF_SYSTEM_IO.lock(fd, command, l);
+  }
+
+  static inline const DbfIo table = {read_at,  write_at, sync,
+                                     allocate, clock_ms, truncate,
+                                     DBF_SYSTEM_IO.file_status, DBF_SYSTEM_IO.path_status, lock,
+                                     DBF_SYSTEM_IO.set_flags};
 };
 
 // Starts the fake I/O's counts and faults afresh for one test, whose tables are opened
