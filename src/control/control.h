@@ -13,10 +13,22 @@ struct DoorServices {
   const SessionPages *pages;
 };
 
+// What the sysop set for this door (its options): everything the door takes from
+// them comes here, apart from what the host does (the connection, the terminal,
+// the log). {} is a door with every default.
+struct DoorSettings {
+  // The code page the sysop named for this door's tables (--codepage), "" for none.
+  char codepage[32];
+  // The sysop lets callers change a table that other programs keep indexes of, and
+  // rebuilds those indexes afterwards (--allow-stale-indexes).
+  bool allow_stale_indexes;
+};
+
 // Runs one use of the door: words[0] is the program name, words[1] the table path,
 // the rest option words; services nullptr: the system's. Returns the exit status: 1
 // after the usage line or a table that cannot be opened, else 0.
-int door_main(int word_count, char **words, const DoorServices *services = nullptr);
+int door_main(int word_count, char **words, const DoorSettings &settings,
+              const DoorServices *services = nullptr);
 // The rights the option words give: ADD, EDIT and DEL among the first three words
 // after the path, in any case.
 Rights rights_from_words(int word_count, char **words);

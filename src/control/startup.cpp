@@ -222,8 +222,8 @@ void why_browse_only(const DbfTable &table, bool allow_stale_indexes, char *out,
 // a file that can only be read (its mode, a read-only mount), or a table this door
 // cannot change safely, is opened for reading and the rights are dropped, with the
 // reason in dropped (else ""), which the sysop is to be told. Returns dbf_open's code.
-int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size, char *index_note,
-                       size_t note_size) {
+int open_session_table(Session &s, const DoorSettings &settings, const DbfIo *io, char *dropped,
+                       size_t size, char *index_note, size_t note_size) {
   dropped[0] = '\0';
   index_note[0] = '\0';
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
@@ -233,7 +233,7 @@ int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size, 
       (s.table.open_errno == EACCES || s.table.open_errno == EROFS || s.table.open_errno == EPERM)) {
     snprintf(dropped, size, "can only be read");
   } else if (code == DBF_OK && any_right) {
-    why_browse_only(s.table, host_system().allow_stale_indexes, dropped, size, index_note, note_size);
+    why_browse_only(s.table, settings.allow_stale_indexes, dropped, size, index_note, note_size);
     if (dropped[0]) dbf_close(&s.table);  // only read so far: nothing to write
   }
   if (!dropped[0]) return code;
@@ -251,9 +251,8 @@ int open_session_table(Session &s, const DbfIo *io, char *dropped, size_t size, 
 // The table's text is read and typed in its own code page: the sysop's
 // --codepage, a .cpg file beside the table, the header's language byte, else
 // CP437. A .cpg file that names none this door knows is told to the sysop.
-void use_table_codepage(Session &s, const char *file_name) {
-  const HostConfig system = host_system();
-  s.codepage = dbf_codepage_for_table(&s.table, file_name, system.codepage[0] ? system.codepage : nullptr);
+void use_table_codepage(Session &s, const DoorSettings &settings, const char *file_name) {
+  s.codepage = dbf_codepage_for_table(&s.table, file_name, settings.codepage[0] ? settings.codepage : nullptr);
   if (s.codepage.cpg_unknown)
     host_error("%s: the .cpg file names no code page known here ('%s'): read as %s", file_name,
                s.codepage.cpg_text, s.codepage.codepage.name);
@@ -489,7 +488,7 @@ void finish_door(Session &s) {
   get_key();
 }
 
-int door_main(int word_count, char **words, const DoorServices *services) {
+int door_main(int word_count, char **words, const DoorSettings &settings, const DoorServices *services) {
   // The session lives here, for the length of the use; the hang-up handler, which
   // the host calls from inside the use, reaches it through the context it is set with.
   Session s{};
@@ -516,8 +515,8 @@ int door_main(int word_count, char **words, const DoorServices *services) {
   char index_note[BROWSE_REASON_SIZE] = "";
   if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = open_session_table(s, services ? services->table_io : nullptr, dropped, sizeof dropped,
-                              index_note, sizeof index_note);
+    code = open_session_table(s, settings, services ? services->table_io : nullptr, dropped,
+                              sizeof dropped, index_note, sizeof index_note);
   }
   if (code != DBF_OK) {
     // A name too long for the table is shown whole, as it was made from the path.
@@ -526,7 +525,7 @@ int door_main(int word_count, char **words, const DoorServices *services) {
     open_failed(code, s.table, cut ? made : s.table.name, other, s.screen_columns);
     return 1;
   }
-  use_table_codepage(s, s.table.name);
+  use_table_codepage(s, settings, s.table.name);
   // An empty table shows a blank record to a caller who may not add.
   if (session_record_count(s) == 0) dbf_blank_record(&s.table);
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);

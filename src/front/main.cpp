@@ -113,7 +113,7 @@ int main(int argc, char **argv) {
   char error[256];
   switch (host_options_parse(argc, argv, &env, &options, error, sizeof error)) {
     case HOST_OPTIONS_HELP:
-      fputs(HOST_OPTIONS_HELP_TEXT, stdout);
+      fputs(host_options_help(), stdout);
       return 0;
     case HOST_OPTIONS_VERSION:
       puts(HOST_VERSION_TEXT);
@@ -173,8 +173,6 @@ int main(int argc, char **argv) {
   HostConfig system{};
   snprintf(system.system_name, sizeof system.system_name, "%s", options.bbs);
   snprintf(system.sysop_name, sizeof system.sysop_name, "%s", options.sysop);
-  snprintf(system.codepage, sizeof system.codepage, "%s", options.codepage);
-  system.allow_stale_indexes = options.allow_stale_indexes;
   host_set_system(&system);
 
   // Without a table path the door only prints its usage line: the terminal is
@@ -206,5 +204,5 @@ int main(int argc, char **argv) {
   // The door's words: the program name, then the path and the words after it.
   int first = options.first_word;
   argv[first - 1] = argv[0];
-  host_exit(door_main(argc - first + 1, argv + first - 1));
+  host_exit(door_main(argc - first + 1, argv + first - 1, options.door));
 }

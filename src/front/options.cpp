@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,77 +15,14 @@
 
 const char HOST_VERSION_TEXT[] = "rowlex " ROWLEX_VERSION;
 
-const char HOST_OPTIONS_HELP_TEXT[] =
+namespace {
+
+const char USAGE_TEXT[] =
     "Usage: rowlex [options] <path>filename [add] [edit] [del] [f]\n"
     "Shows one dBASE or FoxPro table to a BBS caller; add, edit, del give those\n"
     "rights, f writes each search to the log.\n"
     "\n"
-    "Options (before the table path):\n"
-    "  --dropfile FILE  read the caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF\n"
-    "                   or CHAIN.TXT; a DOOR32.SYS socket is used (telnet)\n"
-    "  --real-name      greet the caller by DOOR32.SYS's real name, not the alias\n"
-    "  --stdio          stay on standard I/O even where DOOR32.SYS names a socket\n"
-    "  --raw            DOOR32.SYS's socket is no telnet: nothing is negotiated\n"
-    "  --user NAME      the caller's name (default: drop file, $USER, Sysop)\n"
-    "  --lines N        screen length, 0 to 999 (default: drop file, terminal, 24)\n"
-    "  --bbs NAME       the BBS's name (default: drop file, its software, Local BBS)\n"
-    "  --sysop NAME     the sysop's name (default: drop file, else none named)\n"
-    "  --time MINUTES   time left, such as 2.5; 0: none (default: drop file, none)\n"
-    "  --idle SECONDS   leave a caller who types nothing this long, after a\n"
-    "                   warning and 60 seconds more; 0 for never (default: 300)\n"
-    "  --log FILE       the log to append to (default: rowlex.log)\n"
-    "  --charset SET    utf8, cp437 or auto (default: auto, the terminal is asked)\n"
-    "  --codepage NAME  the table's, such as 1252, 850, latin1, utf-8 (default:\n"
-    "                   a .cpg file beside the table, its language byte, or 437)\n"
-    "  --allow-stale-indexes  allow changes to tables other programs index\n"
-    "  --help, --version  show this text, or the version\n";
-
-namespace {
-
-enum Option {
-  OPT_USER = 1,
-  OPT_LINES,
-  OPT_BBS,
-  OPT_SYSOP,
-  OPT_LOG,
-  OPT_CHARSET,
-  OPT_CODEPAGE,
-  OPT_DROPFILE,
-  OPT_REAL_NAME,
-  OPT_STDIO,
-  OPT_RAW,
-  OPT_TIME,
-  OPT_IDLE,
-  OPT_ALLOW_STALE_INDEXES,
-  OPT_HELP,
-  OPT_VERSION,
-};
-
-const struct option LONG_OPTIONS[] = {
-    {"user", required_argument, nullptr, OPT_USER},
-    {"lines", required_argument, nullptr, OPT_LINES},
-    {"bbs", required_argument, nullptr, OPT_BBS},
-    {"sysop", required_argument, nullptr, OPT_SYSOP},
-    {"log", required_argument, nullptr, OPT_LOG},
-    {"charset", required_argument, nullptr, OPT_CHARSET},
-    {"codepage", required_argument, nullptr, OPT_CODEPAGE},
-    {"dropfile", required_argument, nullptr, OPT_DROPFILE},
-    {"real-name", no_argument, nullptr, OPT_REAL_NAME},
-    {"stdio", no_argument, nullptr, OPT_STDIO},
-    {"raw", no_argument, nullptr, OPT_RAW},
-    {"time", required_argument, nullptr, OPT_TIME},
-    {"idle", required_argument, nullptr, OPT_IDLE},
-    {"allow-stale-indexes", no_argument, nullptr, OPT_ALLOW_STALE_INDEXES},
-    {"help", no_argument, nullptr, OPT_HELP},
-    {"version", no_argument, nullptr, OPT_VERSION},
-    {nullptr, 0, nullptr, 0},
-};
-
-const char *option_name(int value) {
-  for (const struct option *o = LONG_OPTIONS; o->name; o++)
-    if (o->val == value) return o->name;
-  return nullptr;
-}
+    "Options (before the table path):\n";
 
 // A word of the command line as an error shows it: control characters as '?',
 // cut at 40 bytes, so the error stays one line.
@@ -199,78 +137,166 @@ char *lower_name_copy(const char *word) {
   return copy;
 }
 
-// Takes the value of one option that getopt_long has found.
-HostOptionsResult take_option(int option, const char *value, const HostEnvironment *env,
-                              HostOptions *options, char *error, size_t error_size) {
-  switch (option) {
-    case OPT_USER:
-      if (!copy_text(options->user, sizeof options->user, value))
-        return fail_value(error, error_size, "user", value, "1 to 79 characters");
-      options->user_given = true;
-      break;
-    case OPT_LINES:
-      if (!parse_lines(value, &options->lines))
-        return fail_value(error, error_size, "lines", value, "0 to 999");
-      options->lines_source = HOST_LINES_OPTION;
-      break;
-    case OPT_BBS:
-      if (!copy_text(options->bbs, sizeof options->bbs, value))
-        return fail_value(error, error_size, "bbs", value, "1 to 79 characters");
-      options->bbs_given = true;
-      break;
-    case OPT_SYSOP:
-      if (!copy_text(options->sysop, sizeof options->sysop, value))
-        return fail_value(error, error_size, "sysop", value, "1 to 79 characters");
-      options->sysop_given = true;
-      break;
-    case OPT_LOG:
-      if (!copy_text(options->log_path, sizeof options->log_path, value))
-        return fail_value(error, error_size, "log", value, "a file name");
-      break;
-    case OPT_CHARSET:
-      if (strcasecmp(value, "auto") == 0) {
-        options->charset_auto = true;
-        break;
-      }
-      if (!parse_charset(value, &options->charset))
-        return fail_value(error, error_size, "charset", value, "utf8, cp437 or auto");
-      options->charset_auto = false;
-      break;
-    case OPT_CODEPAGE:
-      if ((env && env->codepage_known && !env->codepage_known(value)) ||
-          !copy_text(options->codepage, sizeof options->codepage, value))
-        return fail_value(error, error_size, "codepage", value, "a code page such as 1252, 850, latin1 or utf-8");
-      break;
-    case OPT_DROPFILE:
-      if (!copy_text(options->dropfile, sizeof options->dropfile, value))
-        return fail_value(error, error_size, "dropfile", value, "a file name");
-      break;
-    case OPT_REAL_NAME:
-      options->real_name = true;
-      break;
-    case OPT_STDIO:
-      options->stdio = true;
-      break;
-    case OPT_RAW:
-      options->raw_socket = true;
-      break;
-    case OPT_ALLOW_STALE_INDEXES:
-      options->allow_stale_indexes = true;
-      break;
-    case OPT_TIME:
-      if (!parse_minutes(value, &options->time_limit_ms))
-        return fail_value(error, error_size, "time", value, "minutes, such as 60 or 2.5");
-      options->time_given = true;
-      break;
-    case OPT_IDLE: {
-      uint32_t seconds = 0;
-      if (!parse_count(value, HOST_OPTIONS_MAX_IDLE, &seconds))
-        return fail_value(error, error_size, "idle", value, "0 to 86400 seconds");
-      options->idle_seconds = seconds;
-      break;
+// Each option's own function: it takes the value into its place.
+
+bool take_user(const char *value, const HostEnvironment *, HostOptions *options) {
+  options->user_given = true;
+  return copy_text(options->user, sizeof options->user, value);
+}
+
+bool take_lines(const char *value, const HostEnvironment *, HostOptions *options) {
+  options->lines_source = HOST_LINES_OPTION;
+  return parse_lines(value, &options->lines);
+}
+
+bool take_bbs(const char *value, const HostEnvironment *, HostOptions *options) {
+  options->bbs_given = true;
+  return copy_text(options->bbs, sizeof options->bbs, value);
+}
+
+bool take_sysop(const char *value, const HostEnvironment *, HostOptions *options) {
+  options->sysop_given = true;
+  return copy_text(options->sysop, sizeof options->sysop, value);
+}
+
+bool take_log(const char *value, const HostEnvironment *, HostOptions *options) {
+  return copy_text(options->log_path, sizeof options->log_path, value);
+}
+
+bool take_charset(const char *value, const HostEnvironment *, HostOptions *options) {
+  if (strcasecmp(value, "auto") == 0) {
+    options->charset_auto = true;
+    return true;
+  }
+  if (!parse_charset(value, &options->charset)) return false;
+  options->charset_auto = false;
+  return true;
+}
+
+bool take_codepage(const char *value, const HostEnvironment *env, HostOptions *options) {
+  if (env && env->codepage_known && !env->codepage_known(value)) return false;
+  return copy_text(options->door.codepage, sizeof options->door.codepage, value);
+}
+
+bool take_dropfile(const char *value, const HostEnvironment *, HostOptions *options) {
+  return copy_text(options->dropfile, sizeof options->dropfile, value);
+}
+
+bool take_real_name(const char *, const HostEnvironment *, HostOptions *options) {
+  options->real_name = true;
+  return true;
+}
+
+bool take_stdio(const char *, const HostEnvironment *, HostOptions *options) {
+  options->stdio = true;
+  return true;
+}
+
+bool take_raw(const char *, const HostEnvironment *, HostOptions *options) {
+  options->raw_socket = true;
+  return true;
+}
+
+bool take_allow_stale_indexes(const char *, const HostEnvironment *, HostOptions *options) {
+  options->door.allow_stale_indexes = true;
+  return true;
+}
+
+bool take_time(const char *value, const HostEnvironment *, HostOptions *options) {
+  options->time_given = true;
+  return parse_minutes(value, &options->time_limit_ms);
+}
+
+bool take_idle(const char *value, const HostEnvironment *, HostOptions *options) {
+  return parse_count(value, HOST_OPTIONS_MAX_IDLE, &options->idle_seconds);
+}
+
+bool take_help(const char *, const HostEnvironment *, HostOptions *options) {
+  if (options->shows == HOST_OPTIONS_RUN) options->shows = HOST_OPTIONS_HELP;
+  return true;
+}
+
+bool take_version(const char *, const HostEnvironment *, HostOptions *options) {
+  if (options->shows == HOST_OPTIONS_RUN) options->shows = HOST_OPTIONS_VERSION;
+  return true;
+}
+
+}  // namespace
+
+// The options, in --help's order: adding one is a row here and its take function.
+const HostOption OPTIONS[] = {
+    {"dropfile", "FILE",
+     "read the caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF\n"
+     "or CHAIN.TXT; a DOOR32.SYS socket is used (telnet)",
+     take_dropfile, "a file name", HOST_OPTION_HOST},
+    {"real-name", nullptr, "greet the caller by DOOR32.SYS's real name, not the alias", take_real_name,
+     nullptr, HOST_OPTION_HOST},
+    {"stdio", nullptr, "stay on standard I/O even where DOOR32.SYS names a socket", take_stdio, nullptr,
+     HOST_OPTION_HOST},
+    {"raw", nullptr, "DOOR32.SYS's socket is no telnet: nothing is negotiated", take_raw, nullptr,
+     HOST_OPTION_HOST},
+    {"user", "NAME", "the caller's name (default: drop file, $USER, Sysop)", take_user,
+     "1 to 79 characters", HOST_OPTION_HOST},
+    {"lines", "N", "screen length, 0 to 999 (default: drop file, terminal, 24)", take_lines,
+     "0 to 999", HOST_OPTION_HOST},
+    {"bbs", "NAME", "the BBS's name (default: drop file, its software, Local BBS)", take_bbs,
+     "1 to 79 characters", HOST_OPTION_HOST},
+    {"sysop", "NAME", "the sysop's name (default: drop file, else none named)", take_sysop,
+     "1 to 79 characters", HOST_OPTION_HOST},
+    {"time", "MINUTES", "time left, such as 2.5; 0: none (default: drop file, none)", take_time,
+     "minutes, such as 60 or 2.5", HOST_OPTION_HOST},
+    {"idle", "SECONDS",
+     "leave a caller who types nothing this long, after a\n"
+     "warning and 60 seconds more; 0 for never (default: 300)",
+     take_idle, "0 to 86400 seconds", HOST_OPTION_HOST},
+    {"log", "FILE", "the log to append to (default: rowlex.log)", take_log, "a file name",
+     HOST_OPTION_HOST},
+    {"charset", "SET", "utf8, cp437 or auto (default: auto, the terminal is asked)", take_charset,
+     "utf8, cp437 or auto", HOST_OPTION_HOST},
+    {"codepage", "NAME",
+     "the table's, such as 1252, 850, latin1, utf-8 (default:\n"
+     "a .cpg file beside the table, its language byte, or 437)",
+     take_codepage, "a code page such as 1252, 850, latin1 or utf-8", HOST_OPTION_DOOR},
+    {"allow-stale-indexes", nullptr, "allow changes to tables other programs index",
+     take_allow_stale_indexes, nullptr, HOST_OPTION_DOOR},
+    {"help", nullptr, "show this text, or the version", take_help, nullptr, HOST_OPTION_START},
+    {"version", nullptr, nullptr, take_version, nullptr, HOST_OPTION_START},
+};
+
+const size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+
+namespace {
+
+// getopt_long's value for a row: above every byte, so that none is taken for
+// its '?' and ':'.
+constexpr int ROW_VALUE = 256;
+
+// getopt_long's table, made from OPTIONS and ended by a null name.
+const struct option *long_options() {
+  static struct option table[sizeof OPTIONS / sizeof OPTIONS[0] + 1];
+  if (!table[0].name) {
+    for (size_t i = 0; i < OPTION_COUNT; i++) {
+      table[i] = {OPTIONS[i].name, OPTIONS[i].argument ? required_argument : no_argument, nullptr,
+                  ROW_VALUE + static_cast<int>(i)};
     }
   }
-  return HOST_OPTIONS_RUN;
+  return table;
+}
+
+// Appends to text, which holds *at bytes of size; what does not fit is cut.
+__attribute__((format(printf, 4, 5))) void append(char *text, size_t size, size_t *at,
+                                                  const char *format, ...) {
+  if (*at + 1 >= size) return;
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(text + *at, size - *at, format, args);
+  va_end(args);
+  if (n > 0) *at = *at + size_t(n) < size ? *at + size_t(n) : size - 1;
+}
+
+const HostOption *row_of(int value) {
+  if (value < ROW_VALUE || static_cast<size_t>(value - ROW_VALUE) >= OPTION_COUNT) return nullptr;
+  return &OPTIONS[value - ROW_VALUE];
 }
 
 // The options as getopt_long sees them: a copy of argv whose option words have
@@ -340,7 +366,7 @@ HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment
       words.argv[next] = words.owned[next];
     }
     int index = -1;
-    int found = getopt_long(argc, words.argv, "+:", LONG_OPTIONS, &index);
+    int found = getopt_long(argc, words.argv, "+:", long_options(), &index);
     next = optind;
     if (found == -1) break;
 
@@ -348,7 +374,8 @@ HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment
     // beginning ("--us" for --user), which a sysop's typing error must not be.
     size_t typed = name_length_of(word);
     int value_of_match = found == '?' || found == ':' ? optopt : found;
-    const char *matched = value_of_match > 0 ? option_name(value_of_match) : nullptr;
+    const HostOption *row = row_of(value_of_match);
+    const char *matched = row ? row->name : nullptr;
     char shown[48];
     shown_word(shown, sizeof shown, word + 2, typed);
     if (!matched || strlen(matched) != typed) {
@@ -363,16 +390,12 @@ HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment
       result = fail(error, error_size, "no value allowed for option", matched);
       break;
     }
-    if (found == OPT_HELP || found == OPT_VERSION) {
-      if (result == HOST_OPTIONS_RUN) result = found == OPT_HELP ? HOST_OPTIONS_HELP : HOST_OPTIONS_VERSION;
-      continue;
-    }
-    HostOptionsResult taken = take_option(found, optarg, env, options, error, error_size);
-    if (taken == HOST_OPTIONS_ERROR) {
-      result = taken;
+    if (!row->take(row->argument ? optarg : nullptr, env, options)) {
+      result = fail_value(error, error_size, row->name, optarg, row->expected);
       break;
     }
   }
+  if (result == HOST_OPTIONS_RUN) result = options->shows;
   words_free(&words);
   *first_word = next < argc ? next : argc;
   return result;
@@ -380,7 +403,37 @@ HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment
 
 }  // namespace
 
-const struct option *const HOST_LONG_OPTIONS = LONG_OPTIONS;
+const char *host_options_help() {
+  // The usage, then a line per row: its name and value, its words from column 19
+  // (two blanks after a longer name); a row without words of its own shares the
+  // line of the row before.
+  static char text[4096];
+  if (text[0]) return text;
+  size_t at = 0;
+  append(text, sizeof text, &at, "%s", USAGE_TEXT);
+  for (size_t i = 0; i < OPTION_COUNT; i++) {
+    const HostOption &row = OPTIONS[i];
+    char names[96];
+    size_t used = 0;
+    append(names, sizeof names, &used, "--%s%s%s", row.name, row.argument ? " " : "",
+           row.argument ? row.argument : "");
+    for (; i + 1 < OPTION_COUNT && !OPTIONS[i + 1].help; i++) {
+      append(names, sizeof names, &used, ", --%s", OPTIONS[i + 1].name);
+    }
+    append(text, sizeof text, &at, "  %-*s", used <= 15 ? 17 : int(used) + 2, names);
+    for (const char *line = row.help; *line;) {
+      const char *end = strchr(line, '\n');
+      int length = end ? int(end - line) : int(strlen(line));
+      append(text, sizeof text, &at, "%.*s\n", length, line);
+      line += length;
+      if (*line) {
+        line++;
+        append(text, sizeof text, &at, "%19s", "");
+      }
+    }
+  }
+  return text;
+}
 
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size) {

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct option;  // <getopt.h>
-
+#include "control/control.h"
 #include "front/dropfile.h"
 #include "host/host_start.h"
 
@@ -38,6 +37,13 @@ enum HostLinesSource : uint8_t {
   HOST_LINES_DEFAULT,   // 24
 };
 
+enum HostOptionsResult {
+  HOST_OPTIONS_RUN,
+  HOST_OPTIONS_HELP,
+  HOST_OPTIONS_VERSION,
+  HOST_OPTIONS_ERROR,  // error holds one line naming the option (exit status 2)
+};
+
 struct HostOptions {
   char user[HOST_OPTIONS_NAME_SIZE];
   uint16_t lines;
@@ -51,9 +57,6 @@ struct HostOptions {
   // before the question (the usage line): no answer means CP437.
   HostCharset charset;
   bool charset_auto;
-  // --codepage as given ("" without it): the table's code page. Whether it
-  // names one is the table layer's to say.
-  char codepage[32];
   char dropfile[HOST_OPTIONS_PATH_SIZE];  // "" without --dropfile
   bool real_name;                         // --real-name
   // --stdio: the caller is on standard input and output whatever the drop file
@@ -63,26 +66,48 @@ struct HostOptions {
   // --raw: the drop file's socket carries no telnet (an SSH pass-through, a
   // plain TCP listener): nothing is negotiated on it.
   bool raw_socket;
-  bool allow_stale_indexes;               // --allow-stale-indexes
   // The caller's time left in milliseconds, 0 for no limit.
   uint64_t time_limit_ms;
   uint32_t idle_seconds;  // 0: the door never leaves an idle caller
+  // The door's own settings, handed to it whole.
+  DoorSettings door;
   // What the command line gave itself; the drop file fills in the rest.
   bool user_given;
   bool bbs_given;
   bool sysop_given;
   bool time_given;
+  // HOST_OPTIONS_HELP or HOST_OPTIONS_VERSION for the first of --help and
+  // --version given, else HOST_OPTIONS_RUN.
+  HostOptionsResult shows;
   // The index in argv of the table path, the first word that is no option
   // (argc when there is none). The words from it on belong to the door.
   int first_word;
 };
 
-enum HostOptionsResult {
-  HOST_OPTIONS_RUN,
-  HOST_OPTIONS_HELP,
-  HOST_OPTIONS_VERSION,
-  HOST_OPTIONS_ERROR,  // error holds one line naming the option (exit status 2)
+// Where an option's value goes.
+enum HostOptionPart : uint8_t {
+  HOST_OPTION_START,  // how this run starts (--help): the command line's alone
+  HOST_OPTION_HOST,   // the caller, the connection, the terminal, the log
+  HOST_OPTION_DOOR,   // HostOptions::door, the door's settings
 };
+
+// One start-up option, a row of OPTIONS: the parser, --help and the
+// documentation's check are made from the rows.
+struct HostOption {
+  const char *name;      // the long option's name, in lower case
+  const char *argument;  // its value as --help names it ("FILE"); null for a flag
+  // --help's words for it, lines apart by "\n"; null: the row before's words,
+  // the two named on one line ("--help, --version").
+  const char *help;
+  // Takes the value (null for a flag) into options, in the part part names; false
+  // for a value it does not take, expected saying what it takes.
+  bool (*take)(const char *value, const HostEnvironment *env, HostOptions *options);
+  const char *expected;
+  HostOptionPart part;
+};
+
+extern const HostOption OPTIONS[];
+extern const size_t OPTION_COUNT;
 
 // Options start with "--" and are recognised regardless of case, but only when
 // spelt out whole; a value comes as the next word or after '=' ("--lines 30",
@@ -100,10 +125,6 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
 // the caller is never taken for the sysop.
 void host_options_apply_dropfile(HostOptions *options, const DropFile *drop);
 
-// The parser's table of long options (getopt_long's, ended by a null name): the
-// documentation is checked against it.
-extern const struct option *const HOST_LONG_OPTIONS;
-
 // The usage line and one line per option, for --help.
-extern const char HOST_OPTIONS_HELP_TEXT[];
+const char *host_options_help();
 extern const char HOST_VERSION_TEXT[];

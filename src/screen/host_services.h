@@ -38,11 +38,6 @@ inline uint16_t host_screen_columns(const HostUser &user) {
 struct HostConfig {
   char system_name[80];
   char sysop_name[80];
-  // The code page the sysop named for this door's tables (--codepage), "" for none.
-  char codepage[32];
-  // The sysop lets callers change a table that other programs keep indexes of, and
-  // rebuilds those indexes afterwards (--allow-stale-indexes).
-  bool allow_stale_indexes;
 };
 
 // The caller's and the system's data as the host has them now, their names in the

@@ -2,6 +2,7 @@
 // on a CP437 terminal: the code page from --codepage, a .cpg file, the header's
 // language byte or the default; Find of typed accented text; Add of characters
 // the table cannot hold.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,14 @@ TEST(TableCodepage, EachSourceShowsTheNamesOnBothTerminals) {
     for (HostCharset charset : {HOST_CHARSET_UTF8, HOST_CHARSET_CP437}) {
       SessionOptions o;
       o.charset = charset;
-      o.codepage = c.option;
+      snprintf(o.door.codepage, sizeof o.door.codepage, "%s", c.option.c_str());
       SessionResult r = run_session({path}, " ", o);
       Screen s = charset == HOST_CHARSET_UTF8 ? render_screen(r.output) : cp437_screen(r.output);
       std::string expected = charset == HOST_CHARSET_UTF8 ? c.utf8_shown : c.cp437_shown;
       EXPECT_EQ(value_of_record_view(s), expected) << (charset == HOST_CHARSET_UTF8 ? "utf8" : "cp437");
     }
     SessionOptions o;
-    o.codepage = c.option;
+    snprintf(o.door.codepage, sizeof o.door.codepage, "%s", c.option.c_str());
     SessionResult structure = run_session({path}, " S", o);
     EXPECT_EQ(render_screen(structure.output).row(1), c.structure);
   }

@@ -399,7 +399,7 @@ TEST(OtherProgramsIndexes, TheSysopMayAllowChanges) {
       ASSERT_TRUE(write_file(dir.file(c.beside), "index"));
     }
     SessionOptions opts;
-    opts.allow_stale_indexes = true;
+    opts.door.allow_stale_indexes = true;
     SessionResult r = run_session({table, "add"}, " " + ADD_DAN + "X ", opts);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors, "rowlex: " + table + ": " + c.note + "\n");

@@ -100,9 +100,9 @@ TEST(HostOptions, CharsetAutoAndCodepage) {
     EXPECT_EQ(p.options.charset_auto, c.automatic) << testing::PrintToString(c.words);
     EXPECT_EQ(p.options.charset, c.charset) << testing::PrintToString(c.words);
   }
-  EXPECT_STREQ(parse({"T"}).options.codepage, "");
-  EXPECT_STREQ(parse({"--codepage", "ANSI 1252", "T"}).options.codepage, "ANSI 1252");
-  EXPECT_STREQ(parse({"--CODEPAGE=utf-8", "T"}).options.codepage, "utf-8");
+  EXPECT_STREQ(parse({"T"}).options.door.codepage, "");
+  EXPECT_STREQ(parse({"--codepage", "ANSI 1252", "T"}).options.door.codepage, "ANSI 1252");
+  EXPECT_STREQ(parse({"--CODEPAGE=utf-8", "T"}).options.door.codepage, "utf-8");
   // The table layer says which names are code pages.
   HostEnvironment env = {nullptr, 0, false, [](const char *name) { return strcmp(name, "1252") == 0; }};
   EXPECT_EQ(parse({"--codepage", "1252", "T"}, env).result, HOST_OPTIONS_RUN);
@@ -345,7 +345,7 @@ TEST(HostOptions, TheDropFileFillsWhatTheCommandLineLeftOpen) {
 }
 
 TEST(HostOptions, HelpFitsOneScreen) {
-  std::string help = HOST_OPTIONS_HELP_TEXT;
+  std::string help = host_options_help();
   int lines = 0;
   size_t start = 0;
   for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', start)) {

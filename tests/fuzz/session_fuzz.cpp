@@ -190,7 +190,7 @@ void run_session(const uint8_t *data, size_t size) {
   char program[] = "rowlex", del[] = "del", add[] = "add", edit[] = "edit", f[] = "f";
   char *all_rights[] = {program, path.data(), del, f, nullptr};
   char *add_edit[] = {program, path.data(), add, edit, f, nullptr};
-  int status = (data[0] & 0x20) ? door_main(5, add_edit) : door_main(4, all_rights);
+  int status = (data[0] & 0x20) ? door_main(5, add_edit, DoorSettings{}) : door_main(4, all_rights, DoorSettings{});
   host_exit(status);
 }
 

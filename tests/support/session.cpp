@@ -38,8 +38,6 @@ static void copy_text(char *to, size_t size, const std::string &from) {
   HostConfig system{};
   copy_text(system.system_name, sizeof system.system_name, opts.bbs);
   copy_text(system.sysop_name, sizeof system.sysop_name, opts.sysop);
-  copy_text(system.codepage, sizeof system.codepage, opts.codepage);
-  system.allow_stale_indexes = opts.allow_stale_indexes;
   host_set_system(&system);
 
   HostSettings settings{};
@@ -53,7 +51,7 @@ static void copy_text(char *to, size_t size, const std::string &from) {
   std::vector<char *> argv;
   for (auto &w : storage) argv.push_back(w.data());
   argv.push_back(nullptr);
-  int result = door_main(int(storage.size()), argv.data(), &opts.services);
+  int result = door_main(int(storage.size()), argv.data(), opts.door, &opts.services);
   host_exit(result);
 }
 

@@ -16,8 +16,7 @@ struct SessionOptions {
   std::string bbs = "Test BBS";
   std::string sysop = "The Sysop";
   HostCharset charset = HOST_CHARSET_UTF8;
-  std::string codepage;            // the door line's --codepage, "" for none
-  bool allow_stale_indexes = false;  // --allow-stale-indexes
+  DoorSettings door{};             // the door's options (--codepage ...); {}: their defaults
   std::string log_path;            // "" = a temporary file, removed afterwards
   int timeout_ms = 20000;          // the child is killed after this and the test fails
   DoorServices services{};         // the table's I/O and the commands' pages; {}: the system's
