@@ -115,15 +115,13 @@ void open_failed(int code, const DbfTable &table, const char *shown_name, const 
   if (code == DBF_NO_MEMORY) {
     host_printf("Not enough memory\n");
   } else if (columns < INFO_SCREEN_COLUMNS) {
-    char name[16];
-    snprintf(name, sizeof name, "%%.%us\n", unsigned(columns) - 1u);
     if (code == DBF_NOT_DBASE)
       host_printf("Not a dBASE III file:\n");
     else if (code == DBF_UNKNOWN_KIND)
       host_printf("Not a table this door opens:\n");
     else
       host_printf("Can not open file\n");
-    host_printf(name, shown_name);
+    host_printf("%.*s\n", int(columns) - 1, shown_name);
   } else if (code == DBF_NOT_DBASE) {
     host_printf("File %s is not a dBASE III file\n", shown_name);
   } else if (code == DBF_UNKNOWN_KIND) {
@@ -290,9 +288,7 @@ const char *longest_fitting(const char *const *forms, size_t count, size_t room)
 
 // Text on the band, padded with blanks to room columns and cut there.
 void band_text(const char *text, size_t room) {
-  char format[24];
-  snprintf(format, sizeof format, "%%-%zu.%zus", room, room);
-  host_printf(format, text);
+  host_printf("%-*.*s", int(room), int(room), text);
 }
 
 // The title box, one short of the screen's width so that no line of it wraps: on
@@ -354,34 +350,32 @@ void show_banner(uint16_t screen_columns) {
 // A value's format after a label of label_columns columns and its blank: whole, as
 // always, on a screen of 80 columns or more; on a narrower one cut where the line
 // would reach the screen's last column, so that it never wraps.
-void value_format(char (&format)[16], uint16_t screen_columns, size_t label_columns) {
-  if (info_columns(screen_columns) == INFO_SCREEN_COLUMNS) {
-    snprintf(format, sizeof format, " %%s");
-    return;
-  }
-  snprintf(format, sizeof format, " %%.%zus", size_t(screen_columns) - 2u - label_columns);
+// How many columns a value after its label may fill: -1 (no limit) on a screen of
+// the full width, else what is left of the line but its last column.
+int value_room(uint16_t screen_columns, size_t label_columns) {
+  if (info_columns(screen_columns) == INFO_SCREEN_COLUMNS) return -1;
+  return int(size_t(screen_columns) - 2u - label_columns);
 }
 
 // The caller's lines of the start-up screen; gives back the caller's screen length.
 int show_caller_lines(uint16_t screen_columns) {
   const HostUser user = host_caller();
   const HostConfig system = host_system();
-  char value[16];
-  value_format(value, screen_columns, strlen(" User  :"));
+  const int room = value_room(screen_columns, strlen(" User  :"));
   set_colour(2, 0);
   host_printf("\n\n\n User  :");
   set_colour(7, 0);
-  host_printf(value, user.name);
+  host_printf(" %.*s", room, user.name);
   set_colour(2, 0);
   host_printf("\n System:");
   set_colour(7, 0);
-  host_printf(value, system.system_name);
+  host_printf(" %.*s", room, system.system_name);
   set_colour(2, 0);
   host_printf("\n Sysop :");
   set_colour(7, 0);
   // The drop file and the command line may name no sysop: then the line says so,
   // and never takes the caller for the sysop.
-  host_printf(value, system.sysop_name[0] ? system.sysop_name : "(not named by this BBS)");
+  host_printf(" %.*s", room, system.sysop_name[0] ? system.sysop_name : "(not named by this BBS)");
   host_printf("\n");
   set_colour(2, 0);
   return user.screen_lines;
@@ -394,13 +388,12 @@ void show_info_screen(Session &s) {
   show_banner(s.screen_columns);
   s.screen_extra = int16_t(show_caller_lines(s.screen_columns) - 24);
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);
-  char value[16];
-  value_format(value, s.screen_columns, strlen(" Filename         :"));
+  const int room = value_room(s.screen_columns, strlen(" Filename         :"));
 
   set_colour(2, 0);
   host_printf("\n Filename         :");
   set_colour(7, 0);
-  host_printf(value, s.display_name);
+  host_printf(" %.*s", room, s.display_name);
   set_colour(2, 0);
   host_printf("\n Number of Records:");
   set_colour(7, 0);
@@ -419,7 +412,7 @@ void show_info_screen(Session &s) {
   // Both dates as every date shows, so that the two lines read alike.
   char last_update[DATE_TEXT_SIZE];
   format_header_date(s.table.header.year, s.table.header.month, s.table.header.day, last_update);
-  host_printf(value, last_update);
+  host_printf(" %.*s", room, last_update);
   set_colour(2, 0);
   host_printf("\r\n Current Date     :");
   set_colour(7, 0);
@@ -427,7 +420,7 @@ void show_info_screen(Session &s) {
   today_text(today);
   char today_shown[FIELD_TEXT_SIZE];
   format_date_display(reinterpret_cast<const uint8_t *>(today), 8, today_shown);
-  host_printf(value, today_shown);
+  host_printf(" %.*s", room, today_shown);
   host_printf("\n\n");
   press_a_key();
 }

@@ -109,11 +109,29 @@ void host_format_output(HostOutput *out, const char *format, va_list args) {
       p++;
     }
     long width = -1;
-    if (*p >= '1' && *p <= '9') width = read_digits(&p);
+    if (*p == '*') {
+      // As printf: a negative width from the arguments is the '-' flag and its size.
+      long given = va_arg(args, int);
+      if (given < 0) {
+        left = true;
+        given = -given;
+      }
+      width = given;
+      p++;
+    } else if (*p >= '1' && *p <= '9') {
+      width = read_digits(&p);
+    }
     long precision = -1;
     if (*p == '.') {
       p++;
-      precision = read_digits(&p);
+      if (*p == '*') {
+        // A negative precision from the arguments counts as none given.
+        long given = va_arg(args, int);
+        precision = given < 0 ? -1 : given;
+        p++;
+      } else {
+        precision = read_digits(&p);
+      }
     }
     int longs = 0;
     while (*p == 'l' && longs < 2) {

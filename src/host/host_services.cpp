@@ -377,7 +377,8 @@ bool errors_reach_the_caller() {
   return errors.st_dev == screen.st_dev && errors.st_ino == screen.st_ino;
 }
 
-void error_text(char *text, size_t size, const char *format, va_list args) {
+__attribute__((format(printf, 3, 0))) void error_text(char *text, size_t size, const char *format,
+                                                      va_list args) {
   vsnprintf(text, size, format, args);
   for (char *p = text; *p; p++) *p = text_shown_byte(static_cast<uint8_t>(*p));
 }

@@ -57,10 +57,8 @@ void show_structure_header(const char *display_name, const DbfCodepageChoice &co
   set_colour(7, 1);
   if (narrow) {
     // A long file name is cut where it would reach the last column.
-    char format[32];
     const int room = int(columns) - 1 - int(strlen("FileStructure of: "));
-    snprintf(format, sizeof format, " %%-12.%ds\r\n", room);
-    host_printf(format, display_name);
+    host_printf(" %-12.*s\r\n", room, display_name);
   } else {
     host_printf(" %-12s\r\n", display_name);
   }

@@ -14,13 +14,10 @@ size_t data_columns(const char *text, bool utf8) {
 }
 
 void print_data_cut(const char *text, int width, bool pad) {
-  // A width of 0 shows nothing (and "%-0" would read as a flag the host does not take).
+  // A width of 0 or less shows nothing (a negative precision would show it all).
   if (width <= 0) return;
-  // The format is made here from the width alone; the host's takes no '*'.
-  char format[32];
   if (pad)
-    snprintf(format, sizeof format, "%%-%d.%ds", width, width);
+    host_printf("%-*.*s", width, width, text);
   else
-    snprintf(format, sizeof format, "%%.%ds", width);
-  host_printf(format, text);
+    host_printf("%.*s", width, text);
 }

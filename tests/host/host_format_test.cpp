@@ -58,6 +58,26 @@ TEST(HostFormat, NumbersAsSnprintfMakesThem) {
   SAME_AS_SNPRINTF("%-3u|%3u|", 1000u, 7u);
 }
 
+// A width or precision given as '*' is taken from the arguments, as printf does:
+// a negative width is the '-' flag, a negative precision is none.
+TEST(HostFormat, StarWidthsAndPrecisionsComeFromTheArguments) {
+  SAME_AS_SNPRINTF("[%*d]", 5, 42);
+  SAME_AS_SNPRINTF("[%*d]", -5, 42);
+  SAME_AS_SNPRINTF("[%-*u]", 4, 7u);
+  SAME_AS_SNPRINTF("[%.*d]", 3, 7);
+  SAME_AS_SNPRINTF("[%*.*d]", 6, 3, -7);
+  SAME_AS_SNPRINTF("[%*s]", 6, "abc");
+  SAME_AS_SNPRINTF("[%-*s]", 6, "abc");
+  SAME_AS_SNPRINTF("[%*s]", -6, "abc");
+  SAME_AS_SNPRINTF("[%.*s]", 2, "abc");
+  SAME_AS_SNPRINTF("[%.*s]", -1, "abc");
+  SAME_AS_SNPRINTF("[%*.*s|%c]", 7, 2, "abc", 'x');
+  SAME_AS_SNPRINTF("[%*c]", 3, 'x');
+  SAME_AS_SNPRINTF("[%*s]", 0, "abc");
+  // A UTF-8 precision from the arguments counts characters as a written one does.
+  EXPECT_EQ(format_in(HOST_CHARSET_UTF8, "[%-*.*s]", 4, 1, "\x81\xB3"), "[ü   ]");
+}
+
 TEST(HostFormat, WideNumbersAreNotCut) {
   std::string wide = FORMAT("%300d", 5);
   EXPECT_EQ(wide.size(), 300u);
@@ -114,7 +134,6 @@ TEST(HostFormat, AnUnknownConversionEndsTheText) {
   EXPECT_EQ(n, 0);
   // What the door's formats never use is not understood either.
   EXPECT_EQ(FORMAT("ab%05dc", 1), "ab");
-  EXPECT_EQ(FORMAT("ab%*dc", 3, 1), "ab");
   EXPECT_EQ(FORMAT("ab%+dc", 1), "ab");
   EXPECT_EQ(FORMAT("ab%xc", 1u), "ab");
   EXPECT_EQ(FORMAT("ab%fc", 1.0), "ab");
