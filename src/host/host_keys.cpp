@@ -34,6 +34,11 @@ const KeySequence KEY_SEQUENCES[] = {
     {"\x1bOF", HOST_KEY_END},    // End, application cursor mode
     {"\x1b[4~", HOST_KEY_END},   // End (VT220, the Linux console, PuTTY)
     {"\x1b[8~", HOST_KEY_END},   // End (rxvt)
+    {"\x1b[D", HOST_KEY_LEFT},   // Left
+    {"\x1bOD", HOST_KEY_LEFT},   // Left, application cursor mode
+    {"\x1b[C", HOST_KEY_RIGHT},  // Right
+    {"\x1bOC", HOST_KEY_RIGHT},  // Right, application cursor mode
+    {"\x1b[3~", HOST_KEY_DELETE},  // Delete
 };
 
 // Longest sequence taken as one; a longer run of parameter bytes is garbage.

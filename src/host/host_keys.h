@@ -4,9 +4,10 @@
 // - Cursor and function keys come as escape sequences (CSI "ESC [" and SS3
 //   "ESC O" forms, with or without modifier parameters, and the Linux console's
 //   "ESC [ [ A" F-keys). A whole sequence becomes one key or nothing: Up and PgUp
-//   arrive as '-', Down and PgDn as '+', Home and End as HOST_KEY_HOME and
-//   HOST_KEY_END (screen/host_services.h), every other sequence is dropped, so no
-//   part of one reaches the program as letters.
+//   arrive as '-', Down and PgDn as '+', Home, End, Left, Right and Delete as
+//   HOST_KEY_HOME, HOST_KEY_END, HOST_KEY_LEFT, HOST_KEY_RIGHT and HOST_KEY_DELETE
+//   (screen/host_services.h), every other sequence is dropped, so no part of one
+//   reaches the program as letters.
 // - ESC followed by a byte that starts no sequence, or by nothing within
 //   HOST_KEYS_ESC_MS, is the Escape key (27); the byte after it is a key of its
 //   own. A sequence left incomplete that long is dropped.
@@ -39,7 +40,7 @@ struct HostKey {
   // The CP437 byte of the key; 0 only for a character CP437 lacks, handed over
   // when all_characters is set.
   uint8_t ch;
-  bool from_sequence;  // an escape sequence's key ('-', '+', Home, End), not a typed character
+  bool from_sequence;  // an escape sequence's key ('-', '+', Home, End ...), not a typed character
   uint32_t cp;         // the character's code point (ch itself below 0x80; 0 for a sequence's key)
 };
 

@@ -14,6 +14,7 @@
 #include "host/host_format.h"
 #include "host/host_log.h"
 #include "host/host_start.h"
+#include "host/line_edit.h"
 #include "screen/host_services.h"
 
 namespace {
@@ -166,7 +167,7 @@ namespace {
 // One key as text of the data: the bytes of its character in the data's code page
 // (none for a character the code page cannot hold, and then *refused is set), or
 // Enter, or a backspace (BS and DEL alike), or another control key. The keys of
-// escape sequences (the Up arrow's '-' among them) are no text at all: false.
+// escape sequences other than the editing keys (the Up arrow's '-' among them) are no text: false.
 bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *text, bool *refused) {
   *text = HostTextKey{};
   *refused = false;
@@ -174,7 +175,13 @@ bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *
     text->control = '\r';
     return true;
   }
-  if (key.from_sequence) return false;
+  // Of the keys of escape sequences only the editing keys (Home, End, Left, Right,
+  // Delete: control bytes) are keys of a text; '-' and '+' are none.
+  if (key.from_sequence) {
+    if (key.ch >= 0x20) return false;
+    text->control = static_cast<char>(key.ch);
+    return true;
+  }
   if (key.ch == 0x08 || key.ch == 0x7F) {
     text->control = '\b';
     return true;
@@ -214,114 +221,52 @@ HostKey wait_text_key() {
 
 namespace {
 
-// What a line typed in a window shows: its whole text, or '<' and the text's last
-// tail characters when the whole would outgrow the window.
-struct InputWindow {
-  size_t columns;  // 0: no bound
-  bool scrolled;
-  size_t tail;     // characters shown after the '<'
-  size_t shown;    // columns the echo fills now, from where the line starts
-};
-
-// Bytes of the last count characters of text[0..length).
-size_t tail_bytes(const HostCodepage *codepage, const char *text, size_t length, size_t count) {
-  size_t bytes = 0;
-  for (size_t i = 0; i < count && bytes < length; i++)
-    bytes += host_codepage_last_length(codepage, text, length - bytes);
-  return bytes;
-}
-
-// Draws the window anew from where the line starts: '<' and the last tail characters
-// of the text when scrolled, else the whole text (of characters characters); what
-// the echo showed before and no longer covers is blanked.
-void redraw_window(HostOutput *out, const HostCodepage *codepage, InputWindow *w, const char *text,
-                   size_t length, size_t characters) {
-  for (size_t i = 0; i < w->shown; i++) host_output_program(out, "\b", 1);
-  size_t shown = characters;
-  if (w->scrolled) {
-    host_output_program(out, "<", 1);
-    size_t bytes = tail_bytes(codepage, text, length, w->tail);
-    host_output_data(out, text + length - bytes, bytes);
-    shown = 1 + w->tail;
-  } else {
-    host_output_data(out, text, length);
+// Brings the caller's screen up to the line as the line editor has it now.
+void send_line_draw(HostOutput *out, const LineEdit *e, const LineDraw &draw) {
+  for (size_t i = 0; i < draw.back; i++) host_output_program(out, "\b", 1);
+  for (size_t column = draw.from; column < draw.to; column++) {
+    const LineCell cell = line_edit_cell(e, column);
+    if (cell.mark != 0) host_output_program(out, &cell.mark, 1);
+    else host_output_data(out, e->text + cell.start, cell.count);
   }
-  for (size_t i = shown; i < w->shown; i++) host_output_program(out, " ", 1);
-  for (size_t i = shown; i < w->shown; i++) host_output_program(out, "\b", 1);
-  w->shown = shown;
-}
-
-// After a character came into the line (now of characters characters): its echo,
-// or the window scrolled on by half its width when it is full.
-void window_typed(HostOutput *out, const HostCodepage *codepage, InputWindow *w, const char *text,
-                  size_t length, size_t characters, const char *bytes, size_t n) {
-  if (w->columns == 0 || w->shown < w->columns) {
-    host_output_data(out, bytes, n);
-    w->shown++;
-    if (w->scrolled) w->tail++;
-    return;
-  }
-  w->scrolled = true;
-  w->tail = w->columns / 2 > 0 ? w->columns / 2 : 1;
-  redraw_window(out, codepage, w, text, length, characters);
-}
-
-// After the line's last character was taken back (the line now of characters
-// characters): the character rubbed out, or, when that would leave the '<' alone,
-// the window scrolled back: the whole line where it fits, else half a window of it.
-void window_erased(HostOutput *out, const HostCodepage *codepage, InputWindow *w, const char *text,
-                   size_t length, size_t characters) {
-  if (!w->scrolled || w->tail > 1) {
-    host_output_program(out, "\b \b", 3);
-    w->shown--;
-    if (w->scrolled) w->tail--;
-    return;
-  }
-  w->scrolled = characters > w->columns;
-  w->tail = w->columns / 2 > 0 ? w->columns / 2 : 1;
-  redraw_window(out, codepage, w, text, length, characters);
+  for (size_t i = 0; i < draw.blanks; i++) host_output_program(out, " ", 1);
+  for (size_t i = 0; i < draw.back_after; i++) host_output_program(out, "\b", 1);
 }
 
 }  // namespace
 
-// A line typed at the cursor, stored in the data's code page. Enter ends it; BS
-// and DEL take back the last character (all its bytes); other control keys, and
-// the keys of escape sequences, are no text. A character the code page cannot hold
-// is refused with the bell, and one whose bytes would go beyond capacity - 1 is
-// refused: the line never ends in a cut character.
-void host_input(char *buffer, int capacity) { host_input_window(buffer, capacity, 0); }
-
-void host_input_window(char *buffer, int capacity, int columns) {
+// A line typed at the cursor, stored in the data's code page, through the line
+// editor; Enter ends it. A character the code page cannot hold is refused with the
+// bell, and so is one whose bytes would go beyond capacity - 1: the line never ends
+// in a cut character. Other control keys, and the keys of escape sequences that
+// are no editing key, are no text.
+void host_edit_line(char *buffer, int capacity, int columns) {
   if (!buffer || capacity <= 0) return;
   HostOutput *out = host_core_output();
   const HostCodepage *codepage = current_codepage();
-  size_t room = static_cast<size_t>(capacity) - 1;
-  size_t length = 0;
-  size_t characters = 0;
-  // A window of one column has no room beside its '<'.
-  InputWindow window = {columns <= 0 ? 0 : columns < 2 ? 2u : static_cast<size_t>(columns), false, 0, 0};
+  LineEdit line;
+  LineDraw draw;
+  line_edit_start(&line, codepage, buffer, static_cast<size_t>(capacity),
+                  columns <= 0 ? 0 : static_cast<size_t>(columns), &draw);
+  send_line_draw(out, &line, draw);
   for (;;) {
     HostTextKey key;
     bool refused;
     if (!text_key_of(wait_text_key(), codepage, &key, &refused)) continue;
     if (refused) ring_for_refused(out);
-    if (key.control == '\r') break;
-    if (key.control == '\b') {
-      if (length > 0) {
-        length -= host_codepage_last_length(codepage, buffer, length);
-        characters--;
-        window_erased(out, codepage, &window, buffer, length, characters);
-      }
-      continue;
-    }
-    size_t n = key.count;
-    if (n == 0 || length + n > room) continue;
-    memcpy(buffer + length, key.bytes, n);
-    length += n;
-    characters++;
-    window_typed(out, codepage, &window, buffer, length, characters, key.bytes, n);
+    const LineEditResult result = line_edit_key(&line, key, &draw);
+    if (result == LINE_EDIT_DONE) break;
+    if (result == LINE_EDIT_REFUSED) ring_for_refused(out);
+    send_line_draw(out, &line, draw);
   }
-  buffer[length] = 0;
+}
+
+void host_input(char *buffer, int capacity) { host_input_window(buffer, capacity, 0); }
+
+void host_input_window(char *buffer, int capacity, int columns) {
+  if (!buffer || capacity <= 0) return;
+  buffer[0] = '\0';
+  host_edit_line(buffer, capacity, columns);
 }
 
 HostTextKey host_get_text_key() {

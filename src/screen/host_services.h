@@ -51,33 +51,51 @@ void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void host_putc(char ch);
 // Text sent after this shows in background * 16 + foreground (PC colours).
 void host_set_attr(uint8_t attr);
-// The terminal's Home and End keys, in every encoding terminals send them, arrive as
-// these bytes: Ctrl-A and Ctrl-E, which mean the start and the end in many programs.
+// The terminal's Home, End, Left, Right and Delete keys, in every encoding terminals
+// send them, arrive as these bytes: the control keys that mean the same in many
+// programs (Ctrl-A the start, Ctrl-E the end, Ctrl-B back, Ctrl-F forward, Ctrl-D
+// the character under the cursor), so that a caller whose terminal sends none of
+// the sequences can type them.
 constexpr char HOST_KEY_HOME = 0x01;
 constexpr char HOST_KEY_END = 0x05;
+constexpr char HOST_KEY_LEFT = 0x02;
+constexpr char HOST_KEY_RIGHT = 0x06;
+constexpr char HOST_KEY_DELETE = 0x04;
+// Ctrl-Y empties a typed line.
+constexpr char HOST_KEY_CLEAR = 0x19;
 
 // Waits for one key; Enter arrives as '\r', a letter as its byte in the data's
 // code page (CP437's byte where that has none in one byte); Up and PgUp as '-', Down
-// and PgDn as '+', Home and End as HOST_KEY_HOME and HOST_KEY_END.
+// and PgDn as '+', Home, End, Left, Right and Delete as the HOST_KEY_ bytes above.
 char host_get_key();
 void host_wait_key();
 // A waiting key, or 0 at once when none waits. Cheap enough to call per record.
 char host_peek_key();
 // Reads one typed line into buffer (NUL-terminated, at most capacity - 1 bytes,
 // in the data's code page, never ending in a cut character), echoing it in the
-// current colour.
+// current colour. The line is edited as host_edit_line's, starting empty.
 void host_input(char *buffer, int capacity);
 // host_input on a line with room for columns characters from the cursor (0: room
-// for any line): the echo never goes further. A line that outgrows it scrolls: the
-// window then shows '<' and the line's end, half a window of it after each jump;
-// erasing back to the '<' shows the line again, whole where it fits. What is typed
-// is the same as host_input's.
+// for any line): the echo never goes further.
 void host_input_window(char *buffer, int capacity, int columns);
+// The line editor of every typed answer. The line starts as buffer holds it (cut
+// to capacity - 1 bytes at a whole character), shown from the cursor on, the cursor
+// at its end; Enter ends it. Left and Right move over one character, Home and End to
+// the line's ends, BS and DEL take back the character before the cursor and Delete
+// the one under it, HOST_KEY_CLEAR empties the line, and a character typed goes in
+// at the cursor. A character whose bytes would go beyond capacity - 1, or that the
+// code page cannot hold, is refused with the bell and not echoed. With columns
+// above 0 the line shows in that many columns from where it starts and scrolls
+// there: '<' stands for text before the window, '>' for text after it; the window
+// jumps by half its width when the cursor reaches its edge.
+void host_edit_line(char *buffer, int capacity, int columns);
 // One key of a text the door edits key by key (the memo editor), by the same rules
 // as host_input's: a character as its bytes in the data's code page (count 1 to 4,
 // never a control byte), or with no bytes a control key: Enter '\r', a backspace
-// '\b' (BS and DEL alike) or another control byte as typed. Characters the code page
-// cannot hold and the keys of escape sequences never come. Nothing is echoed.
+// '\b' (BS and DEL alike) or another control byte as typed (the HOST_KEY_ bytes of
+// Home, End, Left, Right and Delete among them). Characters the code page cannot
+// hold and the other keys of escape sequences ('-' and '+') never come. Nothing is
+// echoed.
 struct HostTextKey {
   uint8_t count;
   char bytes[4];

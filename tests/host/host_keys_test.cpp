@@ -39,10 +39,14 @@ std::string decode_settled(const std::string &bytes, HostCharset charset = HOST_
 
 const std::string HOME(1, HOST_KEY_HOME);
 const std::string END(1, HOST_KEY_END);
+const std::string LEFT(1, HOST_KEY_LEFT);
+const std::string RIGHT(1, HOST_KEY_RIGHT);
+const std::string DELETE(1, HOST_KEY_DELETE);
 
 // The keys a sequence can give.
 bool navigation_key(char key) {
-  return key == '-' || key == '+' || key == HOST_KEY_HOME || key == HOST_KEY_END;
+  return key == '-' || key == '+' || key == HOST_KEY_HOME || key == HOST_KEY_END || key == HOST_KEY_LEFT ||
+         key == HOST_KEY_RIGHT || key == HOST_KEY_DELETE;
 }
 
 struct KeyCase {
@@ -55,8 +59,8 @@ TEST(HostKeys, EscapeSequencesBecomeOneKeyOrNothing) {
   const KeyCase cases[] = {
       {"up", "\x1b[A", "-"},
       {"down", "\x1b[B", "+"},
-      {"right", "\x1b[C", ""},
-      {"left", "\x1b[D", ""},
+      {"right", "\x1b[C", RIGHT},
+      {"left", "\x1b[D", LEFT},
       {"home", "\x1b[H", HOME},
       {"end", "\x1b[F", END},
       {"home, application mode", "\x1bOH", HOME},
@@ -67,11 +71,13 @@ TEST(HostKeys, EscapeSequencesBecomeOneKeyOrNothing) {
       {"shift end, vt", "\x1b[4;2~", END},
       {"up, application mode", "\x1bOA", "-"},
       {"down, application mode", "\x1bOB", "+"},
-      {"right, application mode", "\x1bOC", ""},
+      {"right, application mode", "\x1bOC", RIGHT},
+      {"left, application mode", "\x1bOD", LEFT},
       {"page up", "\x1b[5~", "-"},
       {"page down", "\x1b[6~", "+"},
       {"insert", "\x1b[2~", ""},
-      {"delete key", "\x1b[3~", ""},
+      {"delete key", "\x1b[3~", DELETE},
+      {"shift delete key", "\x1b[3;2~", DELETE},
       {"home, vt", "\x1b[1~", HOME},
       {"end, vt", "\x1b[4~", END},
       {"F1 SS3", "\x1bOP", ""},
@@ -84,13 +90,13 @@ TEST(HostKeys, EscapeSequencesBecomeOneKeyOrNothing) {
       {"shift down", "\x1b[1;2B", "+"},
       {"ctrl page up", "\x1b[5;5~", "-"},
       {"ctrl page down", "\x1b[6;5~", "+"},
-      {"ctrl right", "\x1b[1;5C", ""},
+      {"ctrl right", "\x1b[1;5C", RIGHT},
       {"modifier in SS3", "\x1bO5A", "-"},
       {"unknown CSI with intermediate", "\x1b[1 q", ""},
       {"between letters", "a\x1b[Ab", "a-b"},
-      {"sequences back to back", "\x1b[A\x1b[B\x1b[C\x1b[6~", "-++"},
+      {"sequences back to back", "\x1b[A\x1b[B\x1b[C\x1b[6~", "-+" + RIGHT + "+"},
       {"add right is not started by Up", "\x1b[A", "-"},
-      {"letters of a sequence never leak", "\x1b[1;5D\x1bOQ\x1b[[B\x1b[17~", ""},
+      {"letters of a sequence never leak", "\x1b[1;5D\x1bOQ\x1b[[B\x1b[17~", LEFT},
   };
   for (const KeyCase &c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,8 +54,10 @@ TEST(HostInput, Lines) {
       {"at most capacity - 1", "abcdef\r", 4, "abc"},
       {"room again after a backspace", "abcd\bxy\r", 4, "abx"},
       {"capacity 1", "abc\r", 1, ""},
-      {"control keys ignored", "a\x01\x03\t\x1b" "b\r", 78, "ab"},
-      {"cursor keys type nothing", "a\x1b[A\x1b[B\x1b[5~\x1b[D\x1bOAb\r", 78, "ab"},
+      // Ctrl-A is Home: the b goes in before the a.
+      {"control keys ignored", "a\x01\x03\t\x1b" "b\r", 78, "ba"},
+      // Left moves the cursor: the b goes in before the a.
+      {"cursor keys type nothing", "a\x1b[A\x1b[B\x1b[5~\x1b[D\x1bOAb\r", 78, "ba"},
       {"typed minus and plus", "-+\r", 78, "-+"},
       {"CP437 from UTF-8", "M\xc3\xbcller\r", 78, "M\x81ller"},
       {"refused: not in CP437", "a\xe2\x82\xac" "b\r", 78, "ab"},
@@ -86,7 +88,7 @@ TEST(HostInput, EchoInTheCurrentColour) {
 TEST(HostInput, NothingBeyondTheCapacityIsEchoed) {
   std::string sent;
   EXPECT_EQ(input_line("abcdef\r", 3, HOST_CHARSET_UTF8, &sent), "ab");
-  EXPECT_EQ(sent, "ab");
+  EXPECT_EQ(sent, "ab\a\a\a\a");  // each refused character rings, none is echoed
   EXPECT_EQ(input_line("x\b\b\r", 5, HOST_CHARSET_UTF8, &sent), "");
   EXPECT_EQ(sent, "x\b \b");  // one erase for one character
   EXPECT_EQ(input_line("a\xe2\x82\xac\r", 5, HOST_CHARSET_UTF8, &sent), "a");
@@ -162,7 +164,8 @@ TEST(HostInput, AWindowTheLineFitsChangesNothing) {
 }
 
 // A printable character the table cannot hold rings the bell and leaves the line
-// as it was; control keys, escape sequences and a full line stay silent.
+// as it was, as does a character a full line has no room for; control keys and
+// escape sequences stay silent.
 TEST(HostInput, RefusedCharacterRingsTheBell) {
   struct Case {
     const char *name;
@@ -180,9 +183,10 @@ TEST(HostInput, RefusedCharacterRingsTheBell) {
       {"box glyph into CP1252", "CP1252", HOST_CHARSET_CP437, "a\xB3" "b\r", 78, "ab", "a\ab"},
       {"backspace after a refusal", nullptr, HOST_CHARSET_UTF8, "ab\xe2\x82\xac\x7f\r", 78, "a", "ab\a\b \b"},
       {"what the table holds is silent", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xbc\r", 78, "\xFC", "\xc3\xbc"},
-      {"control keys are silent", nullptr, HOST_CHARSET_UTF8, "a\x01\x1b[Ab\r", 78, "ab", "ab"},
+      // Ctrl-A (Home) takes the cursor back over the a; the b goes in before it.
+      {"control keys are silent", nullptr, HOST_CHARSET_UTF8, "a\x01\x1b[Ab\r", 78, "ba", "a\bba\b"},
       {"a C1 control is silent", "UTF-8", HOST_CHARSET_UTF8, "a\xc2\x85" "b\r", 78, "ab", "ab"},
-      {"a full line is silent", nullptr, HOST_CHARSET_UTF8, "abc\r", 3, "ab", "ab"},
+      {"a full line rings", nullptr, HOST_CHARSET_UTF8, "abc\r", 3, "ab", "ab\a"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +225,8 @@ TEST(HostInput, LinesInTheDataCodePage) {
       {"UTF-8 fills to the byte", "UTF-8", HOST_CHARSET_UTF8, "a\xe2\x82\xac\r", 5, "a\xe2\x82\xac"},
       {"UTF-8 backspace takes the whole character", "UTF-8", HOST_CHARSET_UTF8,
        "a\xe2\x82\xac\x7f\xc3\xbc\r", 78, "a\xc3\xbc"},
-      {"control keys stay out", "UTF-8", HOST_CHARSET_UTF8, "a\x01\x1b" "b\r", 78, "ab"},
+      // Ctrl-A is Home: the b goes in before the a.
+      {"control keys stay out", "UTF-8", HOST_CHARSET_UTF8, "a\x01\x1b" "b\r", 78, "ba"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
