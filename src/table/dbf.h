@@ -84,9 +84,10 @@ struct DbfTableKind {
                             // memo file beside the table
   bool binary_memo_blocks;  // memo fields hold 4-byte little-endian block numbers
                             // (Visual FoxPro), not ASCII digits
-  bool dbase3_layout;       // header and records as dBASE III lays them out: the
-                            // descriptors, the terminator (a NUL may follow), fields
-                            // back to back behind the flag and nothing else, no flags
+  bool dbase3_layout;       // records as dBASE III lays them out: fields back to back
+                            // behind the flag and nothing else, no field flags, from
+                            // the header length on (what the header holds behind the
+                            // descriptors' terminator is left as it stands)
 };
 
 // Header bytes 0..11 as held in memory (record_count: see DbfTable).

@@ -253,8 +253,10 @@ static void release(DbfTable *table) {
 
 // What the kind of the table says of its fields: Visual FoxPro's field flags, its
 // hidden _NullFlags field and each nullable field's bit in it (given in field order,
-// a varchar or varbinary field first taking one for its length), and whether the
-// header is laid out as dBASE III lays it out.
+// a varchar or varbinary field first taking one for its length). Bytes between the
+// descriptors' terminator and the header length (other programs' padding, FoxPro's
+// 263-byte block) change nothing of the layout: the records begin at the header
+// length whatever lies before it.
 static void describe_kind(DbfTable *table) {
   const bool visual = table->kind.kind == DBF_KIND_VISUAL_FOXPRO;
   int16_t bit = 0;
@@ -269,10 +271,6 @@ static void describe_kind(DbfTable *table) {
     if (!visual) continue;
     if (field->type == 'V' || field->type == 'Q') bit++;
     if (field->flags & DBF_FIELD_NULLABLE) field->null_bit = bit++;
-  }
-  if (table->kind.dbase3_layout) {
-    const uint32_t end = DBF_HEADER_SIZE + uint32_t(table->field_count) * DBF_DESCRIPTOR_SIZE + 1;
-    table->kind.dbase3_layout = table->header.header_length == end || table->header.header_length == end + 1;
   }
 }
 

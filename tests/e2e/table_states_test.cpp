@@ -16,6 +16,7 @@
 
 #include "e2e_nodes.h"
 #include "support/door_log.h"
+#include "support/memo_tables.h"
 #include "support/screen.h"
 #include "support/session.h"
 #include "table/dbf.h"
@@ -333,6 +334,79 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
     const std::string after = read_file(table);
     EXPECT_EQ(uint8_t(after[0]), version);
   }
+}
+
+// --- Spare bytes in the header ---------------------------------------------------
+
+// Edit record 1, Delete it, Add Dan: the three rights of a padded table at work.
+const std::string EDIT_DELETE_ADD = " " "E3\rRome\rS" "DDBY" + ADD_DAN + "X ";
+
+// Tables whose header length leaves spare bytes behind the descriptors' terminator,
+// as other programs pad them: the rights stand, Edit, Delete and Add write where the
+// header length puts the records (the independent reader reads the changes back),
+// and the spare bytes are left as they were.
+TEST(PaddedHeaders, SpareBytesBehindTheFieldsKeepTheRights) {
+  struct Case {
+    uint8_t version;
+    int spare;
+  } cases[] = {{0x03, 2}, {0x03, 31}, {0x03, 263}, {0x83, 2}, {0x83, 263}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + ", " + std::to_string(c.spare) + " spare bytes");
+    TempDir dir;
+    const std::string table = dir.file("PADDED.DBF");
+    TableSpec spec = contacts_spec();
+    spec.version = c.version;
+    const size_t header = CONTACTS_HEADER + size_t(c.spare);
+    spec.header_length = int(header);
+    std::string before = table_bytes(spec);
+    for (size_t at = CONTACTS_HEADER; at < header; at++) before[at] = char('a' + at % 26);
+    ASSERT_TRUE(write_file(table, before));
+    SessionResult r = run_session({table, "del"}, EDIT_DELETE_ADD);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    for (const char *line : {"ROWLEX ! Rec 1 EDITed", "ROWLEX - Rec 1 DELeted", "ROWLEX + Rec 4 ADDed"})
+      EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
+    const std::vector<std::string> read_back = dbfread_records(table);
+    const std::vector<std::string> expected = {"Ben\t222\tBergen", "Cat\t333\tTurku", "Dan\t444\tLund",
+                                               "*Ann\t111\tRome"};
+    EXPECT_EQ(read_back, expected);
+    const std::string after = read_file(table);
+    ASSERT_EQ(after.size(), header + 4 * CONTACTS_RECORD + 1);
+    EXPECT_EQ(after.substr(12, header - 12), before.substr(12, header - 12)) << "the header was changed";
+    EXPECT_EQ(after.substr(header, CONTACTS_RECORD), record_bytes(spec, {"Ann", "111", "Rome"}, '*'));
+    EXPECT_EQ(after.substr(header + 3 * CONTACTS_RECORD), record_bytes(spec, {"Dan", "444", "Lund"}) + "\x1a");
+  }
+}
+
+// A FoxPro table as python3-dbf writes it (the 263-byte block behind the fields, a
+// memo file): Edit, Delete and Add (with a memo) are saved, as python3-dbfread reads
+// them back.
+TEST(PaddedHeaders, APython3DbfFoxProTableKeepsItsRights) {
+  TempDir dir;
+  std::string out;
+  ASSERT_TRUE(memo_tables::run_script("make", dir.path, &out)) << out;
+  const std::string table = dir.file("foxpro.dbf");
+  const std::string before = read_file(table);
+  ASSERT_GE(before.size(), 32u);
+  ASSERT_EQ(uint8_t(before[0]), 0xF5);
+  const size_t header = uint8_t(before[8]) | size_t(uint8_t(before[9])) << 8;
+  ASSERT_EQ(header, 32 + 2 * 32 + 1 + 263u);
+  const std::vector<std::string> old = dbfread_records(table);
+  ASSERT_EQ(old.size(), 8u);
+  ASSERT_EQ(old[0], "R1\tCalls back after six.");
+
+  SessionResult r =
+      run_session({table, "del"}, " " "E1\rEve\rS" "DDBY" "A" "Dan\r" "New note\r\rS" " " "S" "X ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
+  for (const char *line : {"ROWLEX ! Rec 1 EDITed", "ROWLEX - Rec 1 DELeted", "ROWLEX + Rec 9 ADDed"})
+    EXPECT_NE(r.log.find(line), std::string::npos) << line << "\n" << r.log;
+  std::vector<std::string> expected(old.begin() + 1, old.end());
+  expected.push_back("Dan\tNew note");
+  expected.push_back("*Eve\tCalls back after six.");
+  EXPECT_EQ(dbfread_records(table), expected);
+  const std::string after = read_file(table);
+  EXPECT_EQ(after.substr(12, header - 12), before.substr(12, header - 12)) << "the header was changed";
 }
 
 // --- Other programs' indexes -------------------------------------------------------
