@@ -10,6 +10,7 @@
 #include "edit/memo_entry.h"
 #include "edit/notices.h"
 #include "screen/host_services.h"
+#include "screen/memo_view.h"
 #include "screen/output.h"
 #include "screen/pager.h"
 #include "screen/prompts.h"
@@ -158,10 +159,16 @@ void enter_value(Entry &e, int n, char *value, int16_t question_number, bool add
   }
 }
 
-// What the review shows of a field: its value, or for a memo typed in this command
-// the first line of its text.
-const char *review_value(Entry &e, int n, char *line, size_t size) {
+// What the review shows of a field in width columns: its value, for a memo typed in
+// this command the first line of its text, for a memo Edit keeps its start as the
+// record view shows it (never its block number). line holds at least
+// FIELD_TEXT_SIZE bytes.
+const char *review_value(Entry &e, int n, char *line, size_t size, int width) {
   const MemoEntryText *text = field(e.session, n).type == 'M' ? memo_entry_text(&e.memos, n) : nullptr;
+  if (text && !text->changed && e.mode == MODE_EDIT) {
+    memo_line_value(e.session, int16_t(n), line, size_t(width));
+    return line;
+  }
   if (!text || !text->changed) return slot(e, n).text;
   size_t length = 0;
   while (length + 1 < size && length < text->length && text->text[length] != '\r') length++;
@@ -209,7 +216,7 @@ char review_entry(Entry &e, int *counter) {
     const EntrySlot &value = slot(e, n);
     char date[FIELD_TEXT_SIZE];
     char line[ENTRY_VALUE_SIZE];
-    const char *shown = review_value(e, n, line, sizeof line);
+    const char *shown = review_value(e, n, line, sizeof line, value_width);
     if (field(s, n).type == 'D') {
       format_date_display(reinterpret_cast<const uint8_t *>(value.text), value.size, date);
       shown = date;
@@ -249,11 +256,12 @@ void choose_field(Entry &e, int16_t question_number) {
   host_input_window(value, ENTRY_INPUT_CAPACITY, entry_answer_window({s.screen_columns, 0}, 28));
   if (!isdigit(static_cast<unsigned char>(value[0]))) return;
   uint32_t n = leading_number(value);
-  if (n == 0 || n > s.table.field_count) return;
+  if (n == 0 || n > s.table.field_count || field_hidden(&s.table, int16_t(n))) return;
   int number = int(n);
   char line[ENTRY_VALUE_SIZE];
   host_printf("\n\n%-11s: ", field(s, number).name);
-  print_data_cut(review_value(e, number, line, sizeof line), screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60, true);
+  const int width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60;
+  print_data_cut(review_value(e, number, line, sizeof line, width), width, true);
   host_printf(" \n");
   enter_value(e, number, value, question_number, false);
   if (field(s, number).type != 'M') set_slot(e, number, value);

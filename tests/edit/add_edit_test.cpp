@@ -286,7 +286,8 @@ TEST(EditCommand, MemoFieldKeepsItsBytes) {
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
   SessionResult r = session({path, "edit"}, "N" "E5\r" " " "S" + EXIT);
   Screen memo = screen_at(r.output, "memos can't be changed!");
-  EXPECT_GE(memo.find_row("NOTES      : 0000000002"), 0);
+  // Above the memo, what the record view shows of it: never its block number.
+  EXPECT_GE(memo.find_row("NOTES      : (memo file not found)"), 0) << memo.text();
   EXPECT_GE(memo.find_row("Memo file PEOPLE.DBT not found: memos can't be changed!"), 0);
   EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 2 EDITed\n"), 1);
   EXPECT_EQ(read_file(path), rewritten(spec));

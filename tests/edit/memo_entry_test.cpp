@@ -88,6 +88,23 @@ TEST_F(MemoTables, EditOpensTheMemoAndSavesTheText) {
   }
 }
 
+// A memo that Edit keeps shows its start, as the record view shows it, never its block
+// number: on the review after another field is changed, and above the editor when
+// the memo field is chosen.
+TEST_F(MemoTables, EditAndTheReviewShowTheMemosStart) {
+  for (const char *kind : KINDS) {
+    SCOPED_TRACE(kind);
+    const std::string path = table(kind);
+    SessionResult r = session({path, "edit"}, "E1\r" "Zed\r" "C" "E2\r" "\r" "A" "C" + EXIT);
+    Screen review = screen_at(r.output, "ancel ");
+    EXPECT_EQ(review.row(5), "2   NOTES      : Calls back after six.") << review.text();
+    Screen chosen = screen_at(r.output, "Memo text: up to");
+    const int row = chosen.find_row("Enter fieldnumber to edit: 2");
+    ASSERT_GE(row, 0) << chosen.text();
+    EXPECT_EQ(chosen.row(row + 2), "NOTES      : Calls back after six.") << chosen.text();
+  }
+}
+
 TEST_F(MemoTables, AnAbortedEditChangesNeitherFile) {
   const std::string path = table("dbase3");
   const std::string dbf = read_file(path), dbt = read_file(memo_file_of(dir, "dbase3"));
