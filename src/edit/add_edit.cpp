@@ -198,6 +198,8 @@ char review_entry(Entry &e, int *counter) {
   const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60;
   Pager pager = {};
   for (int n = 1; n <= s.table.field_count; ++n) {
+    // A hidden field (Visual FoxPro's null flags) is no value of the caller's.
+    if (field_hidden(&s.table, int16_t(n))) continue;
     pager_count(&pager);
     if (pager_full(&pager, page)) {
       if (pager_ask(&pager, PAGE_MORE_BAND).choice == PAGE_STOP) {

@@ -69,7 +69,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   // fields, not those still to come, so a later page may end in a prompt after its
   // last field: the caller reads that page before the end marker moves it up.
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
-  const int shown = int(table->field_count) - (table->null_flags_field != 0 ? 1 : 0);
+  const int shown = shown_field_count(table);
   // The value fills the line to one short of the screen's width, cut there and never
   // wrapped: 62 columns on a screen of 80 or more, after the 17 of number and name.
   const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 18 : 62;

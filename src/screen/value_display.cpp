@@ -169,7 +169,15 @@ bool format_binary_value(const DbfField &field, const uint8_t *bytes, char *out)
 }  // namespace
 
 bool field_hidden(const DbfTable *table, int16_t n) {
-  return table->null_flags_field != 0 && n == table->null_flags_field;
+  if (n < 1 || n > int(table->field_count)) return false;
+  return n == table->null_flags_field || (table->fields[n - 1].flags & DBF_FIELD_SYSTEM) != 0;
+}
+
+int shown_field_count(const DbfTable *table) {
+  int count = 0;
+  for (int n = 1; n <= int(table->field_count); n++)
+    if (!field_hidden(table, int16_t(n))) count++;
+  return count;
 }
 
 char field_display_value(const DbfTable *table, int16_t n, char *out) {

@@ -34,9 +34,11 @@ size_t format_header_date(uint8_t year_byte, uint8_t month, uint8_t day,
 void format_date_value(char *text);
 // A memo field always shows as "MEMO".
 void format_memo_value(char *text);
-// Whether field n is never shown to the caller (Visual FoxPro's _NullFlags, which
-// holds bits about the other fields, not a value).
+// Whether field n is never shown to the caller: Visual FoxPro's null flags (which
+// hold bits about the other fields, not a value) and any other system field.
 bool field_hidden(const DbfTable *table, int16_t n);
+// The fields that are not hidden.
+int shown_field_count(const DbfTable *table);
 // Field n of the table's record buffer as shown (FIELD_TEXT_SIZE bytes at out, cut to
 // DBF_MAX_FIELD_TEXT bytes and at a NUL), with dates and memos in their display form, Visual FoxPro's
 // binary fields in a readable one, and a null value blank: the text every screen

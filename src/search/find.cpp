@@ -10,6 +10,7 @@
 #include "screen/prompts.h"
 #include "screen/record_view.h"
 #include "screen/screen_width.h"
+#include "screen/value_display.h"
 #include "search/find.h"
 #include "search/search.h"
 
@@ -48,7 +49,10 @@ PickerResult field_picker(const Session &s, find_state *state) {
   const bool narrow = screen_narrow(s.screen_columns);
   const int per_line = picker_per_line(s.screen_columns);
   Pager pager = {state->page_lines};
+  const int shown = shown_field_count(table);
   for (int i = 1; i <= count; ++i) {
+    // A hidden field (Visual FoxPro's null flags) is no field to search or show.
+    if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
     // The line ends before the entry that begins the next, so that the last line
     // is left open as the terminal's wrap leaves it.
@@ -57,7 +61,7 @@ PickerResult field_picker(const Session &s, find_state *state) {
     host_printf("%3d ", i);
     set_colour(2, 0);
     host_printf("%-11s ", table->fields[i - 1].name);
-    if (pager_full(&pager, per_line * (s.screen_extra + 20) - 1) && count > pager.lines + 1) {
+    if (pager_full(&pager, per_line * (s.screen_extra + 20) - 1) && shown > pager.lines + 1) {
       PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
       state->last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {
@@ -88,7 +92,7 @@ void ask_search_field(const Session &s, find_state *state) {
   set_colour(14, 0);
   find_input(s, answer, FIND_ANSWER_SIZE, int(strlen("(Empty = All fields): ")));
   int64_t number = answer_number(answer);
-  if (answer[0] != '\0' && number >= 1 && number <= table->field_count) {
+  if (answer[0] != '\0' && number >= 1 && number <= table->field_count && !field_hidden(table, int16_t(number))) {
     state->first_field = state->last_field = static_cast<int16_t>(number);
     snprintf(state->search_field_name, sizeof state->search_field_name, "%s",
              table->fields[number - 1].name);

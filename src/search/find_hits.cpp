@@ -104,8 +104,11 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
 
   const int value_width = record_value_width(s);
   Pager pager = {state->page_lines};
+  const int shown = shown_field_count(table);
   for (int i = 1; i <= table->field_count; ++i) {
     const int16_t number = static_cast<int16_t>(i);
+    // A hidden field (Visual FoxPro's null flags) shows on no screen.
+    if (field_hidden(table, number)) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
     if (field_display_value(table, number, value) == 'M') memo_line_value(s, number, value, size_t(value_width));
@@ -116,7 +119,7 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
       print_data_cut(value, value_width, true);
       host_printf("\r\n");
     }
-    if (whole && table->field_count > pager.lines + 1 && pager_full(&pager, s.screen_extra + 15)) {
+    if (whole && shown > pager.lines + 1 && pager_full(&pager, s.screen_extra + 15)) {
       PageAnswer answer = pager_ask(&pager, PAGE_SCROLL_SQ);
       state->last_key = key_code(answer.key);
       if (answer.choice == PAGE_STOP) {

@@ -28,14 +28,24 @@ int list_columns(const Session &s) {
   return fit < 1 ? 1 : fit > LIST_COLUMNS ? LIST_COLUMNS : fit;
 }
 
+// The fields of the line's columns: the first ones the caller is shown (a hidden
+// field, Visual FoxPro's null flags, takes no column). Returns how many the table has,
+// up to columns; the rest of numbers is 0.
+int list_fields(const DbfTable *table, int columns, int16_t (&numbers)[LIST_COLUMNS]) {
+  int found = 0;
+  for (int n = 1; n <= int(table->field_count) && found < columns; ++n)
+    if (!field_hidden(table, int16_t(n))) numbers[found++] = int16_t(n);
+  for (int i = found; i < LIST_COLUMNS; ++i) numbers[i] = 0;
+  return found;
+}
+
 void list_header(const DbfTable *table, int columns) {
   clear_screen();
   set_colour(7, 1);
   host_printf("RECORD ");
-  const int shown = table->field_count < columns ? table->field_count : columns;
-  // A hidden field (Visual FoxPro's _NullFlags) shows neither its name nor a value.
-  for (int i = 0; i < shown; ++i)
-    host_printf("%-22.22s ", field_hidden(table, int16_t(i + 1)) ? "" : table->fields[i].name);
+  int16_t numbers[LIST_COLUMNS];
+  const int shown = list_fields(table, columns, numbers);
+  for (int i = 0; i < shown; ++i) host_printf("%-22.22s ", table->fields[numbers[i] - 1].name);
   set_colour(2, 0);
 }
 
@@ -56,11 +66,12 @@ void list_line(Session &s, uint32_t r, int columns) {
   // before the line's end show nothing on the page just cleared, so they are not sent:
   // the last column that shows anything ends the line.
   char values[LIST_COLUMNS][FIELD_TEXT_SIZE];
+  int16_t numbers[LIST_COLUMNS];
+  list_fields(table, columns, numbers);
   int shown = 0;
   for (int i = 0; i < columns; ++i) {
     // A memo shows its start, as in the record view, cut to the column.
-    if (field_display_value(table, static_cast<int16_t>(i + 1), values[i]) == 'M')
-      memo_line_value(s, static_cast<int16_t>(i + 1), values[i], 22);
+    if (field_display_value(table, numbers[i], values[i]) == 'M') memo_line_value(s, numbers[i], values[i], 22);
     size_t length = strlen(values[i]);
     while (length > 0 && values[i][length - 1] == ' ') --length;
     values[i][length] = '\0';

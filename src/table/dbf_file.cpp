@@ -264,7 +264,9 @@ static void describe_kind(DbfTable *table) {
     DbfField *field = &table->fields[i];
     field->flags = visual ? field->raw[18] : 0;
     field->null_bit = -1;
-    if (visual && field->type == '0' && strcmp(field->name, "_NullFlags") == 0) {
+    // The null flags are known by their type or their system flag, whatever the
+    // name's spelling (Visual FoxPro writes "_NullFlags", python3-dbf "_NULLFLAGS").
+    if (visual && table->null_flags_field == 0 && (field->type == '0' || (field->flags & DBF_FIELD_SYSTEM))) {
       table->null_flags_field = int16_t(i + 1);
       continue;
     }

@@ -293,6 +293,34 @@ TEST(TableKinds, VisualFoxProIsBrowsedReadablyAndOnlyBrowsed) {
                       "Record  1/2"});
 }
 
+// python3-dbf's Visual FoxPro table with a field that may be null: its null-flags
+// column (named "_NULLFLAGS", type 0, flags 0x05) is no value of the caller's. The
+// record view, List, Find's field list and its record screens leave it out; only
+// Structure lists it.
+TEST(TableKinds, PythonDbfNullFlagsShowOnlyInTheStructure) {
+  TempDir dir;
+  std::string out;
+  ASSERT_TRUE(memo_tables::run_script("nullable", dir.path, &out)) << out;
+  const std::string table = dir.file("nullable.dbf");
+  SessionResult r = run_session({table}, " " "L\r" " " "S " "FAlice\r\rR" + after_find(" X "));
+  EXPECT_EQ(r.status, 0);
+  Screen view = render_screen(r.output.substr(0, r.output.find("\n--") + 3));
+  EXPECT_GE(view.find_row("1   NAME       : Alice"), 0) << view.text();
+  EXPECT_GE(view.find_row("2   NOTES      : first note"), 0) << view.text();
+  Screen list = render_screen(r.output.substr(0, r.output.find("-EOF-")));
+  EXPECT_GE(list.find_row("RECORD NAME                   NOTES"), 0) << list.text();
+  const size_t fields = r.output.find("FIELD-NAME");
+  ASSERT_NE(fields, std::string::npos);
+  Screen structure = render_screen(r.output.substr(0, r.output.find("_NULLFLAGS", fields) + 40));
+  EXPECT_GE(structure.find_row("  3 _NULLFLAGS   0     1      0"), 0) << structure.text();
+  EXPECT_EQ(r.output.find("_NULLFLAGS"), r.output.rfind("_NULLFLAGS")) << "shown beside the structure";
+  // Find's record screen of its hit, before its summary.
+  const size_t summary = r.output.find("containing:");
+  ASSERT_NE(summary, std::string::npos) << "Find found no record";
+  Screen hit = render_screen(r.output.substr(0, r.output.find("first note", r.output.rfind("Record  1/2", summary)) + 10));
+  EXPECT_GE(hit.find_row("1   NAME       : Alice"), 0) << hit.text();
+}
+
 // The corpus's FoxPro table (kept out of the project: copied to a temporary folder).
 TEST(TableKinds, TheCorpusFoxProTableIsBrowsed) {
   TempDir dir;

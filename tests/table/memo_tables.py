@@ -3,6 +3,9 @@
 
     memo_tables.py make DIR    writes dbase3.dbf, dbase4.dbf, foxpro.dbf, vfp.dbf and
                                their memo files into DIR
+    memo_tables.py nullable DIR writes nullable.dbf and its memo file into DIR: a
+                               Visual FoxPro table with a field that may be null,
+                               so that python3-dbf adds its null-flags column
     memo_tables.py seeds DIR   writes the memo fuzz target's seeds into DIR, made of
                                the tables above (tests/fuzz/memo_fuzz.cpp tells
                                their layout)
@@ -82,6 +85,16 @@ def make(directory):
     make_with_dbf(os.path.join(directory, "vfp.dbf"), "vfp")
 
 
+def make_nullable(directory):
+    import dbf
+    table = dbf.Table(os.path.join(directory, "nullable.dbf"), "NAME C(10) NULL; NOTES M",
+                      dbf_type="vfp", codepage="cp437")
+    table.open(dbf.READ_WRITE)
+    table.append(("Alice", "first note"))
+    table.append((None, ""))
+    table.close()
+
+
 def read(path):
     import dbfread
     raw = dbfread.DBF(path, encoding="latin-1", raw=True)
@@ -116,7 +129,7 @@ def seeds(directory):
 
 
 if __name__ == "__main__":
-    modes = {"make": make, "read": read, "seeds": seeds}
+    modes = {"make": make, "nullable": make_nullable, "read": read, "seeds": seeds}
     if len(sys.argv) != 3 or sys.argv[1] not in modes:
         sys.exit(__doc__)
     modes[sys.argv[1]](sys.argv[2])
