@@ -22,6 +22,8 @@ enum DbfResult : int {
   DBF_WRITE_FAILED = 28,   // a change did not reach the disk; the file holds what it held
   DBF_WRITE_DAMAGED = 29,  // a change failed and the bytes it overwrote could not all be
                            // put back: the record may be damaged
+  DBF_REPLACED = 30,       // the table's name now names another file that is not this
+                           // table (other fields), or none: nothing was written
   DBF_BAD_RECORD = 105,
 };
 
@@ -141,6 +143,10 @@ struct DbfTable {
   void *lock_wait_context;
   // Between dbf_lock and dbf_unlock: the changes below find the lock held and leave it.
   bool lock_held;
+  // The system's reason for the first write, sync or cut of the last change that
+  // failed (ENOSPC for a write that made no progress), 0 when none failed: what the
+  // door tells the sysop of a change not saved.
+  mutable int change_errno;
 };
 
 // Opens table->name (filled in by the caller; a name without a NUL in its 80 bytes is
@@ -169,6 +175,14 @@ int dbf_close(DbfTable *table);
 // not be read (the counts are then unchanged).
 int dbf_refresh_count(DbfTable *table);
 
+// Every change below first checks, under its lock, that the table's name still names
+// the file held open (one stat). Where the name now names another file (a copy renamed
+// over it, a restore), that file is taken up in place of the one held when its header
+// and fields are this table's: the change then goes into it, read again under the lock
+// as for another node's change, and so does all reading after it. Otherwise the change
+// is refused with DBF_REPLACED, nothing written, and the file held stays open for
+// reading. So no change goes into a file the name no longer names.
+//
 // Every change below is written under an exclusive lock on the file, waited for as
 // DBF_LOCK_WAIT_LIMIT_MS and the lock_wait hook allow (DBF_LOCKED otherwise, with
 // nothing written), dates the header with today's date under that same lock (the
@@ -181,8 +195,9 @@ int dbf_refresh_count(DbfTable *table);
 // the header may count the record not saved).
 
 // The table's write lock, for a change that spans the table and a file beside it (a
-// memo file): waited for as every change waits for it. DBF_OK with the lock held,
-// DBF_LOCKED, or DBF_WRITE_FAILED (the table is closed, or locking failed). A change
+// memo file): waited for as every change waits for it, the name checked as every
+// change checks it. DBF_OK with the lock held, DBF_LOCKED, DBF_REPLACED, or
+// DBF_WRITE_FAILED (the table is closed, or locking failed). A change
 // made while it is held (a record write after the memo it points to) finds the lock
 // held and leaves it held, so that the whole change is one for every other writer.
 int dbf_lock(DbfTable *table);

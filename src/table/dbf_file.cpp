@@ -69,18 +69,32 @@ static size_t read_fully(const DbfTable *table, uint8_t *buffer, size_t size, ui
   return dbf_file_read(table->io, table->fd, buffer, size, offset);
 }
 
+// The first failure of a change is the one the sysop is told of.
+static void note_failure(const DbfTable *table, int error) {
+  if (table->change_errno == 0) table->change_errno = error != 0 ? error : ENOSPC;
+}
+
 static size_t write_fully(const DbfTable *table, const uint8_t *buffer, size_t size, uint64_t offset) {
-  return dbf_file_write(table->io, table->fd, buffer, size, offset);
+  errno = 0;
+  size_t done = dbf_file_write(table->io, table->fd, buffer, size, offset);
+  if (done < size) note_failure(table, errno);
+  return done;
 }
 
 static bool write_all(const DbfTable *table, const uint8_t *buffer, size_t size, uint64_t offset) {
   return write_fully(table, buffer, size, offset) == size;
 }
 
-static bool sync_file(const DbfTable *table) { return dbf_file_sync(table->io, table->fd); }
+static bool sync_file(const DbfTable *table) {
+  if (dbf_file_sync(table->io, table->fd)) return true;
+  note_failure(table, errno);
+  return false;
+}
 
 static bool truncate_file(const DbfTable *table, uint64_t size) {
-  return dbf_file_truncate(table->io, table->fd, size);
+  if (dbf_file_truncate(table->io, table->fd, size)) return true;
+  note_failure(table, errno);
+  return false;
 }
 
 // --- Locking -----------------------------------------------------------------------
@@ -118,17 +132,19 @@ static int try_lock(const DbfIo *io, int fd, short type) {
   }
 }
 
-// The exclusive lock, waited for in steps: DBF_OK, DBF_LOCKED when the bound passed
-// or the hook gave up, DBF_WRITE_FAILED when locking itself failed. A signal cuts the
-// step short, so that the hook hears of it at once.
-static int lock_table(DbfTable *table) {
-  if (table->lock_held) return DBF_OK;  // inside dbf_lock: the caller's lock holds
+// The exclusive lock on the file held, waited for in steps: DBF_OK, DBF_LOCKED when
+// the bound passed or the hook gave up, DBF_WRITE_FAILED when locking itself failed.
+// A signal cuts the step short, so that the hook hears of it at once.
+static int lock_held_file(DbfTable *table) {
   const uint64_t start = table->io->clock_ms();
   bool first = true;
   for (;;) {
     int got = try_lock(table->io, table->fd, F_WRLCK);
     if (got > 0) return DBF_OK;
-    if (got < 0) return DBF_WRITE_FAILED;
+    if (got < 0) {
+      note_failure(table, errno);
+      return DBF_WRITE_FAILED;
+    }
     // The first question of a wait is always asked with 0.
     const uint64_t waited = first ? 0 : table->io->clock_ms() - start;
     first = false;
@@ -137,6 +153,64 @@ static int lock_table(DbfTable *table) {
       return DBF_LOCKED;
     struct timespec step = {0, long(DBF_LOCK_WAIT_STEP_MS) * 1000000L};
     nanosleep(&step, nullptr);
+  }
+}
+
+static void drop_cache(DbfTable *table);
+
+// Whether two opens of a table's name found the same table: the header's layout and
+// every field as known. Counts and dates may differ; they are what changes.
+static bool same_table(const DbfTable *a, const DbfTable *b) {
+  if (a->header.version != b->header.version || a->header.header_length != b->header.header_length ||
+      a->header.record_length != b->header.record_length || a->language != b->language ||
+      a->table_flags != b->table_flags || a->field_count != b->field_count)
+    return false;
+  for (uint16_t i = 0; i < a->field_count; i++) {
+    const DbfField &x = a->fields[i], &y = b->fields[i];
+    if (strcmp(x.name, y.name) != 0 || x.type != y.type || x.length != y.length ||
+        x.decimals != y.decimals || x.flags != y.flags)
+      return false;
+  }
+  return true;
+}
+
+// The file the table's name names now, opened; when it is this table it takes the
+// place of the file held, whose descriptor is closed. DBF_OK, or DBF_REPLACED (no such
+// file, not this table: the file held stays).
+static int take_up_named_file(DbfTable *table) {
+  DbfTable named{};
+  memcpy(named.name, table->name, sizeof named.name);
+  named.read_only = table->read_only;
+  if (dbf_open(&named, table->io) != DBF_OK) return DBF_REPLACED;
+  const bool same = same_table(table, &named);
+  if (same) {
+    const int held = table->fd;
+    table->fd = named.fd;
+    table->file_id = named.file_id;
+    named.fd = held;  // closed with the rest of named below
+    table->header = named.header;
+    table->header_count = named.header_count;
+    drop_cache(table);
+  }
+  dbf_close(&named);
+  return same ? DBF_OK : DBF_REPLACED;
+}
+
+// The lock for a change, on the file the table's name names: the file held when the
+// name still names it, else the one it names now, taken up (take_up_named_file) and
+// locked in turn. A name replaced again while this goes on is followed a few times
+// and then given up as replaced.
+static int lock_table(DbfTable *table) {
+  if (table->lock_held) return DBF_OK;  // inside dbf_lock: the caller's lock holds
+  table->change_errno = 0;
+  for (int round = 0;; round++) {
+    int result = lock_held_file(table);
+    if (result != DBF_OK) return result;
+    if (dbf_path_names(table->io, table->name, table->file_id)) return DBF_OK;
+    try_lock(table->io, table->fd, F_UNLCK);
+    if (round == 3) return DBF_REPLACED;
+    result = take_up_named_file(table);
+    if (result != DBF_OK) return result;
   }
 }
 
@@ -287,6 +361,7 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   table->cache = DbfReadCache{};
   table->header_count = 0;
   table->lock_held = false;
+  table->change_errno = 0;
 
   int result = dbf_file_open(table->io, table->name, table->read_only, &table->fd, &table->file_id,
                              &table->open_errno);

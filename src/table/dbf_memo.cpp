@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,16 +53,32 @@ size_t read_ahead(const DbfMemo *memo, void *buffer, size_t size, uint64_t offse
   return n;
 }
 
-size_t write_fully(const DbfMemo *memo, const void *buffer, size_t size, uint64_t offset) {
-  memo->ahead_size = 0;
-  return dbf_file_write(io_of(memo), memo->fd, buffer, size, offset);
+// The first failure of a save is the one the sysop is told of.
+void note_failure(const DbfMemo *memo, int error) {
+  if (memo->change_errno == 0) memo->change_errno = error != 0 ? error : ENOSPC;
 }
 
-bool sync_file(const DbfMemo *memo) { return dbf_file_sync(io_of(memo), memo->fd); }
+size_t write_fully(const DbfMemo *memo, const void *buffer, size_t size, uint64_t offset) {
+  memo->ahead_size = 0;
+  errno = 0;
+  size_t done = dbf_file_write(io_of(memo), memo->fd, buffer, size, offset);
+  if (done < size) note_failure(memo, errno);
+  return done;
+}
+
+bool sync_file(const DbfMemo *memo) {
+  if (dbf_file_sync(io_of(memo), memo->fd)) return true;
+  note_failure(memo, errno);
+  return false;
+}
 
 bool file_size(const DbfMemo *memo, uint64_t *size) { return dbf_file_size(io_of(memo), memo->fd, size); }
 
-bool truncate_file(const DbfMemo *memo, uint64_t size) { return dbf_file_truncate(io_of(memo), memo->fd, size); }
+bool truncate_file(const DbfMemo *memo, uint64_t size) {
+  if (dbf_file_truncate(io_of(memo), memo->fd, size)) return true;
+  note_failure(memo, errno);
+  return false;
+}
 
 uint32_t get_le32(const uint8_t *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -80,6 +97,7 @@ void put_be32(uint8_t *p, uint32_t v) {
 struct MemoHeader {
   uint32_t block_size;
   uint32_t first_block;  // the first block behind the header
+  uint32_t next_free;    // the header's next free block (bytes 0..3)
 };
 
 // Reads the header: DBF_OK, DBF_MEMO_BAD_FILE or DBF_MEMO_READ_FAILED.
@@ -103,6 +121,7 @@ int read_header(const DbfMemo *memo, MemoHeader *header) {
       return DBF_MEMO_NOT_OPEN;
   }
   if (header->block_size == 0) return DBF_MEMO_BAD_FILE;
+  header->next_free = memo->kind == DBF_MEMO_FOXPRO ? get_be32(bytes) : get_le32(bytes);
   // No memo starts inside the header: block 0 at least, the whole 512 bytes where
   // blocks are smaller.
   header->first_block = (DBF_MEMO_HEADER_SIZE + header->block_size - 1) / header->block_size;
@@ -225,6 +244,7 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kin
                   const DbfIo *io) {
   memo->fd = -1;
   memo->open_errno = 0;
+  memo->change_errno = 0;
   memo->name[0] = 0;
   memo->known_block_size = 0;
   memo->known_first_block = 0;
@@ -282,6 +302,24 @@ int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_le
   return DBF_OK;
 }
 
+// The most bytes a memo file of these programs holds: a header's next free block
+// beyond it is no count any of them wrote, and is not followed.
+constexpr uint64_t MEMO_FILE_LIMIT = uint64_t(1) << 31;
+
+// Where a new memo goes in a file of size bytes: behind every block a record's pointer
+// can lead to. That is behind the file's last block (a writer killed before its header
+// update leaves blocks behind the header's count) and behind the header's next free
+// block (a file cut inside its blocks still has records pointing beyond the cut), the
+// larger of the two, in whole blocks; a next free block beyond what such a file can
+// hold is no count and is left aside, so that a garbled header makes no file of that
+// size.
+uint64_t first_free_block(const MemoHeader &header, uint64_t size) {
+  const uint64_t bs = header.block_size;
+  uint64_t start = (size + bs - 1) / bs;
+  if (header.next_free > start && uint64_t(header.next_free) * bs <= MEMO_FILE_LIMIT) start = header.next_free;
+  return start < header.first_block ? header.first_block : start;
+}
+
 // One read of the memo at block (offset in the file) within the first file bytes.
 static int read_at(const DbfMemo *memo, uint32_t block, uint64_t offset, const MemoHeader &header,
                    uint64_t file, char *buffer, size_t size, size_t *length, DbfMemoText *info) {
@@ -334,7 +372,7 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
     memo->known_block_size = header.block_size;
     memo->known_first_block = header.first_block;
   }
-  const MemoHeader header = {memo->known_block_size, memo->known_first_block};
+  const MemoHeader header = {memo->known_block_size, memo->known_first_block, 0};
   const uint64_t offset = uint64_t(block) * header.block_size;
   // The size known is tried first; a memo not read whole within it is read again
   // within the size the file has now.
@@ -353,6 +391,22 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
   buffer[length] = 0;
   info->length = length;
   return result;
+}
+
+// The bytes from from up to to filled with dBASE III's end mark, in writes of a
+// few kilobytes.
+static bool fill_with_end_marks(const DbfMemo *memo, uint64_t from, uint64_t to) {
+  static constexpr auto marks = [] {
+    std::array<uint8_t, 4096> bytes{};
+    bytes.fill(MEMO_END);
+    return bytes;
+  }();
+  for (uint64_t at = from; at < to;) {
+    const size_t n = to - at < marks.size() ? size_t(to - at) : marks.size();
+    if (write_fully(memo, marks.data(), n, at) != n) return false;
+    at += n;
+  }
+  return true;
 }
 
 int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
@@ -375,13 +429,8 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
   uint64_t size = 0;
   if (!file_size(memo, &size)) return DBF_WRITE_FAILED;
 
-  // Behind every block the file holds: no block in use lies beyond its end. The
-  // header's next free block is not trusted for this: a writer killed before its
-  // header update leaves blocks behind it, and a header that points far beyond the
-  // end would make a file of that size.
   const uint64_t bs = header.block_size;
-  uint64_t start = (size + bs - 1) / bs;
-  if (start < header.first_block) start = header.first_block;
+  const uint64_t start = first_free_block(header, size);
   // What the memo takes: its leading bytes, the text, the end bytes.
   const size_t lead = memo->kind == DBF_MEMO_DBASE3 ? 0 : MEMO_HEAD;
   const size_t tail = memo->kind == DBF_MEMO_DBASE3 ? 2 : memo->kind == DBF_MEMO_DBASE4 ? 1 : 0;
@@ -412,15 +461,26 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
     put_le32(moved, uint32_t(next));
 
   const uint64_t at = start * bs;
-  bool ok = write_fully(memo, head, lead, at) == lead &&
-            write_fully(memo, text, length, at + lead) == length &&
-            write_fully(memo, ends, tail, at + lead + length) == tail && sync_file(memo);
+  // The bytes between the file's end and the new memo (a file cut inside its blocks)
+  // are made empty dBASE III memos, so that a record still pointing there reads no
+  // text, never the text written behind them. The other kinds lead each memo with its
+  // length, and blocks of zeros read as none.
+  const bool cut = at > (size + bs - 1) / bs * bs;
+  bool ok = !cut || memo->kind != DBF_MEMO_DBASE3 || fill_with_end_marks(memo, size, at);
+  // One sync covers the text and the header's next free block: no record points to
+  // the new blocks before it returns (the caller writes the record after it), so a
+  // crash before it costs at worst blocks nobody points to, and a header that counts
+  // blocks the disk lost only makes the next memo go further on. It is the sync that
+  // the order needs: the text on disk before the record that points to it.
+  ok = ok && write_fully(memo, head, lead, at) == lead && write_fully(memo, text, length, at + lead) == length &&
+       write_fully(memo, ends, tail, at + lead + length) == tail;
   bool header_touched = false;
   if (ok) {
     size_t put = write_fully(memo, moved, 4, 0);
     header_touched = put > 0;
-    ok = put == 4 && sync_file(memo);
+    ok = put == 4;
   }
+  ok = ok && sync_file(memo);
   if (!ok) {
     // Back as it was: the header's old next free block, the file its old size.
     bool back = !header_touched || write_fully(memo, saved, 4, 0) == 4;
@@ -440,6 +500,7 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
 
 int dbf_memo_mark(const DbfMemo *memo, DbfMemoMark *mark) {
   if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
+  memo->change_errno = 0;
   bool failed = false;
   if (!file_size(memo, &mark->size)) return DBF_WRITE_FAILED;
   if (read_fully(memo, mark->next_free, 4, 0, &failed) != 4) return DBF_WRITE_FAILED;
@@ -453,4 +514,31 @@ int dbf_memo_put_back(DbfMemo *memo, const DbfMemoMark *mark) {
   back = truncate_file(memo, mark->size) && back;
   back = sync_file(memo) && back;
   return back ? DBF_OK : DBF_WRITE_DAMAGED;
+}
+
+int dbf_memo_follow(DbfMemo *memo) {
+  if (memo->fd < 0) return DBF_MEMO_NOT_OPEN;
+  if (dbf_path_names(io_of(memo), memo->name, memo->file_id)) return DBF_OK;
+  int fd = -1;
+  DbfFileId id{};
+  int error = 0;
+  if (dbf_file_open(io_of(memo), memo->name, memo->read_only, &fd, &id, &error) != DBF_OK) return DBF_REPLACED;
+  // The same kind of file when its blocks are as large: every pointer the table
+  // holds means the same place in it.
+  MemoHeader held, named;
+  const int had = read_header(memo, &held);
+  const int held_fd = memo->fd;
+  memo->fd = fd;
+  const int got = read_header(memo, &named);
+  if (had != DBF_OK || got != DBF_OK || held.block_size != named.block_size) {
+    memo->fd = held_fd;
+    close(fd);
+    return DBF_REPLACED;
+  }
+  close(held_fd);
+  memo->file_id = id;
+  memo->known_block_size = 0;
+  memo->known_size = 0;
+  memo->ahead_size = 0;
+  return DBF_OK;
 }

@@ -15,13 +15,15 @@
 // field points to or nothing, with a result saying what was wrong. (A dBASE III text
 // without its end mark, or a FoxPro length too long, that runs into the next memo's
 // blocks cannot be told from a longer text; only the end of the file and the bound
-// stop it.) Appending never
-// overwrites a block in use: the text goes in new blocks behind the file's last one
-// (wherever the header's next free block points), is synced, and only then is the
-// header's next free block moved behind it; the
-// caller then writes the block number into the record. A kill at any moment leaves
-// at worst blocks nobody points to. The one allocation (the read-ahead) and all file access
-// goes through the I/O services the memo file was opened with.
+// stop it.) Appending never overwrites a block in use: the text goes in new blocks
+// behind every block a record can point to (behind the file's last block, and behind
+// the header's next free block, which a file cut inside its blocks still counts), and
+// the header's next free block is moved behind it; both are synced before the caller
+// writes the block number into the record. A pointer beyond the file's end reads as a
+// bad pointer, and the blocks between a cut and a new memo as empty memos, never as
+// the text written behind them. A kill at any moment leaves at worst blocks nobody
+// points to. The one allocation (the read-ahead) and all file access go through the
+// I/O services the memo file was opened with.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +74,9 @@ struct DbfMemo {
   char name[DBF_NAME_SIZE];  // the memo file as found beside the table
   int fd;                    // -1 while none is open
   DbfFileId file_id;         // which file fd is
+  // The system's reason for the first write, sync or cut that failed since the last
+  // dbf_memo_mark (ENOSPC for a write that made no progress), 0 when none did.
+  mutable int change_errno;
   int open_errno;            // after DBF_CANNOT_OPEN: the system's reason, or 0
   DbfMemoKind kind;
   bool binary_pointers;  // Visual FoxPro: a 4-byte field holds the block number in binary
@@ -125,6 +130,14 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kin
                   const DbfIo *io);
 // The same for an open table: its name, kind, read_only and I/O services.
 int dbf_memo_open_for(DbfMemo *memo, const DbfTable *table);
+// Whether the memo file's name still names the file held open (one stat); where it
+// names another memo file with blocks of the same size (a copy renamed over it, a
+// restore), that one is taken up in place of the one held, which is closed. DBF_OK
+// (the name names the file held now), DBF_REPLACED (it names none, or one that is no
+// memo file of this size: the one held stays, for reading), DBF_MEMO_NOT_OPEN. Called
+// with the table's lock held before a memo is appended, so that no text goes into a
+// file the name no longer names.
+int dbf_memo_follow(DbfMemo *memo);
 // Closes the memo file; closing a closed one does nothing.
 void dbf_memo_close(DbfMemo *memo);
 
@@ -142,8 +155,9 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
                   size_t size, DbfMemoText *info);
 
 // Appends text (length bytes, at most DBF_MEMO_TEXT_LIMIT) as a new memo in blocks
-// behind the memo file's last block, syncs it, then moves the header's next free
-// block behind it and syncs that; then lays the
+// behind every block a record can point to (behind the file's last block and the
+// header's next free block), moves the header's next free block behind it, and syncs
+// both at once; then lays the
 // block number out in field (field_length bytes: right-aligned digits, or 4 binary
 // bytes for Visual FoxPro) for the caller to write into the record. An empty text
 // writes nothing and makes the field blank. DBF_OK; DBF_WRITE_FAILED (the

@@ -396,9 +396,9 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
     std::string bytes;
     int writes, syncs;  // what one append of a text takes
   } kinds[] = {
-      {"dBASE III", 0x83, "M.DBT", dbase3_file({"first\x1a\x1a"}), 3, 2},
-      {"dBASE IV", 0x8B, "M.DBT", dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello"), 4, 2},
-      {"FoxPro", 0xF5, "M.FPT", foxpro_file(64, 10, foxpro_memo(5, "hello")), 3, 2},
+      {"dBASE III", 0x83, "M.DBT", dbase3_file({"first\x1a\x1a"}), 3, 1},
+      {"dBASE IV", 0x8B, "M.DBT", dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello"), 4, 1},
+      {"FoxPro", 0xF5, "M.FPT", foxpro_file(64, 10, foxpro_memo(5, "hello")), 3, 1},
   };
   const std::string text = "a note of two blocks " + std::string(700, 't');
   for (const Kind &k : kinds) {
@@ -444,7 +444,7 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
   const std::string file = dbase3_file({"first\x1a\x1a"});
   ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
   FakeIo::reset();
-  FakeIo::fail_sync = 2;         // the header's sync
+  FakeIo::fail_sync = 1;         // the one sync, of the text and the header
   FakeIo::fail_writes_from = 4;  // and the header's putting back
   ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(0x83), false, &FakeIo::table), DBF_OK);
   std::string field(10, '?');
@@ -594,8 +594,8 @@ const DbfIo DYING_IO = dying_io();
 // before, and the next append goes behind whatever the killed one left.
 TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
   const std::string text = "the killed writer's note " + std::string(900, 'k');
-  // dBASE III: the text, its end mark, a sync, the header, a sync; then one past all.
-  for (int step = 1; step <= 6; step++) {
+  // dBASE III: the text, its end mark, the header, one sync; then one past all.
+  for (int step = 1; step <= 5; step++) {
     SCOPED_TRACE(step);
     const std::string file = dbase3_file({"first\x1a\x1a"});
     ASSERT_TRUE(write_file(dir.file("M.DBT"), file));
@@ -612,7 +612,7 @@ TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (step <= 5) {
+    if (step <= 4) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -659,6 +659,77 @@ TEST_F(MemoTest, PuttingBackAndTheReadAheadGoThroughTheServices) {
   EXPECT_EQ(read(digits(1), &text), DBF_OK);
   EXPECT_EQ(text, "first");
   EXPECT_EQ(FakeIo::allocations, FakeIo::fail_allocation);
+}
+
+}  // namespace
+
+namespace {
+
+// A memo file cut inside its blocks while its header still counts blocks beyond the
+// cut (a restore, another program): before a save a pointer beyond the end is a bad
+// pointer; a save goes behind the header's count, never where a record still points,
+// and every record's memo reads back as before the save but for the one saved, here
+// and in python3-dbfread.
+TEST_F(MemoTest, AFileCutInsideItsBlocksGetsNoTextWhereARecordPoints) {
+  struct Kind {
+    const char *name;
+    uint8_t version;
+    const char *memo_file;
+    std::string bytes;  // memos at blocks b, b + 1, b + 2 (b the first block)
+    uint32_t first, block_size;
+  } kinds[] = {
+      {"dBASE III", 0x83, "T.DBT", dbase3_file({"first\x1a", "second " + std::string(600, 's') + "\x1a", "third\x1a"}),
+       1, 512},
+      {"FoxPro", 0xF5, "T.FPT",
+       foxpro_file(64, 11,
+                   foxpro_memo(5, "first") + std::string(51, '\0') + foxpro_memo(6, "second") + std::string(50, '\0') +
+                       foxpro_memo(5, "third") + std::string(51, '\0')),
+       8, 64},
+  };
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    TableSpec spec;
+    spec.version = k.version;
+    spec.fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+    for (uint32_t n = 0; n < 3; n++) spec.records.push_back(record_bytes(spec, {"R", digits(k.first + n)}));
+    spec.records.push_back(record_bytes(spec, {"NEW"}));
+    const std::string path = dir.file("T.DBF");
+    ASSERT_TRUE(write_file(path, table_bytes(spec)));
+    // Cut 20 bytes into the second memo's first block.
+    ASSERT_TRUE(write_file(dir.file(k.memo_file), k.bytes.substr(0, (k.first + 1) * k.block_size + 20)));
+
+    ASSERT_EQ(dbf_memo_open(&memo, path.c_str(), kind_of(k.version), false, nullptr), DBF_OK);
+    std::string text;
+    EXPECT_EQ(read(digits(k.first + 2), &text), DBF_MEMO_BAD_POINTER);
+    DbfTable table{};
+    ASSERT_EQ(open_path(&table, path), DBF_OK);
+    ASSERT_EQ(dbf_read_record(&table, 4), DBF_OK);
+    std::string field(10, ' ');
+    ASSERT_EQ(append_memo(&table, &memo, "the new note", 12, field.data(), field.size()), DBF_OK);
+    EXPECT_EQ(field, digits(k.first + 3));  // behind the header's count, not the cut
+    dbf_put_field(&table, 2, field.data());
+    const bool changed[2] = {false, true};
+    ASSERT_EQ(dbf_write_fields(&table, 4, changed, 2), DBF_OK);
+    dbf_close(&table);
+
+    EXPECT_EQ(read(digits(k.first), &text), DBF_OK);
+    EXPECT_EQ(text, "first");
+    for (uint32_t block : {k.first + 1, k.first + 2}) {
+      read(digits(block), &text);
+      EXPECT_EQ(text.find("new"), std::string::npos) << block;
+    }
+    std::vector<ToolMemo> memos = dbfread_memos(path);
+    ASSERT_EQ(memos.size(), 4u);
+    for (const ToolMemo &m : memos) {
+      SCOPED_TRACE(m.record);
+      if (m.record == 4)
+        EXPECT_EQ(m.text, "the new note");
+      else
+        EXPECT_EQ(m.text.find("new"), std::string::npos);
+    }
+    EXPECT_EQ(memos[0].text, "first");
+    dbf_memo_close(&memo);
+  }
 }
 
 }  // namespace
