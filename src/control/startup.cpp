@@ -421,6 +421,19 @@ void show_info_screen(Session &s) {
   char today_shown[FIELD_TEXT_SIZE];
   format_date_display(reinterpret_cast<const uint8_t *>(today), 8, today_shown);
   host_printf(" %.*s", room, today_shown);
+  // The caller's time left, where the BBS gave a limit, counted as its notices count.
+  uint32_t minutes = 0;
+  if (host_minutes_left(&minutes)) {
+    char left[24];
+    if (minutes == 0)
+      snprintf(left, sizeof left, "less than a minute");
+    else
+      snprintf(left, sizeof left, "%lu minute%s", static_cast<unsigned long>(minutes), minutes == 1 ? "" : "s");
+    set_colour(2, 0);
+    host_printf("\r\n Time Left        :");
+    set_colour(7, 0);
+    host_printf(" %.*s", room, left);
+  }
   host_printf("\n\n");
   press_a_key();
 }

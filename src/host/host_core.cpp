@@ -184,8 +184,12 @@ int limits_at_wait(uint64_t wait_start, int timeout_ms) {
     if (event == HOST_LIMIT_TIME_NOTICE) {
       uint32_t minutes = host_limits_minutes_left(&core.limits, now);
       char text[80];
-      snprintf(text, sizeof text, "Your time is nearly up: %u minute%s left.",
-               static_cast<unsigned>(minutes), minutes == 1 ? "" : "s");
+      if (minutes == 0) {
+        snprintf(text, sizeof text, "Your time is nearly up: less than a minute left.");
+      } else {
+        snprintf(text, sizeof text, "Your time is nearly up: %u minute%s left.",
+                 static_cast<unsigned>(minutes), minutes == 1 ? "" : "s");
+      }
       show_notice(text);
     } else {
       char text[96];
@@ -262,6 +266,12 @@ void host_core_catch_end_signals() {
     action.sa_flags = 0;
     sigaction(signal_number, &action, nullptr);
   }
+}
+
+bool host_minutes_left(uint32_t *minutes) {
+  if (!core.limits_on || core.limits.time_end_ms == 0) return false;
+  *minutes = host_limits_minutes_left(&core.limits, host_core_now_ms());
+  return true;
 }
 
 void host_start_limits(uint64_t time_limit_ms, uint32_t idle_seconds) {

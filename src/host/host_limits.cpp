@@ -20,7 +20,7 @@ void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_m
                       uint32_t idle_seconds) {
   limits->time_end_ms = time_limit_ms > 0 ? now_ms + time_limit_ms : 0;
   limits->idle_ms = static_cast<uint64_t>(idle_seconds) * 1000;
-  limits->time_noticed = false;
+  limits->time_notices = 0;
   limits->idle_warned = false;
   limits->idle_warned_at = 0;
 }
@@ -40,11 +40,14 @@ HostLimitEvent host_limits_at_wait(HostLimits *limits, uint64_t now_ms, uint64_t
     limits->idle_warned_at = now_ms;
     return HOST_LIMIT_IDLE_NOTICE;
   }
-  if (limits->time_end_ms != 0 && !limits->time_noticed &&
-      now_ms + HOST_LIMITS_TIME_NOTICE_MS >= limits->time_end_ms) {
-    limits->time_noticed = true;
-    return HOST_LIMIT_TIME_NOTICE;
+  // Every notice whose time has come is behind: one notice tells the time left.
+  bool notice = false;
+  while (limits->time_end_ms != 0 && limits->time_notices < HOST_LIMITS_TIME_NOTICE_COUNT &&
+         now_ms + HOST_LIMITS_TIME_NOTICES_MS[limits->time_notices] >= limits->time_end_ms) {
+    limits->time_notices++;
+    notice = true;
   }
+  if (notice) return HOST_LIMIT_TIME_NOTICE;
   return HOST_LIMIT_NONE;
 }
 
@@ -57,10 +60,9 @@ int64_t host_limits_due_in(const HostLimits *limits, uint64_t now_ms, uint64_t a
   };
   if (limits->time_end_ms != 0) {
     consider(limits->time_end_ms);
-    if (!limits->time_noticed) {
-      consider(limits->time_end_ms > HOST_LIMITS_TIME_NOTICE_MS
-                   ? limits->time_end_ms - HOST_LIMITS_TIME_NOTICE_MS
-                   : 0);
+    if (limits->time_notices < HOST_LIMITS_TIME_NOTICE_COUNT) {
+      uint64_t before = HOST_LIMITS_TIME_NOTICES_MS[limits->time_notices];
+      consider(limits->time_end_ms > before ? limits->time_end_ms - before : 0);
     }
   }
   uint64_t idle = 0;
@@ -72,5 +74,5 @@ int64_t host_limits_due_in(const HostLimits *limits, uint64_t now_ms, uint64_t a
 uint32_t host_limits_minutes_left(const HostLimits *limits, uint64_t now_ms) {
   if (limits->time_end_ms == 0 || now_ms >= limits->time_end_ms) return 0;
   uint64_t left = limits->time_end_ms - now_ms;
-  return static_cast<uint32_t>((left + 59999) / 60000);
+  return static_cast<uint32_t>((left + 999) / 1000 / 60);
 }

@@ -45,6 +45,9 @@ struct HostConfig {
 // telnet client's window).
 HostUser host_caller();
 HostConfig host_system();
+// The caller's time left in whole minutes, rounded down (0: less than one), as the
+// time notices count it; false when the caller has no time limit.
+bool host_minutes_left(uint32_t *minutes);
 
 void host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // One character of the program's own text.

@@ -915,8 +915,8 @@ TEST_F(SocketDoor, StalledCallerStillEndsAtTheTimeLimit) {
 
 TEST_F(SocketDoor, TimeLimitEndsTheSessionInOrder) {
   start({"--time", "0.05"});  // 3 seconds
-  // Less than two minutes from the start: the notice at the first key wait.
-  ASSERT_TRUE(caller.wait_for_text("Your time is nearly up: 1 minute left."))
+  // Less than a minute from the start: the notice at the first key wait, saying so.
+  ASSERT_TRUE(caller.wait_for_text("Your time is nearly up: less than a minute left."))
       << caller.screen().text() << door.err_text;
   Screen s = caller.screen();
   int r = s.find_row("Your time is nearly up");
@@ -1109,7 +1109,8 @@ TEST_F(StdioDoor, EachDropFileFormat) {
 TEST_F(StdioDoor, TimeLimitFromTheDropFile) {
   write_dropfile("DOOR.SYS", join_lines(gap_door_sys("24", "4"), "\r\n"));
   start(words({}));
-  ASSERT_TRUE(run.wait_for_text("Your time is nearly up: 1 minute left.", WAIT_MS)) << run.screen().text();
+  ASSERT_TRUE(run.wait_for_text("Your time is nearly up: less than a minute left.", WAIT_MS))
+      << run.screen().text();
   ASSERT_TRUE(run.send(" "));  // on to the record view; the time runs on
   ASSERT_TRUE(run.wait_for_text("Record  1/40", WAIT_MS)) << run.screen().text();
   ASSERT_TRUE(run.wait_for_text("Your time is up. Goodbye!", WAIT_MS)) << run.screen().text();

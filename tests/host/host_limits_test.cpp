@@ -43,20 +43,35 @@ TEST(HostLimits, EventsAtKeyWaits) {
   using V = std::vector<HostLimitEvent>;
   const Case cases[] = {
       {"no limits", 0, 0, {{0, 0, V{}}, {100 * MINUTE, 0, V{}}}},
-      {"time: the notice two minutes before the end, once, then the end",
+      {"time: the notices five minutes and one minute before the end, each once, then the end",
        10 * MINUTE,
        0,
        {{0, 0, V{}},
-        {8 * MINUTE - 1, 8 * MINUTE - 1, V{}},
-        {8 * MINUTE, 8 * MINUTE, V{HOST_LIMIT_TIME_NOTICE}},
-        {9 * MINUTE, 9 * MINUTE, V{}},
+        {5 * MINUTE - 1, 5 * MINUTE - 1, V{}},
+        {5 * MINUTE, 5 * MINUTE, V{HOST_LIMIT_TIME_NOTICE}},
+        {6 * MINUTE, 6 * MINUTE, V{}},
+        {9 * MINUTE - 1, 9 * MINUTE - 1, V{}},
+        {9 * MINUTE, 9 * MINUTE, V{HOST_LIMIT_TIME_NOTICE}},
+        {9 * MINUTE + 30000, 9 * MINUTE + 30000, V{}},
         {10 * MINUTE - 1, 10 * MINUTE - 1, V{}},
         {10 * MINUTE, 10 * MINUTE, V{HOST_LIMIT_TIME_UP}},
         {11 * MINUTE, 11 * MINUTE, V{HOST_LIMIT_TIME_UP}}}},
-      {"time: less than two minutes at the start gives the notice at the first wait",
+      {"time: less than five minutes at the start gives a notice at the first wait, the last at one",
        90000,
        0,
-       {{0, 0, V{HOST_LIMIT_TIME_NOTICE}}, {1000, 1000, V{}}, {90000, 90000, V{HOST_LIMIT_TIME_UP}}}},
+       {{0, 0, V{HOST_LIMIT_TIME_NOTICE}},
+        {1000, 1000, V{}},
+        {30000, 30000, V{HOST_LIMIT_TIME_NOTICE}},
+        {31000, 31000, V{}},
+        {90000, 90000, V{HOST_LIMIT_TIME_UP}}}},
+      {"time: less than a minute at the start gives one notice, not two",
+       30000,
+       0,
+       {{0, 0, V{HOST_LIMIT_TIME_NOTICE}}, {1000, 1000, V{}}, {30000, 30000, V{HOST_LIMIT_TIME_UP}}}},
+      {"time: a first wait after both notices were due gives one",
+       10 * MINUTE,
+       0,
+       {{9 * MINUTE + 1, 9 * MINUTE + 1, V{HOST_LIMIT_TIME_NOTICE}}, {9 * MINUTE + 2, 9 * MINUTE + 2, V{}}}},
       {"idle: warned once, ended 60 seconds later",
        0,
        300,
@@ -113,17 +128,21 @@ TEST(HostLimits, WaitsLastUntilTheNextThingIsDue) {
 
   HostLimits limits;
   host_limits_init(&limits, START, 10 * MINUTE, 300);
-  // The idle warning (5 minutes) comes before the time notice (8 minutes).
+  // The idle warning (at 5 minutes) and the first time notice (5 minutes left) at once.
   EXPECT_EQ(host_limits_due_in(&limits, START, START), 300000);
-  EXPECT_EQ(host_limits_due_in(&limits, START + 1000, START + 1000), 300000);
-  // The caller last seen at 350 s: the idle warning would be at 650 s, but the
-  // time notice at 480 s is first.
-  EXPECT_EQ(host_limits_due_in(&limits, START + 400000, START + 350000), 80000);
-  EXPECT_EQ(host_limits_due_in(&limits, START + 100000, START + 50000), 250000);
-  EXPECT_EQ(host_limits_at_wait(&limits, START + 8 * MINUTE, START + 8 * MINUTE),
+  EXPECT_EQ(host_limits_due_in(&limits, START + 1000, START + 1000), 299000);
+  // The caller last seen at 50 s: the idle warning would be at 350 s, but the
+  // time notice at 300 s is first.
+  EXPECT_EQ(host_limits_due_in(&limits, START + 100000, START + 50000), 200000);
+  EXPECT_EQ(host_limits_at_wait(&limits, START + 5 * MINUTE, START + 5 * MINUTE),
             HOST_LIMIT_TIME_NOTICE);
-  // Noticed: now the end of the time, or the idle warning, whichever is first.
-  EXPECT_EQ(host_limits_due_in(&limits, START + 8 * MINUTE, START + 8 * MINUTE), 2 * MINUTE);
+  // The caller last seen at 350 s: the idle warning would be at 650 s, but the
+  // last time notice (1 minute left) at 540 s is first.
+  EXPECT_EQ(host_limits_due_in(&limits, START + 400000, START + 350000), 140000);
+  EXPECT_EQ(host_limits_at_wait(&limits, START + 9 * MINUTE, START + 9 * MINUTE),
+            HOST_LIMIT_TIME_NOTICE);
+  // Both noticed: now the end of the time, or the idle warning, whichever is first.
+  EXPECT_EQ(host_limits_due_in(&limits, START + 9 * MINUTE, START + 9 * MINUTE), MINUTE);
   // Due already: the wait is as short as it can be, never 0 (that would spin).
   EXPECT_EQ(host_limits_due_in(&limits, START + 11 * MINUTE, START + 11 * MINUTE), 1);
 
@@ -143,14 +162,33 @@ TEST(HostLimits, BusyDoorEndsOnlyByTime) {
   EXPECT_FALSE(host_limits_time_up(&idle_only, START + 100 * MINUTE));
 }
 
-TEST(HostLimits, MinutesLeftRoundUp) {
+// Never more minutes than are left: 1.5 minutes is 1; a notice a moment late
+// (its wait ended a few milliseconds after its time) still counts the minute.
+TEST(HostLimits, MinutesLeftRoundDown) {
   HostLimits limits;
-  host_limits_init(&limits, START, 2 * MINUTE, 0);
-  EXPECT_EQ(host_limits_minutes_left(&limits, START), 2u);
-  EXPECT_EQ(host_limits_minutes_left(&limits, START + 1), 2u);
-  EXPECT_EQ(host_limits_minutes_left(&limits, START + MINUTE), 1u);
-  EXPECT_EQ(host_limits_minutes_left(&limits, START + 2 * MINUTE - 1), 1u);
-  EXPECT_EQ(host_limits_minutes_left(&limits, START + 2 * MINUTE), 0u);
+  host_limits_init(&limits, START, 6 * MINUTE, 0);
+  struct Left {
+    uint64_t at;
+    uint32_t minutes;
+  };
+  const Left cases[] = {
+      {0, 6},
+      {1, 6},  // 5:59.999 left: the seconds rounded up are 6:00
+      {1000, 5},
+      {MINUTE + 5, 5},
+      {2 * MINUTE - 1, 4},  // 4:00.001 left
+      {4 * MINUTE + 30000, 1},  // 1.5 minutes: 1, not 2
+      {5 * MINUTE - 999, 1},
+      {5 * MINUTE + 1, 1},  // 59.999 seconds: a minute to the second
+      {5 * MINUTE + 1000, 0},
+      {6 * MINUTE - 1, 0},
+      {6 * MINUTE, 0},
+      {7 * MINUTE, 0},
+  };
+  for (const Left &c : cases) EXPECT_EQ(host_limits_minutes_left(&limits, START + c.at), c.minutes) << c.at;
+  HostLimits none;
+  host_limits_init(&none, START, 0, 0);
+  EXPECT_EQ(host_limits_minutes_left(&none, START), 0u);
 }
 
 }  // namespace

@@ -296,20 +296,21 @@ TEST(TtyHostLimits, NoticeOnItsOwnLineAndTheColourBack) {
   PtyChild child;
   child.start([] {
     start_host();
-    host_start_limits(100000, 0);  // less than two minutes: the notice at once
+    host_start_limits(100000, 0);  // less than five minutes: the notice at once
     host_set_attr(0x1F);           // white on blue
     host_printf("before");
     host_get_key();
     host_printf("after");
     host_exit(0);
   });
-  ASSERT_TRUE(child.read_until("minutes left."));
+  ASSERT_TRUE(child.read_until("minute left."));
   child.type("k");
   ASSERT_TRUE(child.read_until("after"));
   EXPECT_EQ(child.wait(), 0);
   Screen s = render_screen(child.output);
   EXPECT_EQ(s.row(0), "before");
-  EXPECT_EQ(s.row(1), "Your time is nearly up: 2 minutes left.");
+  // 1 minute 40 seconds: one whole minute, never two.
+  EXPECT_EQ(s.row(1), "Your time is nearly up: 1 minute left.");
   EXPECT_EQ(s.cell(1, 0).fg, 14);
   EXPECT_EQ(s.cell(1, 0).bg, 0);
   EXPECT_EQ(s.row(2), "after");
