@@ -38,6 +38,24 @@ size_t whole_characters(const char *text, size_t length, bool utf8) {
   return length;
 }
 
+// Where the n characters of text before at begin, at floor at the earliest.
+size_t characters_back(const char *text, size_t floor, size_t at, size_t n, bool utf8) {
+  for (; n > 0 && at > floor; n--) {
+    at--;
+    while (utf8 && at > floor && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at--;
+  }
+  return at;
+}
+
+// Where the n characters of text from at end, at limit at the latest.
+size_t characters_on(const char *text, size_t at, size_t limit, size_t n, bool utf8) {
+  for (; n > 0 && at < limit; n--) {
+    at++;
+    while (utf8 && at < limit && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
+  }
+  return at;
+}
+
 const char *not_text_notice() { return "(picture or object: not shown)"; }
 
 }  // namespace
@@ -123,21 +141,22 @@ void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, siz
     memo_line_value(s, n, out, width);
     return;
   }
+  const bool utf8 = s.codepage.codepage.utf8;
   const size_t hit_at = size_t(hit - memo);
   const size_t hit_end = hit_at + strlen(text);
-  size_t start = hit_at;
-  while (start > 0 && memo[start - 1] != '\n' && memo[start - 1] != '\r') start--;
-  size_t end = hit_end;
-  while (end < info.length && memo[end] != '\n' && memo[end] != '\r') end++;
-  // A hit beyond the line's first width bytes: the part of the line that ends with it;
-  // a hit longer than width itself: as much of it as width holds, from its start.
-  if (hit_end - hit_at >= width)
-    start = hit_at;
-  else if (hit_end - start > width)
-    start = hit_end - width;
-  if (s.codepage.codepage.utf8)
-    while (start < hit_at && (static_cast<unsigned char>(memo[start]) & 0xC0) == 0x80) start++;
-  if (end - start > width) end = start + whole_characters(memo + start, width, s.codepage.codepage.utf8);
+  size_t line_start = hit_at;
+  while (line_start > 0 && memo[line_start - 1] != '\n' && memo[line_start - 1] != '\r') line_start--;
+  size_t line_end = hit_end;
+  while (line_end < info.length && memo[line_end] != '\n' && memo[line_end] != '\r') line_end++;
+  // The window is width characters (the columns the value is printed in): the line
+  // before the hit as far as they reach back from its end, and after it what is left;
+  // a hit of width characters or more from its start. out holds what they take.
+  const size_t room = FIELD_TEXT_SIZE - 1;
+  size_t start = characters_back(memo, line_start, hit_end, width, utf8);
+  if (start > hit_at) start = hit_at;
+  while (start < hit_at && hit_end - start > room) start = characters_on(memo, start, hit_at, 1, utf8);
+  size_t end = characters_on(memo, start, line_end, width, utf8);
+  if (end - start > room) end = start + whole_characters(memo + start, room, utf8);
   size_t at = 0;
   for (size_t i = start; i < end; i++) out[at++] = memo[i] == '\t' ? ' ' : memo[i];
   out[at] = '\0';

@@ -15,9 +15,9 @@
 void memo_line_value(const Session &s, int16_t n, char *out, size_t width);
 
 // The line of memo field n's text that holds text (Find's hit), as much of it as
-// width bytes hold around the hit, into out (FIELD_TEXT_SIZE bytes): the hit whole
-// with the line before it as room allows (its start where the hit is longer than
-// width); the memo's start where the text is not in it.
+// width characters hold around the hit, into out (FIELD_TEXT_SIZE bytes): the hit
+// whole with the line before it as room allows (its start where the hit is longer
+// than width); the memo's start where the text is not in it.
 void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width);
 
 // Why a memo cannot be shown, as its line says it: nullptr for a result that gives

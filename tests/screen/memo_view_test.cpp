@@ -325,4 +325,40 @@ TEST(MemoFind, AHitInALongLineIsShownWholeAtEveryWidth) {
   }
 }
 
+// In a UTF-8 table the value's columns are counted in characters: the line before a
+// hit fills them, and a hit of more bytes than columns but fewer characters is whole.
+TEST(MemoFind, AUtf8HitIsMeasuredInCharacters) {
+  auto repeat = [](const std::string &character, int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += character;
+    return text;
+  };
+  const std::string umlauts = repeat("\xc3\xbc", 100) + "W\xc3\xb6mb\xc3\xa4t";
+  const std::string cyrillic = "abc" + repeat("\xd0\xb6", 15) + "de";
+  TempDir dir;
+  const std::string table = dir.file("NOTES.DBF");
+  ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "2"}))));
+  ASSERT_TRUE(write_file(dir.file("NOTES.DBT"), dbase3_memos({umlauts, cyrillic})));
+  ASSERT_TRUE(write_file(dir.file("NOTES.cpg"), "UTF-8"));
+  struct Case {
+    int columns;
+    std::string text;
+    std::string row;
+  } cases[] = {
+      {80, "W\xc3\xb6mb\xc3\xa4t", "1     NOTES      : " + repeat("\xc3\xbc", 52) + "W\xc3\xb6mb\xc3\xa4t"},
+      {40, "W\xc3\xb6mb\xc3\xa4t", "1     NOTES      : " + repeat("\xc3\xbc", 13) + "W\xc3\xb6mb\xc3\xa4t"},
+      {40, repeat("\xd0\xb6", 15), "2     NOTES      : abc" + repeat("\xd0\xb6", 15) + "d"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.text);
+    SessionOptions opts;
+    opts.columns = c.columns;
+    SessionResult r = run_session({table}, " F" + c.text + "\r2\r\r", opts);
+    Screen s = render_screen(r.output, 24, c.columns);
+    const int row = s.find_row(c.row.substr(0, 19));
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(s.row(row), c.row);
+  }
+}
+
 }  // namespace
