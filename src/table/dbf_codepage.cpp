@@ -102,7 +102,7 @@ const char *const NUMBER_PREFIXES[] = {"codepage", "windows", "ansi", "ibm", "oe
 
 bool dbf_codepage_from_name(const char *text, size_t length, DbfCodepage *codepage) {
   // Lower case without the spaces and punctuation that the spellings differ in.
-  char name[32];
+  char name[32] = {};
   size_t n = 0;
   for (size_t i = 0; i < length; i++) {
     unsigned char ch = static_cast<unsigned char>(text[i]);
