@@ -58,7 +58,7 @@ CommandEnd memo_command(Session &s) {
 }
 
 CommandEnd help_command(Session &s) {
-  show_help(s.rights, s.screen_columns);
+  show_help(command_offer(s), s.screen_columns);
   return show_current_record(s);
 }
 
@@ -106,7 +106,7 @@ CommandFunction function_for(const CommandRow *row) {
 void command_loop(Session &s) {
   char keys[COMMAND_KEYS_SIZE];
   for (;;) {
-    command_keys(s.rights, keys);
+    command_keys(command_offer(s), keys);
     set_colour(0, 0);
     // The key the command's end is judged by: the command key, unless the command's
     // own prompts read a later one.

@@ -1,5 +1,5 @@
 // The door's commands, one row each: the keys that call it, the right it needs, its
-// entry on the menu bar in both forms and its line on the help screen. The keys the
+// entry on the menu bar in its forms and its line on the help screen. The keys the
 // command loop accepts, both menu bars and the help screen are all built from this
 // table; the loop finds the function that runs a row by the row's first key.
 #pragma once
@@ -8,7 +8,8 @@
 #include "screen/screen_width.h"
 #include "screen/session.h"
 
-// The right that brings a command (onto the menu bar, into help, into the keys).
+// What brings a command (onto the menu bar, into help, into the keys): one of the
+// caller's rights, or the memo command being offered.
 enum CommandRight {
   RIGHT_NONE,    // everyone
   RIGHT_ADD,     // may_add
@@ -18,14 +19,22 @@ enum CommandRight {
   // where all three editing keys are taken; Delete itself then tells the caller
   // nothing happened.
   RIGHT_DELETE_OR_ADD_AND_EDIT,
+  RIGHT_MEMO,  // where the memo command is offered (CommandOffer::memo)
+};
+
+// What the session offers the caller: the rights, and whether the memo command is
+// offered (memo_command_offered).
+struct CommandOffer {
+  Rights rights;
+  bool memo;
 };
 
 struct CommandRow {
   // The keys that call the command, case-sensitive (both cases of a letter); the
   // first names the row.
   const char *keys;
-  CommandRight shown;     // the right that puts it on the menu bar and into help
-  CommandRight accepted;  // the right under which its keys are taken
+  CommandRight shown;     // what puts it on the menu bar and into help
+  CommandRight accepted;  // what has its keys taken
   // The normal menu bar's entry: the key text (red) and the rest (dark grey);
   // nullptr for a command the bar does not name.
   const char *menu_key;
@@ -37,9 +46,9 @@ struct CommandRow {
   // The line in words that fit 40 columns, for a screen too narrow for help's own;
   // nullptr where that fits 40 columns already.
   const char *help_narrow = nullptr;
-  // Named on the normal bar only where the bar has room for it (it has none beside
-  // every editing command); the expert bar and help always name it.
-  bool bar_if_room = false;
+  // The rest in the normal bar's shorter words, used where the whole words do not
+  // fit; nullptr where the word stays whole.
+  const char *menu_short = nullptr;
 };
 
 // In the order of the menu bar and of the help screen.
@@ -47,7 +56,7 @@ inline constexpr CommandRow COMMANDS[] = {
     {"Nn+\r", RIGHT_NONE, RIGHT_NONE, " N", "ext ", "N",
      "\r\n [N]ext      (or +) Goto next record"},
     {"Pp-", RIGHT_NONE, RIGHT_NONE, "P", "revious ", "P",
-     "\r\n [P]revious  (or -) Goto previous record", "\r\n [P]revious  (or -) Previous record"},
+     "\r\n [P]revious  (or -) Goto previous record", "\r\n [P]revious  (or -) Previous record", "rev "},
     {"Ll", RIGHT_NONE, RIGHT_NONE, "L", "ist ", "L",
      "\r\n [L]ist      List records (FROM number or from current recordnumber)",
      "\r\n [L]ist      List records from a number"},
@@ -62,14 +71,14 @@ inline constexpr CommandRow COMMANDS[] = {
      "\r\n [I]nfo      Info on program and table"},
     {"Ss", RIGHT_NONE, RIGHT_NONE, "S", "tructure ", "S",
      "\r\n [S]tructure List structure of the currently opened DBF file",
-     "\r\n [S]tructure Structure of the table"},
+     "\r\n [S]tructure Structure of the table", "truct "},
     {"Aa", RIGHT_ADD, RIGHT_ADD, "A", "dd ", "A", "\r\n [A]dd       Add a record"},
     {"Ee", RIGHT_EDIT, RIGHT_EDIT, "E", "dit ", "E", "\r\n [E]dit      Edit current record"},
     {"Dd", RIGHT_DELETE, RIGHT_DELETE_OR_ADD_AND_EDIT, "D", "elete ", "D",
      "\r\n [D]elete    Mark current record for Deletion", "\r\n [D]elete    Mark record for Deletion"},
-    {"Oo", RIGHT_NONE, RIGHT_NONE, "O", "=memo ", "O",
+    {"Oo", RIGHT_MEMO, RIGHT_MEMO, "O", "=memo ", "O",
      "\r\n [O]         Show the memo text of current record (all memo fields)",
-     "\r\n [O]         Show the record's memos", true},
+     "\r\n [O]         Show the record's memos"},
     {"Mm", RIGHT_NONE, RIGHT_NONE, nullptr, nullptr, nullptr,
      "\r\n [M]         Toggle menubar: expert <-> normal", "\r\n [M]         Menubar: expert <-> normal"},
     // The bar's last two entries read "? eXit".
@@ -91,7 +100,11 @@ constexpr bool command_help_fits_40() {
 }
 static_assert(command_help_fits_40(), "help has a line for 40 columns");
 
-bool command_right_held(CommandRight right, Rights rights);
+bool command_right_held(CommandRight right, const CommandOffer &offer);
+// Whether the O command (its bar entries, help line and keys) is offered in this
+// session: where the table has a memo field.
+bool memo_command_offered(const Session &s);
+inline CommandOffer command_offer(const Session &s) { return {s.rights, memo_command_offered(s)}; }
 // The row whose keys hold key (exactly), or nullptr.
 const CommandRow *command_for_key(char key);
 // Room for every row's keys and the NUL.
@@ -117,4 +130,4 @@ static_assert(command_row_takes('T', HOST_KEY_HOME) && command_row_takes('B', HO
               "Home is Top and End is Bottom");
 
 // The keys the caller's rights allow, rows in table order, into keys (NUL-ended).
-void command_keys(Rights rights, char (&keys)[COMMAND_KEYS_SIZE]);
+void command_keys(const CommandOffer &offer, char (&keys)[COMMAND_KEYS_SIZE]);

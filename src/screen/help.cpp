@@ -12,7 +12,7 @@
 #include "screen/record_view.h"
 #include "screen/screen_width.h"
 
-void show_help(Rights rights, uint16_t columns) {
+void show_help(const CommandOffer &offer, uint16_t columns) {
   clear_screen();
   set_colour(3, 0);
   host_printf("\r COMMANDS    DESCRIPTION\r\n");
@@ -22,7 +22,7 @@ void show_help(Rights rights, uint16_t columns) {
   repeat_text("\xC4", screen_narrow(columns) ? screen_room(columns) : 79);
   set_colour(7, 0);
   for (const CommandRow &row : COMMANDS) {
-    if (!row.help || !command_right_held(row.shown, rights)) continue;
+    if (!row.help || !command_right_held(row.shown, offer)) continue;
     print_text(row.help_narrow ? fitted_text(row.help, row.help_narrow, columns) : row.help);
   }
   // The end markers the record view closes with.

@@ -1,11 +1,12 @@
 // The help and structure screens.
 #pragma once
 
+#include "screen/commands.h"
 #include "screen/session.h"
 
-// The commands the caller's rights allow, one line each, laid out for the screen's
-// width.
-void show_help(Rights rights, uint16_t columns);
+// The commands the session offers the caller, one line each, laid out for the
+// screen's width.
+void show_help(const CommandOffer &offer, uint16_t columns);
 // The table's fields, paged; gives back the key read at its last scroll prompt, or
 // -1 when it showed none.
 int show_structure(const Session &s);

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstddef>
-
-#include "screen/session.h"
-
 #include <cstdint>
+
+#include "screen/commands.h"
 
 // The most columns the normal bar takes: one short of the screen's 80, so that the
 // terminal never wraps it. A narrower screen gets a bar one short of its width.
 constexpr size_t MENU_BAR_WIDTH = 79;
 
-void show_menu_bar(Rights rights, bool expert, uint16_t columns);
+void show_menu_bar(const CommandOffer &offer, bool expert, uint16_t columns);

@@ -34,7 +34,7 @@ void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights
 namespace {
 void view_head(const Session &s, uint32_t number) {
   clear_screen();
-  show_menu_bar(s.rights, s.expert, s.screen_columns);
+  show_menu_bar(command_offer(s), s.expert, s.screen_columns);
   show_record_header(number, session_record_count(s), HEADER_VIEW, s.rights);
 }
 }  // namespace

@@ -101,7 +101,8 @@ TEST(CommandKeys, RightsDecideWhichEditingKeysAreAccepted) {
 // every byte a caller can type alone is tried (LF and ESC arrive as other keys).
 TEST(CommandKeys, TheKeysTakenAreThoseOfTheTablesRows) {
   TempDir dir;
-  std::string path = make_grid_table(dir, "TEN.DBF", 2, 10);
+  const std::string plain = make_grid_table(dir, "TEN.DBF", 2, 10);
+  const std::string memo_table = make_memo_grid_table(dir, "MEMO.DBF", 10);
   struct Case {
     std::vector<std::string> words;
     Rights rights;
@@ -110,13 +111,15 @@ TEST(CommandKeys, TheKeysTakenAreThoseOfTheTablesRows) {
       {{"edit"}, {false, true, false}},     {{"add", "edit"}, {true, true, false}},
       {{"del"}, {false, false, true}},
   };
+  // O is taken only where the table has a memo field.
+  for (const bool memo : {false, true})
   for (const Case &c : cases) {
-    std::vector<std::string> words{path};
+    std::vector<std::string> words{memo ? memo_table : plain};
     words.insert(words.end(), c.words.begin(), c.words.end());
     SCOPED_TRACE(testing::PrintToString(c.words));
     std::string taken;
     for (const CommandRow &row : COMMANDS)
-      if (command_right_held(row.accepted, c.rights)) taken += row.keys;
+      if (command_right_held(row.accepted, CommandOffer{c.rights, memo})) taken += row.keys;
     // With no key after the Info pause the caller sees the first record view only.
     const std::string quiet = run_session(words, " ").output;
     for (int byte = 1; byte < 0x80; byte++) {

@@ -215,12 +215,17 @@ TEST(MemoPages, WrapAtTheScreensWidth) {
   }
 }
 
-TEST(MemoPages, ATableWithoutMemoFieldsSaysSo) {
+// O is no command on a table without memo fields: the key is not taken, and the
+// record view stays as it was.
+TEST(MemoPages, ATableWithoutMemoFieldsHasNoMemoCommand) {
   TempDir dir;
   const std::string table = make_grid_table(dir, "GRID.DBF", 2, 3);
-  SessionResult r = run_session({table}, " O");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_GE(render_screen(r.output).find_row("This table has no memo fields."), 0);
+  const SessionResult before = run_session({table}, " ");
+  for (const char *keys : {" O", " o"}) {
+    SessionResult r = run_session({table}, keys);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, before.output) << keys;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The menu bar, help and structure screens as the caller sees them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "screen/commands.h"
@@ -23,35 +24,51 @@ Screen screen_after(const std::vector<std::string> &words, const std::string &ke
 }
 
 struct BarCase {
+  bool memo;  // the table has a memo field
   std::vector<std::string> words;
   const char *normal;
   const char *expert;
 };
 
+// A table without memo fields has the original bars; one with them names O on both,
+// beside every combination of rights, the normal bar within 79 columns.
 TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
   const BarCase cases[] = {
-      {{}, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit",
+      {false, {}, " Next Previous List Top Bottom Goto Find Info Structure ? eXit", "[NPLTBGFIS?X]"},
+      {false, {"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add ? eXit",
+       "[NPLTBGFISA?X]"},
+      {false, {"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit ? eXit",
+       "[NPLTBGFISE?X]"},
+      {false, {"add", "edit"}, " Next Previous List Top Bottom Goto Find Info Structure Add Edit ? eXit",
+       "[NPLTBGFISAE?X]"},
+      {false, {"del"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit",
+       "[NPLTBGFISAED?X]"},
+      {true, {}, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit",
        "[NPLTBGFISO?X]"},
-      {{"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add O=memo ? eXit",
+      {true, {"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add O=memo ? eXit",
        "[NPLTBGFISAO?X]"},
-      {{"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit O=memo ? eXit",
+      {true, {"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit O=memo ? eXit",
        "[NPLTBGFISEO?X]"},
-      {{"add", "edit"},
+      {true, {"add", "edit"},
        " Next Previous List Top Bottom Goto Find Info Structure Add Edit O=memo ? eXit",
        "[NPLTBGFISAEO?X]"},
-      // Beside every editing command the memo entry has no room on the normal bar.
-      {{"del"},
-       " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit",
+      // Beside every editing command two words are shorter, so that O fits.
+      {true, {"del"}, " Next Prev List Top Bottom Goto Find Info Struct Add Edit Delete O=memo ? eXit",
        "[NPLTBGFISAEDO?X]"},
   };
   TempDir dir;
-  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string memo = make_memo_grid_table(dir, "MEMO.DBF", 3);
   for (const BarCase &c : cases) {
-    std::vector<std::string> words{path};
+    std::vector<std::string> words{c.memo ? memo : plain};
     words.insert(words.end(), c.words.begin(), c.words.end());
     SCOPED_TRACE(c.normal);
     Screen normal = screen_after(words, " ");
     EXPECT_EQ(normal.row(0), c.normal);
+    // The band's last space too, the last of 80 columns free.
+    EXPECT_EQ(normal.span(0, 0, int(strlen(c.normal)) + 1), std::string(c.normal) + " ");
+    EXPECT_LE(strlen(c.normal) + 1, MENU_BAR_WIDTH);
     // Key letters red on light grey, the rest dark grey on light grey.
     EXPECT_EQ(normal.cell(0, 1).text, "N");
     EXPECT_EQ(normal.cell(0, 1).fg, 4);
@@ -75,27 +92,33 @@ TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
 }
 
 // On a screen narrower than the bar the bar still takes one row and leaves the
-// last column free: the memo entry goes first, then the words, leaving the keys.
+// last column free: shorter words first, then the keys alone.
 TEST(MenuBar, FitsTheScreensWidth) {
   struct Case {
+    bool memo;
     std::vector<std::string> words;
     int columns;
     const char *normal;
   };
   const Case cases[] = {
-      {{}, 71, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit"},
-      {{}, 70, " Next Previous List Top Bottom Goto Find Info Structure ? eXit"},
-      {{}, 64, " Next Previous List Top Bottom Goto Find Info Structure ? eXit"},
-      {{}, 63, " N P L T B G F I S O ? X"},
-      {{}, 40, " N P L T B G F I S O ? X"},
-      {{"add", "edit"}, 60, " N P L T B G F I S A E O ? X"},
-      {{"del"}, 40, " N P L T B G F I S A E D O ? X"},
-      {{"del"}, 80, " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit"},
+      {false, {}, 64, " Next Previous List Top Bottom Goto Find Info Structure ? eXit"},
+      {false, {}, 63, " Next Prev List Top Bottom Goto Find Info Struct ? eXit"},
+      {false, {}, 56, " N P L T B G F I S ? X"},
+      {false, {}, 40, " N P L T B G F I S ? X"},
+      {false, {"del"}, 40, " N P L T B G F I S A E D ? X"},
+      {true, {}, 71, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit"},
+      {true, {}, 70, " Next Prev List Top Bottom Goto Find Info Struct O=memo ? eXit"},
+      {true, {}, 63, " N P L T B G F I S O ? X"},
+      {true, {}, 40, " N P L T B G F I S O ? X"},
+      {true, {"add", "edit"}, 60, " N P L T B G F I S A E O ? X"},
+      {true, {"del"}, 40, " N P L T B G F I S A E D O ? X"},
+      {true, {"del"}, 132, " Next Prev List Top Bottom Goto Find Info Struct Add Edit Delete O=memo ? eXit"},
   };
   TempDir dir;
-  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string memo = make_memo_grid_table(dir, "MEMO.DBF", 3);
   for (const Case &c : cases) {
-    std::vector<std::string> words{path};
+    std::vector<std::string> words{c.memo ? memo : plain};
     words.insert(words.end(), c.words.begin(), c.words.end());
     SCOPED_TRACE(std::string(c.normal) + " at " + std::to_string(c.columns));
     Screen normal = screen_after(words, " ", 24, c.columns);
@@ -136,26 +159,29 @@ std::string without_line_ends(const char *text) {
   return out;
 }
 
-// Both bars and the help screen hold the rows of the command table the rights
-// bring, in the table's order, and nothing else.
+// Both bars and the help screen hold the rows of the command table the rights and
+// the table bring, in the table's order, and nothing else.
 TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
   TempDir dir;
-  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string memo_table = make_memo_grid_table(dir, "MEMO.DBF", 3);
+  for (const bool memo : {false, true})
   for (const RightsCase &c : RIGHTS_CASES) {
-    std::vector<std::string> words{path};
+    std::vector<std::string> words{memo ? memo_table : plain};
     words.insert(words.end(), c.words.begin(), c.words.end());
-    SCOPED_TRACE(testing::PrintToString(c.words));
+    SCOPED_TRACE(testing::PrintToString(words));
+    const CommandOffer offer = {c.rights, memo};
     std::string normal_bar, expert_bar = "[";
     std::vector<std::string> help_lines;
     size_t full = 0;
     for (const CommandRow &row : COMMANDS)
-      if (row.menu_key && command_right_held(row.shown, c.rights))
+      if (row.menu_key && command_right_held(row.shown, offer))
         full += strlen(row.menu_key) + strlen(row.menu_rest);
     const bool room = full <= MENU_BAR_WIDTH;
     for (const CommandRow &row : COMMANDS) {
-      if (!command_right_held(row.shown, c.rights)) continue;
-      if (row.menu_key && (room || !row.bar_if_room))
-        normal_bar += std::string(row.menu_key) + row.menu_rest;
+      if (!command_right_held(row.shown, offer)) continue;
+      if (row.menu_key)
+        normal_bar += std::string(row.menu_key) + (room || !row.menu_short ? row.menu_rest : row.menu_short);
       if (row.expert) expert_bar += row.expert;
       if (row.help) help_lines.push_back(without_line_ends(row.help));
     }
@@ -168,11 +194,11 @@ TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
     EXPECT_EQ(normal.row(0), normal_bar.substr(0, normal_bar.size() - 1));
     int col = 0;
     for (const CommandRow &row : COMMANDS) {
-      if (!row.menu_key || !command_right_held(row.shown, c.rights)) continue;
-      if (row.bar_if_room && !room) continue;
+      if (!row.menu_key || !command_right_held(row.shown, offer)) continue;
       SCOPED_TRACE(row.keys);
+      const char *rest = room || !row.menu_short ? row.menu_rest : row.menu_short;
       for (size_t i = 0; row.menu_key[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 4);
-      for (size_t i = 0; row.menu_rest[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 8);
+      for (size_t i = 0; rest[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 8);
     }
     EXPECT_EQ(normal.cell(0, col - 1).bg, 7);
     EXPECT_EQ(screen_after(words, " M").row(0), expert_bar);
@@ -181,6 +207,82 @@ TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
     for (size_t i = 0; i < help_lines.size(); i++) EXPECT_EQ(help.row(int(2 + i)), help_lines[i]);
     // The end markers follow the last command, then the pause.
     EXPECT_EQ(help.row(int(2 + help_lines.size())), " --          end of Record");
+  }
+}
+
+// The help screen of a table without memo fields is the original one, byte for
+// byte, under every combination of rights; a table with them has O's line too.
+TEST(Help, IsTheOriginalScreenWithoutMemoFields) {
+  enum Shown { ALWAYS, WITH_ADD, WITH_EDIT, WITH_DEL, WITH_MEMO };
+  struct Line {
+    const char *text;
+    Shown shown;
+  };
+  const Line lines[] = {
+      {"\r\n [N]ext      (or +) Goto next record", ALWAYS},
+      {"\r\n [P]revious  (or -) Goto previous record", ALWAYS},
+      {"\r\n [L]ist      List records (FROM number or from current recordnumber)", ALWAYS},
+      {"\r\n [T]op       Goto first record", ALWAYS},
+      {"\r\n [B]ottom    Goto last record", ALWAYS},
+      {"\r\n [G]oto      Goto recordnumber", ALWAYS},
+      {"\r\n [F]ind      Find 'searchstring' (case sensitive!)", ALWAYS},
+      {"\r\n [I]nfo      Info on this program and the currently opened DBF file", ALWAYS},
+      {"\r\n [S]tructure List structure of the currently opened DBF file", ALWAYS},
+      {"\r\n [A]dd       Add a record", WITH_ADD},
+      {"\r\n [E]dit      Edit current record", WITH_EDIT},
+      {"\r\n [D]elete    Mark current record for Deletion", WITH_DEL},
+      {"\r\n [O]         Show the memo text of current record (all memo fields)", WITH_MEMO},
+      {"\r\n [M]         Toggle menubar: expert <-> normal", ALWAYS},
+      {"\r\n e[X]it      Return to the BBS\r\n", ALWAYS},
+      {" --          end of Record", ALWAYS},
+      {"\r\n -EOF-       end of File, last record\r\n\n", ALWAYS},
+  };
+  TempDir dir;
+  const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const std::string memo_table = make_memo_grid_table(dir, "MEMO.DBF", 3);
+  for (const bool memo : {false, true})
+  for (const RightsCase &c : RIGHTS_CASES) {
+    std::vector<std::string> words{memo ? memo_table : plain};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(testing::PrintToString(words));
+    std::string expected;
+    for (const Line &line : lines) {
+      if (line.shown == WITH_ADD && !may_add(c.rights)) continue;
+      if (line.shown == WITH_EDIT && !may_edit(c.rights)) continue;
+      if (line.shown == WITH_DEL && !may_delete(c.rights)) continue;
+      if (line.shown == WITH_MEMO && !memo) continue;
+      expected += line.text;
+    }
+    // The text the caller is sent between the rule and the pause, the colour
+    // changes taken out: the commands' lines and the end markers, in light grey.
+    const std::string help = run_session(words, " ?").output;
+    std::string rule;
+    for (int i = 0; i < 79; i++) rule += "\u2500";
+    const size_t start = help.find(" COMMANDS    DESCRIPTION\r\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t rule_at = help.find(rule, start);
+    ASSERT_NE(rule_at, std::string::npos);
+    const size_t pause = help.find("press a key", rule_at);
+    ASSERT_NE(pause, std::string::npos);
+    std::string text;
+    for (size_t i = rule_at + rule.size(); i < pause; i++) {
+      if (help[i] != '\x1b') {
+        text += help[i];
+        continue;
+      }
+      while (i < pause && !isalpha(static_cast<unsigned char>(help[i]))) i++;
+    }
+    // The caller's line ends are CR LF.
+    std::string sent;
+    for (size_t i = 0; i < expected.size(); i++) {
+      if (expected[i] == '\n' && (i == 0 || expected[i - 1] != '\r')) sent += '\r';
+      sent += expected[i];
+    }
+    EXPECT_EQ(text.substr(0, sent.size()), sent);
+    // Then only the pause's own spacing.
+    for (char ch : text.substr(sent.size())) EXPECT_FALSE(isalnum(static_cast<unsigned char>(ch))) << text;
+    Screen shown = render_screen(help);
+    EXPECT_EQ(shown.cell(2, 2).fg, 7);
   }
 }
 
@@ -222,7 +324,7 @@ TEST(Help, ListsTheCommandsOfTheCallersRights) {
 // command whose line would reach the last column is told in fewer words.
 TEST(Help, FitsTheScreensWidth) {
   TempDir dir;
-  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  std::string path = make_memo_grid_table(dir, "MEMO.DBF", 3);
   const std::vector<std::string> at_40 = {
       " [N]ext      (or +) Goto next record",   " [P]revious  (or -) Previous record",
       " [L]ist      List records from a number", " [T]op       Goto first record",
