@@ -23,9 +23,11 @@ const KeySequence KEY_SEQUENCES[] = {
     {"\x1b[A", '-'},   // Up
     {"\x1bOA", '-'},   // Up, application cursor mode
     {"\x1b[5~", '-'},  // PgUp
+    {"\x1b[V", '-'},   // PgUp (ANSI-BBS terminals: SyncTERM)
     {"\x1b[B", '+'},   // Down
     {"\x1bOB", '+'},   // Down, application cursor mode
     {"\x1b[6~", '+'},  // PgDn
+    {"\x1b[U", '+'},   // PgDn (ANSI-BBS terminals: SyncTERM)
     {"\x1b[H", HOST_KEY_HOME},   // Home (xterm)
     {"\x1bOH", HOST_KEY_HOME},   // Home, application cursor mode
     {"\x1b[1~", HOST_KEY_HOME},  // Home (VT220, the Linux console, PuTTY)
@@ -34,6 +36,7 @@ const KeySequence KEY_SEQUENCES[] = {
     {"\x1bOF", HOST_KEY_END},    // End, application cursor mode
     {"\x1b[4~", HOST_KEY_END},   // End (VT220, the Linux console, PuTTY)
     {"\x1b[8~", HOST_KEY_END},   // End (rxvt)
+    {"\x1b[K", HOST_KEY_END},    // End (ANSI-BBS terminals: SyncTERM)
     {"\x1b[D", HOST_KEY_LEFT},   // Left
     {"\x1bOD", HOST_KEY_LEFT},   // Left, application cursor mode
     {"\x1b[C", HOST_KEY_RIGHT},  // Right

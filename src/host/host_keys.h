@@ -2,8 +2,9 @@
 // in; keys out. Pure: the caller of the decoder reads the bytes and the clock.
 //
 // - Cursor and function keys come as escape sequences (CSI "ESC [" and SS3
-//   "ESC O" forms, with or without modifier parameters, and the Linux console's
-//   "ESC [ [ A" F-keys). A whole sequence becomes one key or nothing: Up and PgUp
+//   "ESC O" forms, with or without modifier parameters, the Linux console's
+//   "ESC [ [ A" F-keys, and SyncTERM's ANSI-BBS PgUp, PgDn and End, "ESC [ V",
+//   "ESC [ U" and "ESC [ K"). A whole sequence becomes one key or nothing: Up and PgUp
 //   arrive as '-', Down and PgDn as '+', Home, End, Left, Right and Delete as
 //   HOST_KEY_HOME, HOST_KEY_END, HOST_KEY_LEFT, HOST_KEY_RIGHT and HOST_KEY_DELETE
 //   (screen/host_services.h), every other sequence is dropped, so no part of one

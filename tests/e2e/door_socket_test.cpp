@@ -475,6 +475,35 @@ TEST_F(SocketDoor, CallerBrowsesOverTelnet) {
   EXPECT_EQ(error, EAGAIN);
 }
 
+// SyncTERM's ANSI-BBS keys, as it sends them over telnet: PgDn "ESC [ U", PgUp
+// "ESC [ V", End "ESC [ K", Home "ESC [ H", each read whole and moving as the keys
+// of the xterm forms do.
+TEST_F(SocketDoor, SyncTermsPageAndEndKeys) {
+  start({}, {}, 24);
+  open_first_record();
+  struct Step {
+    const char *bytes;
+    const char *shown;
+  };
+  const Step steps[] = {
+      {"\x1b[U", "Record  2/40"}, {"\x1b[U", "Record  3/40"}, {"\x1b[V", "Record  2/40"},
+      {"\x1b[K", "Record  40/40"}, {"\x1b[H", "Record  1/40"}, {"\x1b[K", "Record  40/40"},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(testing::PrintToString(std::string(step.bytes)) + " " + step.shown);
+    caller.type(step.bytes);
+    ASSERT_TRUE(caller.wait_for_text(step.shown)) << caller.screen().text();
+  }
+  caller.settle();
+  // No byte of a sequence came through as a key of its own ('K' is no command,
+  // 'U' and 'V' neither: nothing but the moves happened).
+  EXPECT_TRUE(caller.screen().contains("Record  40/40")) << caller.screen().text();
+  caller.type("X");
+  ASSERT_TRUE(caller.wait_for_text("press a key..")) << caller.screen().text();
+  caller.type(" ");
+  EXPECT_EQ(door.wait(), 0) << door.err_text;
+}
+
 // A socket that carries no telnet (an SSH pass-through, a plain TCP listener):
 // with --raw nothing is negotiated, the caller's bytes are keys as they come,
 // and the screen length is the terminal's answer.
