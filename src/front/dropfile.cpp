@@ -258,6 +258,23 @@ bool choose_name(const Parse &p, const char *chosen, const char *other, unsigned
   return true;
 }
 
+// Whether line number holds exactly word (without regard to case): the drop files'
+// graphics lines, where only the one value that says "no ANSI" is taken.
+bool line_is(const Parse &p, unsigned number, const char *word) {
+  Line line = line_at(p, number);
+  return same_text(line.text, line.length, word);
+}
+
+// WWIV names itself on DOOR32.SYS line 4 ("WWIV 5.9.0.1234") and writes the time
+// left on line 9 in seconds, where the format and every other package have
+// minutes.
+bool software_is_wwiv(const char *software) {
+  const char name[] = "WWIV";
+  const size_t length = sizeof name - 1;
+  return strlen(software) >= length && same_text(software, length, name) &&
+         (software[length] == '\0' || is_blank(software[length]));
+}
+
 bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
   if (!need_lines(p, 11, "a DOOR32.SYS file has 11 lines")) return false;
   int32_t comm_type = 0;
@@ -284,7 +301,9 @@ bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
   bool chose = real_name ? choose_name(p, out->real_name, out->alias, 6, out)
                          : choose_name(p, out->alias, out->real_name, 7, out);
   if (!chose) return false;
-  if (!time_left(p, 9, MINUTES, false, out)) return false;
+  if (!time_left(p, 9, software_is_wwiv(out->software) ? SECONDS : MINUTES, false, out))
+    return false;
+  out->no_ansi = line_is(p, 10, "0");
   out->node = read_node(line_at(p, 11));
   return true;
 }
@@ -306,6 +325,7 @@ bool parse_door_sys(const Parse &p, DropFile *out) {
   if (read_count(line_at(p, 19), MAX_MINUTES, false, &minutes) &&
       static_cast<int64_t>(minutes) * 60 > static_cast<int64_t>(out->time_left) + 59)
     out->time_left = static_cast<int32_t>(minutes * 60);
+  out->no_ansi = line_is(p, 20, "NG");
   return screen_length(p, 21, out);
 }
 
@@ -316,6 +336,7 @@ bool parse_dorinfo(const Parse &p, DropFile *out) {
   out->com_port = read_com_port(line_at(p, 4));
   join_lines(p, 7, 8, out->real_name);
   if (!choose_name(p, out->real_name, "", 7, out)) return false;
+  out->no_ansi = line_is(p, 10, "0");
   return time_left(p, 12, MINUTES, false, out);
 }
 
@@ -325,6 +346,7 @@ bool parse_chain_txt(const Parse &p, DropFile *out) {
   copy_line(p, 3, out->real_name);
   if (!choose_name(p, out->real_name, out->alias, 3, out)) return false;
   if (!screen_length(p, 10, out)) return false;
+  out->no_ansi = line_is(p, 14, "0");
   if (!time_left(p, 16, SECONDS, true, out)) return false;
   out->com_port = read_com_port(line_at(p, 21));
   copy_line(p, 22, out->bbs_name);

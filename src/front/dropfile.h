@@ -3,17 +3,20 @@
 // chosen by the file's base name, compared without regard to case:
 //
 //   DOOR32.SYS     11 lines: comm type and handle, real name (6), alias (7),
-//                  minutes left (9)
+//                  minutes left (9; seconds where line 4 names WWIV, which
+//                  writes them there), emulation (10: 0 ASCII, 1 ANSI, ...)
 //   DOOR.SYS       GAP, 31 or 52 lines: COMn: (1, COM0: local), node (4), name
-//                  (10), seconds left (18), minutes left (19), screen length
-//                  (21); the 52-line form adds the sysop (35) and the alias (36)
+//                  (10), seconds left (18), minutes left (19), graphics (20:
+//                  GR, NG none), screen length (21); the 52-line form adds the
+//                  sysop (35) and the alias (36)
 //   DORINFO*.DEF   12 or 13 lines (DORINFO1.DEF, DORINFOA.DEF, ...): BBS (1),
 //                  sysop first and last name (2, 3), COM port (4), caller first
-//                  and last name (7, 8), minutes left (12); the node from the
-//                  name (DORINFO3.DEF: node 3; DORINFO1.DEF names none)
-//   CHAIN.TXT      WWIV: alias (2), real name (3), screen rows (10), seconds
-//                  left (16, may carry a fraction), COM port (21), BBS (22),
-//                  sysop (23)
+//                  and last name (7, 8), graphics (10: 0 none), minutes left
+//                  (12); the node from the name (DORINFO3.DEF: node 3;
+//                  DORINFO1.DEF names none)
+//   CHAIN.TXT      WWIV: alias (2), real name (3), screen rows (10), ANSI (14:
+//                  1 or 0), seconds left (16, may carry a fraction), COM port
+//                  (21), BBS (22), sysop (23)
 //
 // Lines end in CR LF or LF. A DOS end-of-file mark (0x1A) at the end is ignored.
 // Text fields are trimmed of surrounding blanks and cut to fit their buffer; a
@@ -75,6 +78,11 @@ struct DropFile {
   // caller; -1 when the file has none or it cannot be read.
   int16_t com_port;
   uint16_t node;  // node number where the file gives one, else 0
+
+  // The file says the caller takes no ANSI: DOOR32.SYS emulation 0, DOOR.SYS
+  // "NG", DORINFO graphics 0, CHAIN.TXT ANSI 0. Any other value, or none, leaves
+  // ANSI on, as the packages that write no such line expect.
+  bool no_ansi;
 };
 
 // The format named by the base name of path (the part after the last '/').

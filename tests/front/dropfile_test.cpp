@@ -33,6 +33,7 @@ struct Expected {
   int com_port = -1;
   int node = 0;
   std::string software;
+  bool no_ansi = false;
 };
 
 void expect_fields(const DropFile &got, const Expected &want) {
@@ -49,6 +50,7 @@ void expect_fields(const DropFile &got, const Expected &want) {
   EXPECT_EQ(got.com_port, want.com_port);
   EXPECT_EQ(got.node, want.node);
   EXPECT_STREQ(got.software, want.software.c_str());
+  EXPECT_EQ(got.no_ansi, want.no_ansi);
 }
 
 // The 52 lines of the GAP sample; the 31-line form is its first 31.
@@ -154,6 +156,16 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
        with(synchronet_door32(), 7, "   "), false,
        {DROPFILE_DOOR32, "Rick Greer", "Rick Greer", "", 0, 58 * 60, "", "", 2, 7, -1, 3,
         "Synchronet BBS for Linux Version 3.20a"}},
+      {"DOOR32.SYS from WWIV, stdio: line 9 in seconds", "temp1/door32.sys",
+       {"0", "0", "38400", "WWIV 5.9.0.development", "1", "Sysop Real", "SYSOP", "255", "3540",
+        "1", "1"},
+       false,
+       {DROPFILE_DOOR32, "SYSOP", "Sysop Real", "SYSOP", 0, 3540, "", "", 0, 0, -1, 1,
+        "WWIV 5.9.0.development"}},
+      {"DOOR32.SYS from a package whose name only starts like WWIV: minutes", "DOOR32.SYS",
+       with(synchronet_door32(), 4, "WWIVX 1.0"), false,
+       {DROPFILE_DOOR32, "Sysop Rick", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1,
+        3, "WWIVX 1.0"}},
       {"DOOR.SYS, 52 lines", "DOOR.SYS", gap_door_sys(), false,
        {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 7560, "", "Michael", -1, -1, 1,
         1, ""}},
@@ -200,6 +212,46 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
       EXPECT_EQ(got.line_count, c.lines.size());
       expect_fields(got, c.want);
     }
+  }
+}
+
+// The graphics line of each format: only the value that says the caller takes no
+// ANSI turns it off; the others, a garbled one and a blank one leave it on.
+TEST(DropFileParse, GraphicsLineSaysWhetherTheCallerTakesAnsi) {
+  struct Case {
+    const char *path;
+    std::vector<std::string> lines;
+    size_t line;
+    const char *value;
+    bool no_ansi;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", synchronet_door32(), 10, "0", true},
+      {"DOOR32.SYS", synchronet_door32(), 10, " 0 ", true},
+      {"DOOR32.SYS", synchronet_door32(), 10, "1", false},
+      {"DOOR32.SYS", synchronet_door32(), 10, "2", false},
+      {"DOOR32.SYS", synchronet_door32(), 10, "3", false},
+      {"DOOR32.SYS", synchronet_door32(), 10, "00x", false},
+      {"DOOR32.SYS", synchronet_door32(), 10, "", false},
+      {"DOOR.SYS", gap_door_sys(), 20, "NG", true},
+      {"DOOR.SYS", first(gap_door_sys(), 31), 20, "ng", true},
+      {"DOOR.SYS", gap_door_sys(), 20, "GR", false},
+      {"DOOR.SYS", gap_door_sys(), 20, "7E", false},
+      {"DORINFO1.DEF", dorinfo13(), 10, "0", true},
+      {"DORINFO1.DEF", dorinfo13(), 10, "1", false},
+      {"DORINFO1.DEF", dorinfo13(), 10, "2", false},
+      {"CHAIN.TXT", synchronet_chain(), 14, "0", true},
+      {"CHAIN.TXT", synchronet_chain(), 14, "1", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " line " + std::to_string(c.line) + " \"" + c.value + "\"");
+    std::string bytes = join(with(c.lines, c.line, c.value), "\r\n");
+    DropFile got;
+    char error[200];
+    ASSERT_EQ(dropfile_parse(c.path, bytes.data(), bytes.size(), false, &got, error, sizeof error),
+              DROPFILE_OK)
+        << error;
+    EXPECT_EQ(got.no_ansi, c.no_ansi);
   }
 }
 
