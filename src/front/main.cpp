@@ -70,7 +70,26 @@ bool codepage_known(const char *name) {
 //
 // On a socket whose length nothing gave, the caller's telnet window is awaited
 // in the same wait as the terminal's answers, and wins over the cursor's row.
-void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open) {
+//
+// A caller who takes plain text is asked nothing, the questions being escape
+// sequences: the character set is CP437 unless --charset named one, as for a
+// terminal that does not answer; on a socket the telnet window still tells the
+// length.
+void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open, bool plain) {
+  if (plain) {
+    if (options.charset_auto) host_set_charset(HOST_CHARSET_CP437);
+    if (on_socket && lines_open) {
+      uint16_t window = host_reported_lines(socket_host_window_rows(HOST_PROBE_WAIT_MS, true));
+      host_set_caller_lines(window > 0 ? window : 24);
+    }
+    const HostCharset charset = options.charset_auto ? HOST_CHARSET_CP437 : options.charset;
+    char line[160];
+    snprintf(line, sizeof line, "Terminal: plain text (no ANSI), %s (%s)",
+             charset == HOST_CHARSET_UTF8 ? "UTF-8" : "CP437",
+             options.charset_auto ? "not asked" : "--charset");
+    host_set_terminal_note(line);
+    return;
+  }
   HostProbe probe = {};
   probe.ask_charset = options.charset_auto;
   probe.ask_lines = lines_open;
@@ -180,24 +199,27 @@ int main(int argc, char **argv) {
   bool have_table = options.first_word < argc;
   if (!have_table && options.charset_auto && locale_is_utf8()) options.charset = HOST_CHARSET_UTF8;
   HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u, 0};
+  const bool plain = have_drop && drop.no_ansi;
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
     if (!socket_host_start(drop.comm_handle, &settings, options.raw_socket)) return 0;
+    host_set_plain(plain);
     // The door's own terminal, if it has one, is not the caller's: without a
     // length from the command line or the drop file, the caller's telnet
     // window tells it, then 24.
     bool from_window = have_table && options.lines_source != HOST_LINES_OPTION &&
                        options.lines_source != HOST_LINES_DROPFILE;
     if (from_window) host_set_caller_lines(24);
-    if (have_table) ask_terminal(options, true, from_window);
+    if (have_table) ask_terminal(options, true, from_window, plain);
   } else {
     tty_host_start(0, 1, &settings);
+    host_set_plain(plain);
     // A length the command line or the drop file gave stays; one the terminal
     // gave follows it when it is resized.
     tty_host_follow_size(options.lines_source != HOST_LINES_OPTION &&
                          options.lines_source != HOST_LINES_DROPFILE);
     host_set_caller_columns(host_reported_columns(terminal_columns()));
-    if (have_table) ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT);
+    if (have_table) ask_terminal(options, false, options.lines_source == HOST_LINES_DEFAULT, plain);
   }
   host_start_limits(options.time_limit_ms, options.idle_seconds);
 

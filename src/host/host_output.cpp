@@ -27,9 +27,163 @@ void append(HostOutput *out, const char *bytes, size_t count) {
   out->length += count;
 }
 
+// Plain mode: the row's bookkeeping around each character sent.
+
+void plain_row_start(HostPlainRow *row, bool blank) {
+  row->column = 0;
+  row->pending_spaces = 0;
+  row->back = 0;
+  row->ended_by_cr = false;
+  row->erasing = false;
+  row->blank = blank;
+  row->bytes_length = 0;
+  row->count = 0;
+}
+
+void plain_send(HostOutput *out, char byte) {
+  make_room(out, 1);
+  out->data[out->length++] = static_cast<uint8_t>(byte);
+}
+
+// Ends the row with CR LF; held spaces are dropped.
+void plain_end_row(HostOutput *out) {
+  const bool blank = out->row.column == 0;
+  plain_send(out, '\r');
+  plain_send(out, '\n');
+  plain_row_start(&out->row, blank);
+}
+
+// Takes back the row's last character: shown again after a '\' that starts a run of
+// erased ones. Nothing on the row (a line input's prompt is never erased; the
+// row's start is) shows nothing.
+void plain_erase(HostOutput *out) {
+  HostPlainRow *row = &out->row;
+  row->back = 0;
+  if (row->count == 0) return;
+  row->count--;
+  const uint16_t start = row->count > 0 ? row->ends[row->count - 1] : 0;
+  const uint16_t end = row->ends[row->count];
+  if (!row->erasing) {
+    plain_send(out, '\\');
+    row->column++;
+    row->erasing = true;
+  }
+  for (uint16_t i = start; i < end; i++) plain_send(out, static_cast<char>(row->bytes[i]));
+  row->column++;
+  row->bytes_length = start;
+}
+
+// Before a character: a space is held back (true: nothing more to send); any other
+// character first gets the held spaces, or the '/' after erased ones.
+bool plain_hold(HostOutput *out, bool space) {
+  HostPlainRow *row = &out->row;
+  if (row->back == 1 && space) {
+    row->back = 2;
+    return true;
+  }
+  if (row->back != 0) {
+    // "\b" and a character, or "\b " and one: the last character is replaced.
+    const bool blanked = row->back == 2;
+    plain_erase(out);
+    if (blanked) row->pending_spaces++;
+  }
+  if (space) {
+    if (row->pending_spaces < UINT16_MAX) row->pending_spaces++;
+    return true;
+  }
+  if (row->erasing) {
+    plain_send(out, '/');
+    row->column++;
+    row->erasing = false;
+  }
+  for (; row->pending_spaces > 0; row->pending_spaces--) {
+    plain_send(out, ' ');
+    row->column++;
+    if (row->count < HOST_PLAIN_ROW_CHARACTERS && row->bytes_length < HOST_PLAIN_ROW_BYTES) {
+      row->bytes[row->bytes_length++] = ' ';
+      row->ends[row->count++] = row->bytes_length;
+    }
+  }
+  row->ended_by_cr = false;
+  return false;
+}
+
+// After a character went out as the bytes from first on.
+void plain_sent(HostOutput *out, size_t first) {
+  HostPlainRow *row = &out->row;
+  row->column++;
+  const size_t n = out->length - first;
+  if (row->count < HOST_PLAIN_ROW_CHARACTERS && row->bytes_length + n <= HOST_PLAIN_ROW_BYTES) {
+    memcpy(row->bytes + row->bytes_length, out->data + first, n);
+    row->bytes_length = static_cast<uint16_t>(row->bytes_length + n);
+    row->ends[row->count++] = row->bytes_length;
+  } else if (row->count > 0) {
+    // Beyond the room: what an erase would show is no longer known.
+    row->count = 0;
+    row->bytes_length = 0;
+  }
+}
+
+// The program's "\b" in plain mode.
+void plain_backspace(HostOutput *out) {
+  HostPlainRow *row = &out->row;
+  if (row->pending_spaces > 0) {
+    row->pending_spaces--;
+    row->back = 0;
+  } else if (row->back == 2) {
+    plain_erase(out);
+  } else {
+    if (row->back == 1) plain_erase(out);
+    row->back = 1;
+  }
+}
+
+// The program's control bytes in plain mode; false for one it does not use.
+bool plain_control(HostOutput *out, uint8_t byte) {
+  HostPlainRow *row = &out->row;
+  switch (byte) {
+    case '\n':
+      if (row->ended_by_cr) {
+        row->ended_by_cr = false;
+      } else {
+        plain_end_row(out);
+      }
+      return true;
+    case '\r':
+      if (row->column > 0) {
+        plain_end_row(out);
+        row->ended_by_cr = true;
+      } else {
+        row->pending_spaces = 0;
+        row->back = 0;
+        row->count = 0;
+        row->bytes_length = 0;
+      }
+      return true;
+    case '\b': plain_backspace(out); return true;
+    case 0x0C:
+      if (row->column > 0) plain_end_row(out);
+      if (!row->blank) plain_end_row(out);
+      row->pending_spaces = 0;
+      return true;
+    default: return false;
+  }
+}
+
+// The ASCII a plain row shows for a CP437 box character of the program's text.
+uint8_t plain_box(uint8_t byte) {
+  if (byte == 0xB3 || byte == 0xBA) return '|';
+  if (byte == 0xC4) return '-';
+  if (byte == 0xCD) return '=';
+  if (byte >= 0xB4 && byte <= 0xDA) return '+';
+  return byte;
+}
+
 // One CP437 byte 0x20-0xFF, or a data byte's stand-in, as the terminal gets it.
 void append_char(HostOutput *out, uint8_t byte) {
+  if (out->plain && plain_hold(out, byte == ' ' || byte == 0)) return;
   make_room(out, 4);
+  const size_t first = out->length;
   if (out->charset == HOST_CHARSET_CP437) {
     if (byte == 0) {
       byte = ' ';
@@ -45,6 +199,7 @@ void append_char(HostOutput *out, uint8_t byte) {
     append(out, utf8, n);
   }
   out->after_cr = false;
+  if (out->plain) plain_sent(out, first);
 }
 
 // A character of the data, decoded from its code page, as the terminal gets it.
@@ -54,7 +209,9 @@ void append_code_point(HostOutput *out, uint32_t cp) {
     append_char(out, static_cast<uint8_t>(cp));
     return;
   }
+  if (out->plain && plain_hold(out, false)) return;
   make_room(out, 4);
+  const size_t first = out->length;
   bool none = !host_codepage_is_text(cp);
   if (out->charset == HOST_CHARSET_CP437) {
     uint8_t byte = HOST_OUTPUT_CP437_STAND_IN;
@@ -66,9 +223,14 @@ void append_code_point(HostOutput *out, uint32_t cp) {
     append(out, utf8, n);
   }
   out->after_cr = false;
+  if (out->plain) plain_sent(out, first);
 }
 
 void program_byte(HostOutput *out, uint8_t byte) {
+  if (out->plain) {
+    if (plain_control(out, byte)) return;
+    if (byte >= 0x80) byte = plain_box(byte);
+  }
   switch (byte) {
     case '\n':
       make_room(out, 2);
@@ -111,6 +273,13 @@ void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drai
   out->drain = drain;
   out->drain_context = drain_context;
   out->codepage = nullptr;
+  out->plain = false;
+  plain_row_start(&out->row, true);
+}
+
+void host_output_set_plain(HostOutput *out, bool plain) {
+  out->plain = plain;
+  plain_row_start(&out->row, true);
 }
 
 void host_output_set_codepage(HostOutput *out, const HostCodepage *codepage) {
@@ -144,10 +313,13 @@ void host_output_data(HostOutput *out, const char *text, size_t count) {
       if (byte < 0x80) {
         append_char(out, byte);
       } else {
-        make_room(out, 1);
         uint8_t shown = codepage->cp437[byte];
+        if (out->plain && plain_hold(out, false)) continue;
+        make_room(out, 1);
+        const size_t first = out->length;
         out->data[out->length++] = shown ? shown : static_cast<uint8_t>(HOST_OUTPUT_CP437_STAND_IN);
         out->after_cr = false;
+        if (out->plain) plain_sent(out, first);
       }
     }
   } else {
@@ -163,6 +335,10 @@ void host_output_data(HostOutput *out, const char *text, size_t count) {
 void host_output_attr(HostOutput *out, uint8_t attr) {
   attr &= 0x7F;
   if (out->attr == attr) return;
+  if (out->plain) {
+    out->attr = attr;
+    return;
+  }
   uint8_t foreground = attr & 7;
   bool bold = (attr & 8) != 0;
   uint8_t background = (attr >> 4) & 7;
@@ -203,6 +379,10 @@ void host_output_attr(HostOutput *out, uint8_t attr) {
 
 void host_output_reset_attr(HostOutput *out) {
   if (out->attr < 0) return;
+  if (out->plain) {
+    out->attr = -1;
+    return;
+  }
   make_room(out, 4);
   append(out, "\x1b[0m", 4);
   out->attr = -1;

@@ -12,6 +12,17 @@
 // CP437 byte, or the stand-in where CP437 has none. A unit of the data that is no
 // character (a byte the code page leaves undefined, broken or cut UTF-8) shows as
 // the stand-in in both modes, as do the C1 control characters U+0080-U+009F.
+//
+// Plain mode, for a caller who takes no ANSI (a teletype, a screen reader, a
+// simple client), sends no escape sequence at all and nothing that moves the
+// cursor but the line end, so that what is sent reads top to bottom: colours
+// are dropped; the form feed ends the line and leaves one blank line; a "\r"
+// that would go back over a row's text ends the row instead (a "\n" straight
+// after it adds nothing); spaces are held back and dropped at a line end, and
+// "\b" takes back a held space; "\b \b" (or "\b" and a character), erasing the
+// row's last character, shows the erased character after a '\' as a hardcopy
+// terminal does ("abc\cb/d": "ab" erased, "d" typed), '/' ending the run; and
+// the program's CP437 box characters become '-', '=', '|' and '+'.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +42,27 @@ constexpr uint32_t HOST_OUTPUT_UTF8_STAND_IN = 0x25A0;
 // Receives the buffered bytes when the buffer is full or flushed.
 using HostOutputDrain = void (*)(void *context, const uint8_t *bytes, size_t count);
 
+// The row being written in plain mode.
+enum { HOST_PLAIN_ROW_BYTES = 512, HOST_PLAIN_ROW_CHARACTERS = 256 };
+struct HostPlainRow {
+  uint16_t column;          // characters sent on the row
+  uint16_t pending_spaces;  // spaces held back: sent before the next character
+  uint8_t back;             // 0; 1 after a "\b" that took no space back; 2 after "\b "
+  bool ended_by_cr;         // a "\r" ended the row: a "\n" straight after adds nothing
+  bool erasing;             // erased characters were shown: the next typed one gets '/'
+  bool blank;               // the last row sent was empty (or nothing was sent yet)
+  // The characters on the row that are not erased, for an erase to show: their
+  // bytes as sent, and where each ends. One beyond the room is erased unseen.
+  uint16_t bytes_length;
+  uint16_t count;
+  uint16_t ends[HOST_PLAIN_ROW_CHARACTERS];
+  uint8_t bytes[HOST_PLAIN_ROW_BYTES];
+};
+
 struct HostOutput {
   HostCharset charset;
+  bool plain;  // plain mode, above
+  HostPlainRow row;
   uint8_t data[HOST_OUTPUT_CAPACITY];
   size_t length;
   // The attribute the terminal was last told (bits 0-6), -1 before the first colour
@@ -48,6 +78,8 @@ struct HostOutput {
 
 void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain,
                       void *drain_context);
+// Plain mode on or off (off after init); the row starts anew.
+void host_output_set_plain(HostOutput *out, bool plain);
 void host_output_program(HostOutput *out, const char *text, size_t count);
 void host_output_data(HostOutput *out, const char *text, size_t count);
 // The code page of the data from now on (null: CP437); it must outlive its use.

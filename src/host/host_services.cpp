@@ -2,6 +2,7 @@
 // for the real terminal and for the scripted caller.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -233,6 +234,45 @@ void send_line_draw(HostOutput *out, const LineEdit *e, const LineDraw &draw) {
   for (size_t i = 0; i < draw.back_after; i++) host_output_program(out, "\b", 1);
 }
 
+// The line as a plain-text caller was last shown it: no drawing may go back over
+// the row, so a character typed at the end is sent, one erased from the end is
+// taken back as the encoder shows it ("\\c"), and any other change (a character put
+// in or taken out before the end, the whole line cleared) sends the line anew on
+// a row of its own. Moving the cursor alone sends nothing.
+struct PlainLine {
+  char *shown;  // the text shown, capacity bytes; null: not kept (no memory)
+  size_t length;
+};
+
+void plain_line_start(PlainLine *p, size_t capacity) {
+  p->shown = static_cast<char *>(malloc(capacity));
+  p->length = 0;
+}
+
+void plain_line_end(PlainLine *p) {
+  free(p->shown);
+  p->shown = nullptr;
+}
+
+void plain_line_send(HostOutput *out, PlainLine *p, const LineEdit *e) {
+  const size_t common = p->length < e->length ? p->length : e->length;
+  const bool kept = p->shown && memcmp(p->shown, e->text, common) == 0;
+  if (kept && e->length >= p->length) {
+    host_output_data(out, e->text + p->length, e->length - p->length);
+  } else if (kept) {
+    // Taken back from the end, a character (all its bytes) at a time.
+    for (size_t at = p->length; at > e->length;) {
+      at -= host_codepage_last_length(e->codepage, p->shown, at);
+      host_output_program(out, "\b \b", 3);
+    }
+  } else {
+    host_output_program(out, "\r\n", 2);
+    host_output_data(out, e->text, e->length);
+  }
+  if (p->shown) memcpy(p->shown, e->text, e->length);
+  p->length = e->length;
+}
+
 }  // namespace
 
 // A line typed at the cursor, stored in the data's code page, through the line
@@ -244,11 +284,19 @@ void host_edit_line(char *buffer, int capacity, int columns) {
   if (!buffer || capacity <= 0) return;
   HostOutput *out = host_core_output();
   const HostCodepage *codepage = current_codepage();
+  // Plain text has no window: its marks and scrolling go back over the row.
+  if (out->plain) columns = 0;
   LineEdit line;
   LineDraw draw;
   line_edit_start(&line, codepage, buffer, static_cast<size_t>(capacity),
                   columns <= 0 ? 0 : static_cast<size_t>(columns), &draw);
-  send_line_draw(out, &line, draw);
+  PlainLine plain = {};
+  if (out->plain) {
+    plain_line_start(&plain, static_cast<size_t>(capacity));
+    plain_line_send(out, &plain, &line);
+  } else {
+    send_line_draw(out, &line, draw);
+  }
   for (;;) {
     HostTextKey key;
     bool refused;
@@ -257,8 +305,13 @@ void host_edit_line(char *buffer, int capacity, int columns) {
     const LineEditResult result = line_edit_key(&line, key, &draw);
     if (result == LINE_EDIT_DONE) break;
     if (result == LINE_EDIT_REFUSED) ring_for_refused(out);
-    send_line_draw(out, &line, draw);
+    if (out->plain) {
+      plain_line_send(out, &plain, &line);
+    } else {
+      send_line_draw(out, &line, draw);
+    }
   }
+  plain_line_end(&plain);
 }
 
 void host_input(char *buffer, int capacity) { host_input_window(buffer, capacity, 0); }
@@ -291,6 +344,10 @@ char terminal_note[160] = "";
 void host_set_terminal_note(const char *text) { snprintf(terminal_note, sizeof terminal_note, "%s", text); }
 
 const char *host_terminal_note() { return terminal_note; }
+
+void host_set_plain(bool plain) { host_output_set_plain(host_core_output(), plain); }
+
+bool host_plain_text() { return host_core_output()->plain; }
 
 void host_log(const char *format, ...) {
   char text[HOST_LOG_TEXT_MAX];

@@ -59,6 +59,11 @@ int socket_host_window_rows(int timeout_ms, bool follow);
 // not refused, the caller is there.
 bool socket_host_window_awaited();
 
+// Plain text for a caller who takes no ANSI (the drop file or the sysop says
+// so), on the running host before anything is sent: no colour, no screen clear,
+// nothing that moves the cursor but the line end (host/host_output.h).
+void host_set_plain(bool plain);
+
 // The log for the errors of the start, before the host starts (null or "":
 // rowlex.log), with the node each line names (0: the process id).
 void host_set_log(const char *log_path, uint32_t node);

@@ -110,6 +110,10 @@ HostTextKey host_get_text_key();
 // from it and typed text is stored in it (a character it cannot hold is refused).
 // False, and CP437 kept, for one the host cannot convert.
 bool host_set_data_codepage(const char *name);
+// The caller takes plain text only (no ANSI): the host sends every screen as
+// lines that read top to bottom, so what is drawn in place (the scan's spinner)
+// is better left out.
+bool host_plain_text();
 // What the host found out about the caller's terminal at the start, for the log
 // ("Terminal: UTF-8 (answered) in 0 ms"); "" when it found nothing to tell.
 const char *host_terminal_note();

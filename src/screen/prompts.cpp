@@ -20,6 +20,9 @@ void spinner_start(Spinner *spinner, int16_t *index) {
 
 void spinner_step(Spinner *spinner, uint64_t now_ms) {
   if (spinner->drawn && now_ms - spinner->drawn_ms < SPINNER_STEP_MS) return;
+  // Plain text has no way to draw over a character: the search header says the
+  // scan runs, and its answers follow as lines.
+  if (host_plain_text()) return;
   host_putc('\b');
   set_colour(7, 0);
   host_putc(SPINNER[*spinner->index & 3]);

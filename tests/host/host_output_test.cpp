@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/host_keys.h"
@@ -314,3 +315,56 @@ TEST(HostOutputBackspace, CancelAfterAStepEndsWhereItWould) {
 }
 
 }  // namespace
+
+// Plain text for a caller who takes no ANSI: what the program writes, in pieces
+// of program text (P), data (D) and colour (A), and the bytes the caller gets.
+TEST(HostOutputPlain, ReadsTopToBottomWithoutEscapes) {
+  struct Piece {
+    char kind;
+    std::string text;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Piece> pieces;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"colours send nothing", {{'A', "\x1e"}, {'P', "ab"}, {'A', "\x07"}, {'P', "c"}}, "abc"},
+      {"a clear ends the row and leaves one blank line",
+       {{'P', "one\x0ctwo\n\x0c\x0cthree"}}, "one\r\n\r\ntwo\r\n\r\nthree"},
+      {"a clear first sends no blank line", {{'P', "\x0c" "a"}}, "a"},
+      {"CR over a row's text ends it; LF after it adds nothing",
+       {{'P', "ADDing:\r\r\nRecord\r\n"}}, "ADDing:\r\nRecord\r\n"},
+      {"CR LF LF leaves one blank line", {{'P', "a\r\n\nb"}}, "a\r\n\r\nb"},
+      {"a line blanked with spaces between CRs sends nothing",
+       {{'P', "More? \r"}, {'P', std::string(79, ' ')}, {'P', "\rStopped!"}}, "More?\r\nStopped!"},
+      {"spaces inside a row stay, those at its end go",
+       {{'P', "  a "}, {'D', " b  "}, {'P', "\n"}}, "  a  b\r\n"},
+      {"a backspace takes back a held space", {{'P', "Goto: "}, {'P', " \b"}, {'D', "7"}}, "Goto: 7"},
+      {"an erase shows the erased characters after a backslash, '/' before new ones",
+       {{'P', "Find: "}, {'D', "Kx"}, {'P', "\b \b"}, {'D', "arl"}}, "Find: Kx\\x/arl"},
+      {"a run of erases shows them last first",
+       {{'D', "abc"}, {'P', "\b \b\b \b"}, {'D', "d"}, {'P', "\r\n"}}, "abc\\cb/d\r\n"},
+      {"an erased space that was held back shows nothing",
+       {{'D', "a "}, {'P', "\b \b"}, {'D', "b"}}, "ab"},
+      {"an erase on an empty row shows nothing", {{'P', "x\r\n\b \b\b\b\bStop"}}, "x\r\nStop"},
+      {"an erased UTF-8 character is shown whole", {{'D', "\x82"}, {'P', "\b \b"}}, "\xc3\xa9\\\xc3\xa9"},
+      {"box characters become ASCII",
+       {{'P', "\xDA\xC4\xC4\xBF\n\xB3 \xB3\n\xC0\xCD\xD9"}}, "+--+\r\n| |\r\n+=+"},
+      {"data keeps its characters", {{'D', "\xC4\xB3"}}, "\xe2\x94\x80\xe2\x94\x82"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Encoder e;
+    host_output_set_plain(e.out.get(), true);
+    for (const Piece &p : c.pieces) {
+      if (p.kind == 'P') e.program(p.text);
+      if (p.kind == 'D') e.data(p.text);
+      if (p.kind == 'A') e.attr(static_cast<uint8_t>(p.text[0]));
+    }
+    host_output_reset_attr(e.out.get());
+    const std::string sent = e.bytes();
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(sent.find('\x1b'), std::string::npos);
+  }
+}
