@@ -199,7 +199,7 @@ int main(int argc, char **argv) {
   bool have_table = options.first_word < argc;
   if (!have_table && options.charset_auto && locale_is_utf8()) options.charset = HOST_CHARSET_UTF8;
   HostSettings settings = {options.charset, options.log_path, have_drop ? drop.node : 0u, 0};
-  const bool plain = have_drop && drop.no_ansi;
+  const bool plain = options.plain;
   if (on_socket) {
     // The caller left before the door came up: nothing to open, nothing to log.
     if (!socket_host_start(drop.comm_handle, &settings, options.raw_socket)) return 0;

@@ -197,6 +197,11 @@ bool take_raw(const char *, const HostEnvironment *, HostOptions *options) {
   return true;
 }
 
+bool take_plain(const char *, const HostEnvironment *, HostOptions *options) {
+  options->plain = true;
+  return true;
+}
+
 bool take_allow_stale_indexes(const char *, const HostEnvironment *, HostOptions *options) {
   options->door.allow_stale_indexes = true;
   return true;
@@ -246,13 +251,14 @@ const HostOption OPTIONS[] = {
     {"time", "MINUTES", "time left, such as 2.5; 0: none (default: drop file, none)", take_time,
      "minutes, such as 60 or 2.5", HOST_OPTION_HOST},
     {"idle", "SECONDS",
-     "leave a caller who types nothing this long, after a\n"
-     "warning and 60 seconds more; 0 for never (default: 300)",
+     "leave an idle caller, warned first; 0: never (default: 300)",
      take_idle, "0 to 86400 seconds", HOST_OPTION_HOST},
     {"log", "FILE", "the log to append to (default: rowlex.log)", take_log, "a file name",
      HOST_OPTION_HOST},
     {"charset", "SET", "utf8, cp437 or auto (default: auto, the terminal is asked)", take_charset,
      "utf8, cp437 or auto", HOST_OPTION_HOST},
+    {"plain", nullptr, "plain text, no ANSI codes (default: as the drop file says)", take_plain,
+     nullptr, HOST_OPTION_HOST},
     {"codepage", "NAME",
      "the table's, such as 1252, 850, latin1, utf-8 (default:\n"
      "a .cpg file beside the table, its language byte, or 437)",
@@ -500,4 +506,5 @@ void host_options_apply_dropfile(HostOptions *options, const DropFile *drop) {
   if (!options->time_given) {
     options->time_limit_ms = drop->time_left > 0 ? static_cast<uint64_t>(drop->time_left) * 1000 : 0;
   }
+  if (drop->no_ansi) options->plain = true;
 }

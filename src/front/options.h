@@ -57,6 +57,9 @@ struct HostOptions {
   // before the question (the usage line): no answer means CP437.
   HostCharset charset;
   bool charset_auto;
+  // --plain, or a drop file that says the caller takes no ANSI: every screen as
+  // plain lines, no escape sequence sent.
+  bool plain;
   char dropfile[HOST_OPTIONS_PATH_SIZE];  // "" without --dropfile
   bool real_name;                         // --real-name
   // --stdio: the caller is on standard input and output whatever the drop file
@@ -120,7 +123,8 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
 
 // Fills in from the drop file what the command line left open: the caller's
 // name, the BBS and the sysop where the file has them, the screen length where
-// it gives one (not 0), the time left. Without a BBS name the file's BBS
+// it gives one (not 0), the time left, plain text where it says the caller takes
+// no ANSI. Without a BBS name the file's BBS
 // software (DOOR32.SYS line 4) names the system. A sysop named nowhere stays "":
 // the caller is never taken for the sysop.
 void host_options_apply_dropfile(HostOptions *options, const DropFile *drop);

@@ -1,4 +1,4 @@
-// A caller who takes no ANSI, as the drop file says: the real door in a
+// A caller who takes no ANSI, as the drop file or --plain says: the real door in a
 // pseudo-terminal sends every screen as plain lines, with no escape sequence at
 // all, and the same keys work.
 #include <string>
@@ -66,16 +66,19 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     const char *name;
     const char *file;
     std::vector<std::string> lines;
+    std::vector<std::string> options;
     bool plain;
   };
   const Case cases[] = {
-      {"DOOR32.SYS emulation 0 (ASCII)", "DOOR32.SYS", door32("0"), true},
-      {"DOOR.SYS graphics NG", "DOOR.SYS", door_sys("NG"), true},
-      {"DORINFO1.DEF graphics 0", "DORINFO1.DEF", dorinfo("0"), true},
-      {"CHAIN.TXT ANSI 0", "CHAIN.TXT", chain_txt("0"), true},
+      {"DOOR32.SYS emulation 0 (ASCII)", "DOOR32.SYS", door32("0"), {}, true},
+      {"DOOR.SYS graphics NG", "DOOR.SYS", door_sys("NG"), {}, true},
+      {"DORINFO1.DEF graphics 0", "DORINFO1.DEF", dorinfo("0"), {}, true},
+      {"CHAIN.TXT ANSI 0", "CHAIN.TXT", chain_txt("0"), {}, true},
+      {"--plain over a drop file that says ANSI", "DOOR32.SYS", door32("1"), {"--plain"}, true},
+      {"--plain without a drop file", "", {}, {"--PLAIN", "--user", "Ann Lee"}, true},
       // The same session with ANSI: colours and clears are sent.
-      {"DOOR32.SYS emulation 1 (ANSI)", "DOOR32.SYS", door32("1"), false},
-      {"DOOR.SYS graphics GR", "DOOR.SYS", door_sys("GR"), false},
+      {"DOOR32.SYS emulation 1 (ANSI)", "DOOR32.SYS", door32("1"), {}, false},
+      {"DOOR.SYS graphics GR", "DOOR.SYS", door_sys("GR"), {}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,9 +86,13 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     const std::string examples = std::string(ROWLEX_SOURCE_DIR) + "/examples/";
     ASSERT_TRUE(write_file(dir.file("PHONES.DBF"), read_file(examples + "PHONES.DBF")));
     ASSERT_TRUE(write_file(dir.file("PHONES.DBT"), read_file(examples + "PHONES.DBT")));
-    ASSERT_TRUE(write_file(dir.file(c.file), join_lines(c.lines)));
     PtyOptions o;
-    o.args = {"--dropfile", dir.file(c.file), "--log", dir.file("bbs.log"), dir.file("PHONES.DBF")};
+    o.args = c.options;
+    if (c.file[0]) {
+      ASSERT_TRUE(write_file(dir.file(c.file), join_lines(c.lines)));
+      o.args.insert(o.args.end(), {"--dropfile", dir.file(c.file)});
+    }
+    o.args.insert(o.args.end(), {"--log", dir.file("bbs.log"), dir.file("PHONES.DBF")});
     o.cwd = dir.path;
     Session s;
     ASSERT_TRUE(s.run.start(o));
@@ -158,6 +165,10 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1))
       ASSERT_EQ(out.substr(at, 2), "\r\n") << out.substr(at > 40 ? at - 40 : 0, 80);
     EXPECT_EQ(out.find('\b'), std::string::npos) << out;
+    // The sysop's log says how the caller was served.
+    EXPECT_NE(read_file(dir.file("bbs.log")).find("Terminal: plain text (no ANSI), CP437 (not asked)"),
+              std::string::npos)
+        << read_file(dir.file("bbs.log"));
   }
 }
 
