@@ -104,7 +104,8 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
       continue;
     }
     // The start-up screen, the record view with its menu bar, help, Structure,
-    // a memo, Find with a typing mistake erased, Goto and the way out.
+    // a memo, Find with a typing mistake erased and a letter put in, Goto and the
+    // way out.
     const char *const bar = " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit";
     ASSERT_TRUE(s.next("ROWLEX 1.1")) << s.run.output();
     ASSERT_TRUE(s.next("Number of Records: 40")) << s.run.output();
@@ -133,7 +134,8 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     ASSERT_TRUE(s.next("Record  2/40")) << s.run.output();
     ASSERT_TRUE(s.run.send("F"));
     ASSERT_TRUE(s.next("Enter Searchstring")) << s.run.output();
-    ASSERT_TRUE(s.run.send("Kx\x7f" "arl\r"));
+    // A mistake erased at the end, then a letter put in before the last one.
+    ASSERT_TRUE(s.run.send("Kx\x7f" "al\x1b[Dr\r"));
     ASSERT_TRUE(s.next("Enter Fieldnumber")) << s.run.output();
     ASSERT_TRUE(s.run.send("\r"));
     ASSERT_TRUE(s.next("ENTER = list Fields")) << s.run.output();
@@ -156,7 +158,8 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     // Each of these is a whole line of its own, as the caller reads it.
     for (const std::string &line :
          {std::string(bar), std::string("Record  2/40"), std::string("1   NAME       : Andersen"),
-          std::string("Enter Searchstring (case-sensitive): Kx\\x/arl"), std::string("Goto Recordnumber: 3"),
+          std::string("Enter Searchstring (case-sensitive): Kx\\x/al"), std::string("Karl"),
+          std::string("Goto Recordnumber: 3"),
           std::string("Prefers calls after 6 pm. Speaks German and English."),
           std::string("-------------------------------------------------------------------------------")}) {
       EXPECT_NE(out.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << out;
