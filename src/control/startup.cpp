@@ -15,6 +15,7 @@
 #include "screen/prompts.h"
 #include "screen/value_display.h"
 #include "table/dbf_name.h"
+#include "table/dbf_types.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void open_session_memo(Session &s) {
   s.memo.fd = -1;
   bool has_memos = false;
   for (uint16_t i = 0; i < s.table.field_count; i++)
-    if (s.table.fields[i].type == 'M') has_memos = true;
+    if (dbf_field_type_of(&s.table, int16_t(i + 1)).memo_text) has_memos = true;
   if (!has_memos) return;
   s.memo_result = dbf_memo_open(&s.memo, s.table.name, s.table.kind, true, s.table.io);
   s.memo_open = s.memo_result == DBF_OK;
@@ -199,7 +200,7 @@ void why_browse_only(const DbfTable &table, bool allow_stale_indexes, char *out,
   // Add and Edit, as it always was; another program's types are its own.
   for (uint16_t i = 0; table.kind.kind != DBF_KIND_DBASE3 && i < table.field_count; i++) {
     const DbfField &field = table.fields[i];
-    if (!entry_routine_for(field.type)) {
+    if (dbf_field_type(table.kind.kind, field.type).entry == FIELD_ENTRY_NONE) {
       snprintf(out, size, "field %s is of type %c, which this door cannot type",
                field.name, field.type >= 0x20 && field.type < 0x7F ? field.type : '?');
       return;

@@ -49,6 +49,8 @@ void set_slot_bytes(Entry &e, int n, const char *bytes, size_t size) {
 void set_slot(Entry &e, int n, const char *text) { set_slot_bytes(e, n, text, strnlen(text, ENTRY_VALUE_SIZE - 1)); }
 
 const DbfField &field(const Session &s, int n) { return s.table.fields[n - 1]; }
+// How field n is shown and entered.
+const DbfFieldType &field_type(const Session &s, int n) { return dbf_field_type_of(&s.table, int16_t(n)); }
 
 // The columns a field's name takes in front of its value or its entry.
 constexpr int NAME_COLUMNS = 11;
@@ -138,24 +140,21 @@ void enter_memo(Entry &e, int n, bool add) {
   text->changed = true;
 }
 
-// Types a new value for field n through the routine of its type letter; a memo field
-// goes to the line editor. A field of an unknown type letter has no routine; value is
+// Types a new value for field n through the entry its type names; a memo field goes
+// to the line editor. A field of a type that is not entered has no routine; value is
 // then left empty.
 void enter_value(Entry &e, int n, char *value, int16_t question_number, bool add) {
   const DbfField &f = field(e.session, n);
   // Add's routines begin after the field's name, Edit's on a line of their own.
   const EntryScreen screen = {e.session.screen_columns, add ? NAME_COLUMNS : 0};
   value[0] = '\0';
-  switch (f.type) {
-    case 'C': enter_character_field(value, f.length, question_number, screen); break;
-    case 'N':
-    case 'F':  // dBASE IV's floating-point numbers are stored as N's are, as digits
-      enter_numeric_field(value, f.length, f.decimals, question_number, screen);
-      break;
-    case 'D': enter_date_field(value, question_number, screen); break;
-    case 'L': enter_logical_field(value, screen); break;
-    case 'M': enter_memo(e, n, add); break;
-    default: break;
+  switch (field_type(e.session, n).entry) {
+    case FIELD_ENTRY_CHARACTER: enter_character_field(value, f.length, question_number, screen); break;
+    case FIELD_ENTRY_NUMERIC: enter_numeric_field(value, f.length, f.decimals, question_number, screen); break;
+    case FIELD_ENTRY_DATE: enter_date_field(value, question_number, screen); break;
+    case FIELD_ENTRY_LOGICAL: enter_logical_field(value, screen); break;
+    case FIELD_ENTRY_MEMO: enter_memo(e, n, add); break;
+    case FIELD_ENTRY_NONE: break;
   }
 }
 
@@ -164,7 +163,7 @@ void enter_value(Entry &e, int n, char *value, int16_t question_number, bool add
 // record view shows it (never its block number). line holds at least
 // FIELD_TEXT_SIZE bytes.
 const char *review_value(Entry &e, int n, char *line, size_t size, int width) {
-  const MemoEntryText *text = field(e.session, n).type == 'M' ? memo_entry_text(&e.memos, n) : nullptr;
+  const MemoEntryText *text = field_type(e.session, n).memo_text ? memo_entry_text(&e.memos, n) : nullptr;
   if (text && !text->changed && e.mode == MODE_EDIT) {
     memo_line_value(e.session, int16_t(n), line, size_t(width));
     return line;
@@ -213,15 +212,18 @@ char review_entry(Entry &e, int *counter) {
     set_colour(2, 0);
     host_printf("\r\n%-3d %-11s: ", n, field(s, n).name);
     set_colour(7, 0);
-    // A date as the record view will show it once saved; a memo typed in this
-    // command by its first line.
+    // A value as the record view will show it once saved (a date in its form); a
+    // memo by its start.
     const EntrySlot &value = slot(e, n);
+    const DbfFieldType &type = field_type(s, n);
     char date[FIELD_TEXT_SIZE];
     char line[ENTRY_VALUE_SIZE];
     const char *shown = review_value(e, n, line, sizeof line, value_width);
-    if (field(s, n).type == 'D') {
-      format_date_display(reinterpret_cast<const uint8_t *>(value.text), value.size, date);
-      shown = date;
+    if (type.show && !type.memo_text) {
+      const size_t cut = strnlen(value.text, DBF_MAX_FIELD_TEXT);
+      memcpy(date, value.text, cut);
+      date[cut] = '\0';
+      if (type.show(field(s, n), reinterpret_cast<const uint8_t *>(value.text), value.size, date)) shown = date;
     }
     print_data_cut(shown, value_width, true);
     host_printf(" ");
@@ -266,7 +268,7 @@ void choose_field(Entry &e, int16_t question_number) {
   print_data_cut(review_value(e, number, line, sizeof line, width), width, true);
   host_printf(" \n");
   enter_value(e, number, value, question_number, false);
-  if (field(s, number).type != 'M') set_slot(e, number, value);
+  if (!field_type(s, number).memo_text) set_slot(e, number, value);
 }
 
 // Lays slot n out as exactly the field's length: its first length bytes, completed
@@ -280,7 +282,7 @@ bool put_slot(Entry &e, int n) {
   const EntrySlot &s = slot(e, n);
   // Never the first bytes of a character without its last (UTF-8 tables); a memo
   // field's block number is no text.
-  const size_t fit = f.type == 'M' ? (s.size < f.length ? s.size : f.length)
+  const size_t fit = field_type(e.session, n).memo_text ? (s.size < f.length ? s.size : f.length)
                                    : dbf_codepage_fit(e.session.codepage.codepage, s.text, s.size, f.length);
   memcpy(laid_out, s.text, fit);
   bool changed = memcmp(table->record + f.place, laid_out, f.length) != 0;
@@ -405,6 +407,20 @@ CommandEnd run_entry(Entry &e, bool choose_first) {
 }
 
 
+// Whether an entry's answer was empty, which at the first field abandons Add: a
+// logical's blank, or nothing typed at the other entries that leave an answer.
+bool empty_answer(FieldEntry entry, const char *value) {
+  switch (entry) {
+    case FIELD_ENTRY_LOGICAL: return strcmp(value, " ") == 0;
+    case FIELD_ENTRY_CHARACTER:
+    case FIELD_ENTRY_NUMERIC:
+    case FIELD_ENTRY_DATE: return value[0] == '\0';
+    case FIELD_ENTRY_MEMO:
+    case FIELD_ENTRY_NONE: return false;
+  }
+  return false;
+}
+
 // Add with its value store reserved.
 CommandEnd add_values(Entry &e) {
   Session &s = e.session;
@@ -420,13 +436,11 @@ CommandEnd add_values(Entry &e) {
     host_printf("\n%-11s", f.name);
     enter_value(e, n, value, question_number, true);
     // Only an empty answer to the first field abandons: nothing is written.
-    bool abandon = n < 2 && (f.type == 'L' ? strcmp(value, " ") == 0
-                                           : (f.type == 'C' || f.type == 'N' || f.type == 'F' || f.type == 'D') &&
-                                                 value[0] == '\0');
-    if (abandon) return show_current_record(s);
-    if (f.type == 'C') host_printf("\n");
+    const DbfFieldType &type = field_type(s, n);
+    if (n < 2 && empty_answer(type.entry, value)) return show_current_record(s);
+    if (type.entry == FIELD_ENTRY_CHARACTER) host_printf("\n");
     // A memo's field keeps its slot (blank in Add) until the save appends the text.
-    if (f.type != 'M') set_slot(e, n, value);
+    if (!type.memo_text) set_slot(e, n, value);
   }
   host_printf("\n\n");
   press_a_key();
@@ -465,10 +479,6 @@ CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entr
 }
 
 }  // namespace
-
-bool entry_routine_for(char type) {
-  return type == 'C' || type == 'N' || type == 'F' || type == 'D' || type == 'L' || type == 'M';
-}
 
 CommandEnd add_command(Session &s) {
   s.current_record = s.table.header.record_count;

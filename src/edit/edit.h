@@ -7,9 +7,6 @@
 #include "screen/session.h"
 
 // add_edit.cpp
-// Whether Add and Edit have an entry routine for fields of the type (a memo is kept
-// as it stands).
-bool entry_routine_for(char type);
 CommandEnd add_command(Session &s);
 CommandEnd edit_command(Session &s);
 

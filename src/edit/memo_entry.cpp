@@ -1,6 +1,7 @@
 #include "edit/memo_entry.h"
 
 #include "edit/entry_values.h"
+#include "table/dbf_types.h"
 
 bool memo_entry_reserve(MemoEntry *entry, const DbfTable *table, const SessionPages *pages) {
   *entry = MemoEntry{};
@@ -8,7 +9,7 @@ bool memo_entry_reserve(MemoEntry *entry, const DbfTable *table, const SessionPa
   entry->open_result = -1;
   uint16_t count = 0;
   for (uint16_t i = 0; i < table->field_count; ++i)
-    if (table->fields[i].type == 'M') count++;
+    if (dbf_field_type_of(table, int16_t(i + 1)).memo_text) count++;
   if (count == 0) return true;
   if (!pages) pages = &ENTRY_SYSTEM_PAGES;
   // Fresh pages come zero-filled and cost nothing until a text is written in them.
@@ -22,7 +23,7 @@ bool memo_entry_reserve(MemoEntry *entry, const DbfTable *table, const SessionPa
   entry->pages = pages;
   uint16_t at = 0;
   for (uint16_t i = 0; i < table->field_count; ++i)
-    if (table->fields[i].type == 'M') entry->texts[at++].field = uint16_t(i + 1);
+    if (dbf_field_type_of(table, int16_t(i + 1)).memo_text) entry->texts[at++].field = uint16_t(i + 1);
   return true;
 }
 

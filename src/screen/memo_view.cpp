@@ -261,7 +261,7 @@ int show_memos(Session &s) {
   char text[DBF_MEMO_TEXT_LIMIT + 1];
   for (int16_t n = 1; n <= int16_t(table->field_count) && !p.stopped; n++) {
     const DbfField &field = table->fields[n - 1];
-    if (field.type != 'M') continue;
+    if (!dbf_field_type_of(table, n).memo_text) continue;
     if (any && !memo_page_text(p, "")) break;
     any = true;
     set_colour(2, 0);

@@ -77,7 +77,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    if (field_display_value(table, int16_t(i), value) == 'M')
+    if (field_display_value(table, int16_t(i), value).memo_text)
       memo_line_value(s, int16_t(i), value, size_t(value_width));
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);

@@ -111,7 +111,7 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
     if (field_hidden(table, number)) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    if (field_display_value(table, number, value) == 'M') memo_line_value(s, number, value, size_t(value_width));
+    if (field_display_value(table, number, value).memo_text) memo_line_value(s, number, value, size_t(value_width));
     if (whole || is_shown(state, i)) {
       set_colour(2, 0);
       host_printf("%-3d %-11s: ", i, field_name(s, number));

@@ -38,7 +38,7 @@ bool show_hits(Session &s, find_state *state, const FindScan *scan,
   const int found = find_scan_record(scan, table->record, matches);
   for (int k = 0; k < found; ++k) {
     char value[FIELD_TEXT_SIZE];
-    if (field_display_value(table, matches[k], value) == 'M')
+    if (field_display_value(table, matches[k], value).memo_text)
       memo_hit_line(s, matches[k], scan->text, value, size_t(hit_memo_width(s, number)));
     HitOutcome outcome = report_hit(s, state, number, matches[k], value);
     if (outcome == HIT_NEXT_RECORD) break;

@@ -71,7 +71,7 @@ void list_line(Session &s, uint32_t r, int columns) {
   int shown = 0;
   for (int i = 0; i < columns; ++i) {
     // A memo shows its start, as in the record view, cut to the column.
-    if (field_display_value(table, numbers[i], values[i]) == 'M') memo_line_value(s, numbers[i], values[i], 22);
+    if (field_display_value(table, numbers[i], values[i]).memo_text) memo_line_value(s, numbers[i], values[i], 22);
     size_t length = strlen(values[i]);
     while (length > 0 && values[i][length - 1] == ' ') --length;
     values[i][length] = '\0';

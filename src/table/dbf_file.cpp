@@ -21,6 +21,7 @@
 #include "table/dbf_format.h"
 #include "table/dbf_io.h"
 #include "table/dbf_rawfile.h"
+#include "table/dbf_types.h"
 
 static_assert(sizeof(off_t) >= 8, "file offsets must not wrap");
 static_assert(DBF_CACHE_SIZE > UINT16_MAX, "the read-ahead buffer must hold any record and its end mark");
@@ -340,12 +341,13 @@ static void describe_kind(DbfTable *table) {
     field->null_bit = -1;
     // The null flags are known by their type or their system flag, whatever the
     // name's spelling (Visual FoxPro writes "_NullFlags", python3-dbf "_NULLFLAGS").
-    if (visual && table->null_flags_field == 0 && (field->type == '0' || (field->flags & DBF_FIELD_SYSTEM))) {
+    const DbfFieldType &type = dbf_field_type(table->kind.kind, field->type);
+    if (visual && table->null_flags_field == 0 && (type.null_flags || (field->flags & DBF_FIELD_SYSTEM))) {
       table->null_flags_field = int16_t(i + 1);
       continue;
     }
     if (!visual) continue;
-    if (field->type == 'V' || field->type == 'Q') bit++;
+    if (type.length_bit) bit++;
     if (field->flags & DBF_FIELD_NULLABLE) field->null_bit = bit++;
   }
 }
