@@ -40,8 +40,13 @@ void finish_door(Session &s);
 // the caller is told the width the door needs and the log why the door ends.
 bool screen_wide_enough(uint16_t columns);
 // The end of a use whose screen became too narrow: the Close log line with the
-// reason, the table closed, no last key.
+// reason, the table closed, then the notice held (hold_narrow_notice).
 void finish_door_too_narrow(Session &s);
+// How long the too-narrow notice stays when no key comes.
+constexpr int NARROW_NOTICE_MS = 5000;
+// Keeps the too-narrow notice on the caller's screen until a key or NARROW_NOTICE_MS,
+// so that the caller can read it before the BBS takes the screen back.
+void hold_narrow_notice();
 
 // loop.cpp
 // Runs turns until the caller leaves with X, or with Q at the end of a completed

@@ -456,7 +456,10 @@ void finish_door_too_narrow(Session &s) {
   host_set_hangup_handler(nullptr, nullptr);
   host_log("%s < Close %s (screen too narrow)", ROWLEX_NAME, s.display_name);
   close_table(s);
+  hold_narrow_notice();
 }
+
+void hold_narrow_notice() { host_key_within(NARROW_NOTICE_MS); }
 
 Rights rights_from_words(int word_count, char **words) {
   Rights rights = {false, false, false};
@@ -511,7 +514,10 @@ int door_main(int word_count, char **words, const DoorSettings &settings, const 
   }
 
   const uint16_t columns = host_screen_columns(host_caller());
-  if (!screen_wide_enough(columns)) return 1;
+  if (!screen_wide_enough(columns)) {
+    hold_narrow_notice();
+    return 1;
+  }
   s.screen_columns = columns;
 
   const char *path = words[1];

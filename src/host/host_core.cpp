@@ -349,6 +349,27 @@ HostKey host_core_wait_key() {
   }
 }
 
+bool host_core_wait_key_within(int timeout_ms, HostKey *key) {
+  host_core_flush();
+  // The scripted caller's keys are typed ahead: one is there at once or never.
+  if (scripted()) {
+    if (core.keys.count > 0 && next_key(false, key)) return true;
+    receive_keys(0);
+    return core.keys.count > 0 && next_key(true, key);
+  }
+  const uint64_t end = host_core_now_ms() + uint64_t(timeout_ms > 0 ? timeout_ms : 0);
+  for (;;) {
+    if (host_signal_received || core.gone) return false;
+    if (next_key(false, key)) return true;
+    if (core.input_ended) return false;
+    const uint64_t now = host_core_now_ms();
+    if (now >= end) return false;
+    int timeout = core.keys.count > 0 ? host_keys_settle_ms(&core.keys, key_now()) : WAIT_SLICE_MS;
+    if (uint64_t(timeout) > end - now) timeout = int(end - now);
+    receive_keys(timeout);
+  }
+}
+
 bool host_core_poll_key(HostKey *key) {
   check_signals();
   if (core.gone) end_as_gone();

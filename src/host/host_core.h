@@ -72,6 +72,10 @@ void host_core_flush();
 HostKey host_core_wait_key();
 // A key that waits, without waiting; false when none does.
 bool host_core_poll_key(HostKey *key);
+// Flushes, then waits at most about timeout_ms for a key. False when none came, and
+// at once when the caller is gone or an end signal came: this wait ends nothing, the
+// next key wait does.
+bool host_core_wait_key_within(int timeout_ms, HostKey *key);
 // The caller is gone: the hang-up handler once, then the end with the hang-up
 // status (0 unless set).
 [[noreturn]] void host_core_hang_up(const char *reason);

@@ -154,6 +154,11 @@ char host_get_key() { return wait_single_key(); }
 
 void host_wait_key() { host_core_wait_key(); }
 
+bool host_key_within(int milliseconds) {
+  HostKey key;
+  return host_core_wait_key_within(milliseconds, &key);
+}
+
 char host_peek_key() {
   HostKey key;
   while (host_core_poll_key(&key)) {

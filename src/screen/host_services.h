@@ -72,6 +72,10 @@ constexpr char HOST_KEY_CLEAR = 0x19;
 // and PgDn as '+', Home, End, Left, Right and Delete as the HOST_KEY_ bytes above.
 char host_get_key();
 void host_wait_key();
+// Shows what was sent so far and waits at most about milliseconds for a key, which
+// it takes; false when none came, or at once when the caller is gone (the run then
+// ends at the next key wait, not here).
+bool host_key_within(int milliseconds);
 // A waiting key, or 0 at once when none waits. Cheap enough to call per record.
 char host_peek_key();
 // Reads one typed line into buffer (NUL-terminated, at most capacity - 1 bytes,

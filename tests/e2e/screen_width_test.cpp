@@ -22,13 +22,14 @@ TEST(ScreenWidth, TooNarrowAScreenIsToldAndLeft) {
     int cols;
     bool tells_size;  // false: only the terminal's answer gives the width
     bool let_in;
+    bool key;  // the caller presses a key at the notice, else it goes by itself
   };
   const Case cases[] = {
-      {"a pty of 39 columns", 39, true, false},
-      {"a pty of 20 columns", 20, true, false},
-      {"a pty of 40 columns", 40, true, true},
-      {"a terminal that answers 39 columns", 39, false, false},
-      {"a terminal that answers 60 columns", 60, false, true},
+      {"a pty of 39 columns", 39, true, false, true},
+      {"a pty of 20 columns", 20, true, false, false},
+      {"a pty of 40 columns", 40, true, true, false},
+      {"a terminal that answers 39 columns", 39, false, false, true},
+      {"a terminal that answers 60 columns", 60, false, true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,9 +53,16 @@ TEST(ScreenWidth, TooNarrowAScreenIsToldAndLeft) {
       run.wait_exit();
       continue;
     }
+    std::string width = std::to_string(c.cols);
+    // The notice stays on the screen, the door waiting, until a key or a few seconds.
+    ASSERT_TRUE(run.wait_for_text("screen has " + width + ".")) << run.screen().text();
+    run.settle();
+    EXPECT_EQ(run.wait_exit(0), -1) << "the door left at once";
+    if (c.key) {
+      ASSERT_TRUE(run.send(" "));
+    }
     EXPECT_EQ(run.wait_exit(), 1);
     Screen s = run.screen();
-    std::string width = std::to_string(c.cols);
     // Each line whole on its row: nothing of the message wrapped.
     int r = s.find_row("This door needs");
     ASSERT_GE(r, 0) << s.text();
@@ -100,6 +108,10 @@ TEST(ScreenWidth, ATerminalNarrowedAfterTheStartIsToldAndLeft) {
       run.wait_exit();
       continue;
     }
+    ASSERT_TRUE(run.wait_for_text("screen has 30.")) << run.screen().text();
+    run.settle();
+    EXPECT_EQ(run.wait_exit(0), -1) << "the door left at once";
+    ASSERT_TRUE(run.send(" "));
     EXPECT_EQ(run.wait_exit(), 0);
     Screen s = run.screen();
     int r = s.find_row("This door needs");
