@@ -295,15 +295,27 @@ void band_text(const char *text, size_t room) {
 // The title box, one short of the screen's width so that no line of it wraps: on
 // 80 columns and more a band of 78 columns, on a narrower screen a band as much
 // narrower, with the shorter forms of its lines where the longer ones do not fit.
-void show_banner(uint16_t screen_columns) {
-  static const char *const ABOUT[] = {
-      "A dBASE III (.DBF) table door for BBS software running on Linux",
-      "A dBASE III (.DBF) table door for BBS software",
-      "A dBASE III (.DBF) table door",
-      "A dBASE III table door",
+void show_banner(uint16_t screen_columns, DbfKind kind) {
+  // The title and the notice name the table's kind, as Structure does; where the
+  // kind's name leaves no room, the title's shortest form names no kind.
+  const char *const kind_name = dbf_kind_name(kind);
+  static const char *const ABOUT_ENDS[] = {
+      " (.DBF) table door for BBS software running on Linux",
+      " (.DBF) table door for BBS software",
+      " (.DBF) table door",
+      " table door",
   };
-  static const char *const NOTICE[] = {
-      "A door for one dBASE III table: browse, list, find and edit.",
+  char about_forms[std::size(ABOUT_ENDS) + 1][80];
+  const char *about[std::size(ABOUT_ENDS) + 1];
+  for (size_t i = 0; i < std::size(ABOUT_ENDS); i++) {
+    snprintf(about_forms[i], sizeof about_forms[i], "A %s%s", kind_name, ABOUT_ENDS[i]);
+    about[i] = about_forms[i];
+  }
+  about[std::size(ABOUT_ENDS)] = "A table door";
+  char notice_first[80];
+  snprintf(notice_first, sizeof notice_first, "A door for one %s table: browse, list, find and edit.", kind_name);
+  const char *const notice[] = {
+      notice_first,
       "Browse, list, find and edit the table.",
       "Browse, list, find and edit.",
   };
@@ -327,12 +339,12 @@ void show_banner(uint16_t screen_columns) {
   set_colour(14, 1);
   host_printf("%s", title);
   set_colour(7, 1);
-  band_text(longest_fitting(ABOUT, std::size(ABOUT), about_room), about_room);
+  band_text(longest_fitting(about, std::size(about), about_room), about_room);
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(7, 1);
   repeat_text(" ", int(indent));
-  band_text(longest_fitting(NOTICE, std::size(NOTICE), band - indent), band - indent);
+  band_text(longest_fitting(notice, std::size(notice), band - indent), band - indent);
   set_colour(1, 0);
   host_printf("\r\n\xB3");
   set_colour(7, 1);
@@ -386,7 +398,7 @@ void show_info_screen(Session &s) {
   set_colour(0, 0);
   clear_screen();
   s.screen_columns = host_screen_columns(host_caller());
-  show_banner(s.screen_columns);
+  show_banner(s.screen_columns, s.table.kind.kind);
   s.screen_extra = int16_t(show_caller_lines(s.screen_columns) - 24);
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);
   const int room = value_room(s.screen_columns, strlen(" Filename         :"));

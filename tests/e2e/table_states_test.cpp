@@ -321,6 +321,56 @@ TEST(TableKinds, PythonDbfNullFlagsShowOnlyInTheStructure) {
   EXPECT_GE(hit.find_row("1   NAME       : Alice"), 0) << hit.text();
 }
 
+// The start-up screen's title and notice name the table's kind as Structure does,
+// in the room the dBASE III lines take; where the name leaves no room, no kind.
+TEST(TableKinds, TheStartUpScreenNamesTheKind) {
+  struct Case {
+    const char *kind;
+    std::string bytes;
+    int columns;
+    const char *title;
+    const char *notice;
+  };
+  const std::string dbase4 = table_bytes(typed_spec(0x8B));
+  const std::string foxpro = table_bytes(typed_spec(0xF5));
+  const std::string visual = visual_foxpro_table(0x30);
+  TableSpec plain = typed_spec(0x03);
+  plain.fields.pop_back();
+  for (std::string &record : plain.records) record.resize(record.size() - 10);
+  const std::string dbase3 = table_bytes(plain);
+  const Case cases[] = {
+      {"dBASE III", dbase3, 80, "A dBASE III (.DBF) table door for BBS software running on Linux",
+       "A door for one dBASE III table: browse, list, find and edit."},
+      {"dBASE IV", dbase4, 80, "A dBASE IV (.DBF) table door for BBS software running on Linux",
+       "A door for one dBASE IV table: browse, list, find and edit."},
+      {"FoxPro", foxpro, 80, "A FoxPro (.DBF) table door for BBS software running on Linux",
+       "A door for one FoxPro table: browse, list, find and edit."},
+      {"Visual FoxPro", visual, 80, "A Visual FoxPro (.DBF) table door for BBS software",
+       "A door for one Visual FoxPro table: browse, list, find and edit."},
+      {"dBASE III", dbase3, 40, "A dBASE III table door", "Browse, list, find and edit."},
+      {"FoxPro", foxpro, 40, "A FoxPro table door", "Browse, list, find and edit."},
+      {"Visual FoxPro", visual, 40, "A table door", "Browse, list, find and edit."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.columns));
+    TempDir dir;
+    const std::string table = dir.file("KIND.DBF");
+    ASSERT_TRUE(write_file(table, c.bytes));
+    SessionOptions opts;
+    opts.columns = c.columns;
+    SessionResult r = run_session({table}, " S", opts);
+    EXPECT_EQ(r.status, 0);
+    Screen start = render_screen(r.output.substr(0, r.output.find("press a key")), 24, c.columns);
+    const size_t band = size_t(c.columns < 80 ? c.columns - 2 : 78);
+    std::string title = std::string("   ROWLEX 1.1  ") + c.title;
+    std::string notice = std::string("   ") + c.notice;
+    EXPECT_EQ(start.span(1, 1, int(band)), title + std::string(band - title.size(), ' ')) << start.text();
+    EXPECT_EQ(start.span(2, 1, int(band)), notice + std::string(band - notice.size(), ' ')) << start.text();
+    // Structure names the same kind.
+    EXPECT_GE(render_screen(r.output, 24, c.columns).find_row(std::string("Table: ") + c.kind), 0);
+  }
+}
+
 // The corpus's FoxPro table (kept out of the project: copied to a temporary folder).
 TEST(TableKinds, TheCorpusFoxProTableIsBrowsed) {
   TempDir dir;
