@@ -33,6 +33,10 @@ struct Entry {
   EditMode mode;
   EntryValues values;
   MemoEntry memos;  // the memo texts typed, and the memo file
+  // Of the last save that failed: whether the memo file failed it, and the system's
+  // reason (0 when none was given).
+  bool memo_failed;
+  int failed_errno;
 };
 
 using EntrySlot = EntryValue;
@@ -339,24 +343,41 @@ int write_record(Entry &e) {
   return result;
 }
 
-// With memos typed, the whole save is one change under the table's lock: the memo
-// texts go behind the memo file's last block and are synced, then the record that
-// points to them is written. When any step fails, the memo file is put back as it
-// was (its size and next free block) and the record is as the engine left it: not
-// written.
+// A failure of the table's: its reason kept for the log.
+int table_failure(Entry &e, int result) {
+  if (result != DBF_OK) e.failed_errno = e.session.table.change_errno;
+  return result;
+}
+
+// With memos typed, the whole save is one change under the table's lock, on the files
+// the table's and the memo file's names name at that moment: the memo texts go behind
+// the memo file's last block and are synced, then the record that points to them is
+// written. When any step fails, the memo file is put back as it was (its size and
+// next free block) and the record is as the engine left it: not written. A memo file
+// that could not be put back holds at worst blocks nobody points to: the record was
+// not written, so the save is not saved, not damaged.
 int save_record(Entry &e) {
   DbfTable *table = &e.session.table;
-  if (!memos_changed(e)) return write_record(e);
+  e.memo_failed = false;
+  e.failed_errno = 0;
+  if (!memos_changed(e)) return table_failure(e, write_record(e));
   int result = memo_entry_open(&e.memos, table);
+  e.memo_failed = result != DBF_OK;
   if (result != DBF_OK) return result;
   result = dbf_lock(table);
-  if (result != DBF_OK) return result;
+  if (result != DBF_OK) return table_failure(e, result);
+  DbfMemo *memo = &e.memos.memo;
   DbfMemoMark mark;
-  result = dbf_memo_mark(&e.memos.memo, &mark);
-  if (result == DBF_OK) {
-    result = append_memos(e);
-    if (result == DBF_OK) result = write_record(e);
-    if (result != DBF_OK) dbf_memo_put_back(&e.memos.memo, &mark);
+  result = dbf_memo_follow(memo);
+  if (result == DBF_OK) result = dbf_memo_mark(memo, &mark);
+  if (result == DBF_OK) result = append_memos(e);
+  if (result != DBF_OK) {
+    e.memo_failed = true;
+    e.failed_errno = memo->change_errno;
+    if (result == DBF_WRITE_DAMAGED) result = DBF_WRITE_FAILED;
+  } else {
+    result = table_failure(e, write_record(e));
+    if (result != DBF_OK) dbf_memo_put_back(memo, &mark);
   }
   dbf_unlock(table);
   return result;
@@ -374,11 +395,15 @@ CommandEnd save_entry(Entry &e) {
       host_log("%s + Rec %lu ADDed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
     else
       host_log("%s ! Rec %lu EDITed", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
+    short_delay();
+    short_delay();
   } else {
-    show_change_failed(result, record, s.screen_columns);
+    const ChangeFailure failure = {e.mode == MODE_ADD ? "ADD" : "EDIT", record, memos_changed(e),
+                                   e.memo_failed, result, e.failed_errno};
+    show_change_failed(failure, s.screen_columns);
   }
-  short_delay();
-  short_delay();
+  // Reading memos follows the memo file the save found by its name.
+  if (s.memo_open) dbf_memo_follow(&s.memo);
   return show_current_record(s);
 }
 
@@ -466,7 +491,7 @@ CommandEnd edit_values(Entry &e) {
 // A command's value store is reserved for it and released when it ends, however it
 // ends (no error ends it early; a hang-up ends the run itself).
 CommandEnd run_with_values(Session &s, EditMode mode, CommandEnd (*command)(Entry &)) {
-  Entry e{s, mode, {nullptr, 0, 0, nullptr}, {}};
+  Entry e{s, mode, {nullptr, 0, 0, nullptr}, {}, false, 0};
   if (!entry_values_reserve(&e.values, s.table.field_count, s.pages)) return no_memory(s);
   if (!memo_entry_reserve(&e.memos, &s.table, s.pages)) {
     entry_values_release(&e.values);

@@ -125,9 +125,9 @@ CommandEnd delete_command(Session &s) {
       host_log("%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line(s.screen_columns);
-    show_change_failed(result, s.current_record, s.screen_columns);
-    short_delay();
-    short_delay();
+    const ChangeFailure failure = {choice == CHOSE_DELETE ? "DELete" : "UNDELete", s.current_record, false,
+                                   false, result, table->change_errno};
+    show_change_failed(failure, s.screen_columns);
   }
   erase_cursor();
   return show_current_record(s);

@@ -560,9 +560,11 @@ static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved
     return DBF_OK;
   }
   if (written == 0) return DBF_WRITE_FAILED;  // not one byte changed
-  bool back = write_all(table, saved, size, offset);
-  if (dated) back = write_all(table, old_date, 3, 1) && back;
-  if (marked) back = truncate_file(table, old_size) && back;
+  // Only the record's own bytes decide between not saved and damaged: a header date
+  // or an end mark left behind harms no record.
+  const bool back = write_all(table, saved, size, offset);
+  if (dated) write_all(table, old_date, 3, 1);
+  if (marked) truncate_file(table, old_size);
   sync_file(table);  // the old bytes were never known to be on disk either
   return back ? DBF_WRITE_FAILED : DBF_WRITE_DAMAGED;
 }

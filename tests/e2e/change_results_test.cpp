@@ -130,12 +130,16 @@ TEST_F(ChangeResults, ASaveGivenUpUnderAnotherProgramsLock) {
   struct Case {
     const char *name;
     std::string word, keys;
-  } cases[] = {{"Edit", "edit", " E3\rRome\rS"}, {"Add", "add", " AZed\r1\rX\r S"}, {"Delete", "del", " DDBY"}};
+    const char *logged;
+  } cases[] = {{"Edit", "edit", " E3\rRome\rS", "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
+               {"Add", "add", " AZed\r1\rX\r S", "ROWLEX ! ADD not saved: the table is locked by another program\n"},
+               {"Delete", "del", " DDBY", "ROWLEX ! Rec 1 DELete not saved: the table is locked by another program\n"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     LockHolder holder;
     ASSERT_TRUE(holder.start(table));
-    SessionResult r = session_with({0, 0, 0, 0, 0, 0, 1000, 10000}, {table, c.word}, c.keys + "X ");
+    // The notice stays until a key.
+    SessionResult r = session_with({0, 0, 0, 0, 0, 0, 1000, 10000}, {table, c.word}, c.keys + " X ");
     EXPECT_EQ(r.status, 0);
     std::string waiting = "The table is in use by another caller: waiting up to 30 seconds to save...";
     EXPECT_GE(screen_after(r.output, waiting).find_row(waiting), 0) << r.output;
@@ -143,7 +147,12 @@ TEST_F(ChangeResults, ASaveGivenUpUnderAnotherProgramsLock) {
     EXPECT_GE(notice.find_row("Table in use! Record NOT saved!"), 0) << notice.text();
     EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
     EXPECT_EQ(read_file(table), before);
-    EXPECT_EQ(r.log.find(" Rec "), std::string::npos) << r.log;
+    // What was not saved and why, and nothing of it said as saved.
+    const size_t at = r.log.find(c.logged);
+    EXPECT_NE(at, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(c.logged, at + 1), std::string::npos) << r.log;
+    for (const char *saved : {"EDITed", "ADDed", "DELeted"}) EXPECT_EQ(r.log.find(saved), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("< Close"), std::string::npos) << r.log;
   }
 }
 

@@ -103,15 +103,18 @@ TEST_F(DoorFailures, AnAddPastTheFileSizeLimitIsAWriteError) {
   ASSERT_TRUE(run.wait_for_text("ancel")) << run.screen().text();
   ASSERT_TRUE(run.send("S"));
   ASSERT_TRUE(run.wait_for_text("Write error! Record NOT saved!")) << run.screen().text();
-  // The session goes on, on the table as it was.
+  // The notice stays until a key; then the session goes on, on the table as it was.
+  ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
   ASSERT_TRUE(run.wait_for_text("Record  40/40")) << run.screen().text();
   EXPECT_TRUE(read_file(table) == before) << "the failed append left the file changed";
   leave();
   EXPECT_TRUE(read_file(table) == before);
   std::vector<std::string> lines = log_texts(read_file(log));
-  ASSERT_EQ(lines.size(), 3u) << read_file(log);
+  ASSERT_EQ(lines.size(), 4u) << read_file(log);
   EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
-  EXPECT_EQ(lines[2], "ROWLEX < Close NAMES.DBF");
+  EXPECT_EQ(lines[2], "ROWLEX ! ADD not saved: file size limit");
+  EXPECT_EQ(lines[3], "ROWLEX < Close NAMES.DBF");
 }
 
 TEST_F(DoorFailures, ALogPastTheFileSizeLimitCostsLinesNotTheSession) {

@@ -209,8 +209,8 @@ TEST_F(MemoTables, AFailureAtAnyStepOfTheSaveLeavesBothFilesAsTheyWere) {
         saved = r.output.find("Record SAVED!") != std::string::npos;
         if (saved) {
           // The save's steps failed in turn up to its last, the record's own write
-          // after the memo's text and header were on disk (at least three writes, two
-          // syncs before it).
+          // after the memo's text and header were on disk (at least three writes, one
+          // sync before it).
           EXPECT_GE(k, sync ? 3 : 4);
           EXPECT_EQ(dbfread_notes(path)[0], "Calls back after six.\r\nAdded line");
           continue;
@@ -337,6 +337,104 @@ TEST_F(MemoTables, TwoNodesSavingMemosAtOnceBothKeepTheirText) {
     EXPECT_EQ(after[0], before[0] + "\r\nWritten by node 1");
     EXPECT_EQ(after[1], "Written by node 2");  // record 2's memo was empty
     for (size_t i = 2; i < 8; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The failures a save meets, through the table's services: every write failing with
+// write_error, every sync with sync_error, every cut of a file back, every lock
+// refused (with a clock that runs ten seconds a reading, so that the wait's bound
+// comes at once).
+int write_error = 0, sync_error = 0;
+bool truncate_fails = false, lock_refused = false;
+uint64_t fast_clock = 0;
+
+DbfIo faulty_io() {
+  DbfIo io = DBF_SYSTEM_IO;
+  io.write_at = [](int fd, const void *buffer, size_t size, off_t offset) -> ssize_t {
+    if (write_error == 0) return pwrite(fd, buffer, size, offset);
+    errno = write_error;
+    return -1;
+  };
+  io.sync = [](int fd) {
+    if (sync_error == 0) return fdatasync(fd);
+    errno = sync_error;
+    return -1;
+  };
+  io.truncate = [](int fd, off_t length) {
+    if (!truncate_fails) return ftruncate(fd, length);
+    errno = EIO;
+    return -1;
+  };
+  io.lock = [](int fd, int command, struct flock *lock) {
+    if (!lock_refused || lock->l_type == F_UNLCK) return DBF_SYSTEM_IO.lock(fd, command, lock);
+    errno = EAGAIN;
+    return -1;
+  };
+  io.clock_ms = [] { return fast_clock += 10000; };
+  return io;
+}
+
+// Each failure of a save is told as not saved (the record's own bytes were never
+// written, even where putting the memo file back failed too), stays until a key,
+// and writes one line to the log: the record or the Add, what was not saved, why.
+TEST_F(MemoTables, EveryFailedSaveIsToldAsNotSavedAndLogged) {
+  struct Case {
+    const char *name, *keys;
+    int write_error, sync_error;
+    bool truncate_fails, lock_refused;
+    const char *notice, *logged;
+  } cases[] = {
+      {"disk full", "E1\rZed\rS", ENOSPC, 0, false, false, "Write error! Record NOT saved!",
+       "ROWLEX ! Rec 1 EDIT not saved: disk full\n"},
+      {"file size limit", "E1\rZed\rS", EFBIG, 0, false, false, "Write error! Record NOT saved!",
+       "ROWLEX ! Rec 1 EDIT not saved: file size limit\n"},
+      {"I/O error", "E1\rZed\rS", 0, EIO, false, false, "Write error! Record NOT saved!",
+       "ROWLEX ! Rec 1 EDIT not saved: I/O error\n"},
+      {"lock never granted", "E1\rZed\rS", 0, 0, false, true, "Table in use! Record NOT saved!",
+       "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
+      {"memo, disk full", "E2\r" "Added line\r" "\r" "S" "S", ENOSPC, 0, false, false,
+       "Write error! Record NOT saved!", "ROWLEX ! Rec 1 EDIT not saved (with its memo text): disk full\n"},
+      {"memo, and putting its file back fails", "E2\r" "Added line\r" "\r" "S" "S", 0, EIO, true, false,
+       "Write error! Record NOT saved!", "ROWLEX ! Rec 1 EDIT not saved (with its memo text): I/O error\n"},
+      {"Add with a memo, disk full", "A" "New\r" "First line\r" "\r" "S" " " "S", ENOSPC, 0, false, false,
+       "Write error! Record NOT saved!", "ROWLEX ! ADD not saved (with its memo text): disk full\n"},
+  };
+  static DbfIo io = faulty_io();
+  const std::string path = table("dbase3");
+  const std::string memo_path = memo_file_of(dir, "dbase3");
+  const std::string dbf = read_file(path), dbt = read_file(memo_path);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_error = c.write_error;
+    sync_error = c.sync_error;
+    truncate_fails = c.truncate_fails;
+    lock_refused = c.lock_refused;
+    SessionResult r = session({path, "add", "edit"}, std::string(c.keys) + " " + EXIT, 24, {&io, nullptr});
+    write_error = sync_error = 0;
+    truncate_fails = lock_refused = false;
+    const size_t told = r.output.find("NOT saved! ");
+    ASSERT_NE(told, std::string::npos) << r.output;
+    const size_t prompt = r.output.find("press a key", told);
+    ASSERT_NE(prompt, std::string::npos);
+    Screen notice = render_screen(r.output.substr(0, prompt + 11), 24, 80);
+    EXPECT_EQ(notice.row(0), c.notice) << notice.text();
+    EXPECT_EQ(r.output.find("may be damaged"), std::string::npos);
+    EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
+    // Until the key the notice stands; the record view comes after it.
+    EXPECT_EQ(notice.find_row("Record  "), -1) << notice.text();
+    EXPECT_GE(screen_at(r.output, " elapsed time ").find_row("Record  "), 0);
+    EXPECT_EQ(count_of(r.log, c.logged), 1) << r.log;
+    EXPECT_EQ(count_of(r.log, " ! "), 1) << r.log;
+    EXPECT_EQ(read_file(path).substr(4), dbf.substr(4));
+    if (!c.truncate_fails) {
+      EXPECT_EQ(read_file(memo_path), dbt);
+    }
+    ASSERT_TRUE(write_file(path, dbf));
+    ASSERT_TRUE(write_file(memo_path, dbt));
   }
 }
 

@@ -116,9 +116,10 @@ TEST(WriteFailure, DeleteReportsItAndLogsNothing) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = failing_session(DISK_FULL, {path, "del"}, "DDBY" + EXIT);
+  SessionResult r = failing_session(DISK_FULL, {path, "del"}, "DDBY" " " + EXIT);
   EXPECT_NE(r.output.find("Write error! Record NOT saved! "), std::string::npos);
   EXPECT_EQ(r.log.find("DELeted"), std::string::npos);
+  EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 1 DELete not saved: disk full\n"), 1) << r.log;
   EXPECT_EQ(read_file(path), table_bytes(spec));
   // The door goes on with the table open as before.
   Screen view = screen_at(r.output, " elapsed time ");
