@@ -86,6 +86,7 @@ bool socket_host_start(int fd, const HostSettings *settings, bool raw) {
   connection.out_fd = fd;
   bool started = raw ? telnet_link_start_raw(&caller_link, fd) : telnet_link_start(&caller_link, fd);
   caller_link.send_wait = host_core_send_wait_ms;
+  caller_link.ending = &host_signal_received;
   host_core_start(&connection, settings);
   return started;
 }

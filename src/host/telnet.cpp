@@ -2,11 +2,12 @@
 // and the bytes in and out.
 #include "host/telnet.h"
 
+#include "host/host_send.h"
+
 #include <libtelnet.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,41 +28,10 @@ const telnet_telopt_t TELOPTS[] = {
     {-1, 0, 0},
 };
 
-int64_t now_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Writes all of it or marks the peer gone. send with MSG_DONTWAIT never blocks
-// whatever flags the BBS left on the socket, and MSG_NOSIGNAL turns a closed
-// peer into EPIPE instead of SIGPIPE. A stall counts from the last progress, so
-// a slow caller is served and a vanished one is let go.
+// Writes all of it or marks the peer gone, and never writes to a gone peer again.
 void write_all(TelnetLink *link, const char *bytes, size_t n) {
-  int64_t progress_at = now_ms();
-  while (n > 0 && !link->peer_gone) {
-    ssize_t sent = send(link->fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent < 0 && errno == ENOTSOCK) sent = write(link->fd, bytes, n);
-    if (sent > 0) {
-      bytes += sent;
-      n -= static_cast<size_t>(sent);
-      progress_at = now_ms();
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int wait = link->send_wait ? link->send_wait(static_cast<uint64_t>(now_ms() - progress_at)) : -1;
-      if (wait == 0) {
-        link->peer_gone = true;
-        break;
-      }
-      pollfd waiting{link->fd, POLLOUT, 0};
-      int ready = poll(&waiting, 1, wait);
-      if (ready < 0 && errno != EINTR) link->peer_gone = true;
-      continue;
-    }
-    link->peer_gone = true;
-  }
+  if (link->peer_gone) return;
+  if (!host_send_all({link->fd, true, link->send_wait, link->ending}, bytes, n)) link->peer_gone = true;
 }
 
 // Data for the caller. Enter comes as CR LF or CR NUL from most clients and as

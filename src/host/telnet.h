@@ -44,6 +44,9 @@ struct TelnetLink {
   // peer counting as gone). It is asked again after each wait and after a signal.
   // Null: a write waits for room as long as it takes.
   int (*send_wait)(uint64_t stalled_ms);
+  // Set after start: once it holds a signal, nothing more is sent (see host_send.h).
+  // Null: no such signal.
+  const volatile sig_atomic_t *ending;
   bool cr_seen;    // the last data byte was CR: a following LF or NUL is dropped
 
   // The caller's window from the latest NAWS report; 0 until one arrives (and

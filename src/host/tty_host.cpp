@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "host/host_core.h"
+#include "host/host_send.h"
 #include "host/host_start.h"
 
 namespace {
@@ -72,34 +73,11 @@ void on_fatal_signal(int signal_number) {
   raise(signal_number);
 }
 
-// The caller's terminal is written without blocking, so that one that stops
-// reading holds the door only as long as the core's rule for a stall allows.
+// The caller's terminal, written as every connection is (host_send.h).
 int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
-  uint64_t progress_at = host_core_now_ms();
-  while (count > 0) {
-    // Once the door is to end, nothing more is sent: the caller may no longer read,
-    // and the rest of a write cut short would block again.
-    if (host_signal_received) return -1;
-    ssize_t written = write(connection->out_fd, bytes, count);
-    if (written > 0) {
-      bytes += written;
-      count -= static_cast<size_t>(written);
-      progress_at = host_core_now_ms();
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int wait = host_core_send_wait_ms(host_core_now_ms() - progress_at);
-      if (wait <= 0) return -1;
-      struct pollfd ready = {connection->out_fd, POLLOUT, 0};
-      int result = poll(&ready, 1, wait);
-      if (result < 0 && errno != EINTR) return -1;
-      if (result > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
-      continue;
-    }
-    return -1;  // EPIPE, EIO: the caller is gone
-  }
-  return 0;
+  return host_send_all({connection->out_fd, false, host_core_send_wait_ms, &host_signal_received}, bytes, count)
+             ? 0
+             : -1;
 }
 
 int tty_receive(HostConnection *connection, uint8_t *bytes, size_t room, int timeout_ms) {

@@ -491,6 +491,20 @@ TEST_F(Pair, AStopSignalEndsAWaitForAStalledPeer) {
   sigaction(SIGALRM, &previous, nullptr);
 }
 
+// Once the door is ending (the BBS sent SIGTERM or SIGHUP), nothing more goes to
+// the caller, on the socket as on a terminal: the caller may no longer read.
+TEST_F(Pair, NothingIsSentOnceTheDoorIsEnding) {
+  static volatile sig_atomic_t ending = 0;
+  link.ending = &ending;
+  EXPECT_TRUE(telnet_link_send(&link, "before", 6));
+  EXPECT_EQ(drain(), "before");
+  ending = SIGTERM;
+  EXPECT_FALSE(telnet_link_send(&link, "after", 5));
+  EXPECT_TRUE(link.peer_gone);
+  EXPECT_EQ(drain(), "");
+  ending = 0;
+}
+
 TEST(TelnetLinkSocket, OnlySocketsCount) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
