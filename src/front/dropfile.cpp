@@ -192,6 +192,12 @@ uint16_t read_node(const Line &line) {
   return read_count(line, 65535, false, &node) ? static_cast<uint16_t>(node) : 0;
 }
 
+// The caller's security level: a number of 0 to 65535, else -1 (none read).
+int32_t read_level(const Line &line) {
+  uint32_t level = 0;
+  return read_count(line, DROPFILE_MAX_SECURITY_LEVEL, false, &level) ? static_cast<int32_t>(level) : -1;
+}
+
 // Time left no BBS would grant; a value past it is taken as garbled.
 constexpr uint32_t MAX_MINUTES = 1000000;
 constexpr uint32_t MAX_SECONDS = MAX_MINUTES * 60;
@@ -301,6 +307,7 @@ bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
   bool chose = real_name ? choose_name(p, out->real_name, out->alias, 6, out)
                          : choose_name(p, out->alias, out->real_name, 7, out);
   if (!chose) return false;
+  out->security_level = read_level(line_at(p, 8));
   if (!time_left(p, 9, software_is_wwiv(out->software) ? SECONDS : MINUTES, false, out))
     return false;
   out->no_ansi = line_is(p, 10, "0");
@@ -318,6 +325,7 @@ bool parse_door_sys(const Parse &p, DropFile *out) {
     copy_line(p, 36, out->alias);
   }
   if (!choose_name(p, out->real_name, out->alias, 10, out)) return false;
+  out->security_level = read_level(line_at(p, 15));
   if (!time_left(p, 18, SECONDS, false, out)) return false;
   // Synchronet and others cap both lines at 32767; for a caller with more than
   // nine hours the minutes of line 19 are the better figure.
@@ -337,6 +345,7 @@ bool parse_dorinfo(const Parse &p, DropFile *out) {
   join_lines(p, 7, 8, out->real_name);
   if (!choose_name(p, out->real_name, "", 7, out)) return false;
   out->no_ansi = line_is(p, 10, "0");
+  out->security_level = read_level(line_at(p, 11));
   return time_left(p, 12, MINUTES, false, out);
 }
 
@@ -347,6 +356,7 @@ bool parse_chain_txt(const Parse &p, DropFile *out) {
   if (!choose_name(p, out->real_name, out->alias, 3, out)) return false;
   if (!screen_length(p, 10, out)) return false;
   out->no_ansi = line_is(p, 14, "0");
+  out->security_level = read_level(line_at(p, 11));
   if (!time_left(p, 16, SECONDS, true, out)) return false;
   out->com_port = read_com_port(line_at(p, 21));
   copy_line(p, 22, out->bbs_name);
@@ -378,6 +388,7 @@ void clear(DropFile *out) {
   out->comm_type = -1;
   out->comm_handle = -1;
   out->com_port = -1;
+  out->security_level = -1;
 }
 
 __attribute__((format(printf, 3, 4))) void fail_path(char *error, size_t error_size,

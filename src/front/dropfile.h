@@ -3,20 +3,21 @@
 // chosen by the file's base name, compared without regard to case:
 //
 //   DOOR32.SYS     11 lines: comm type and handle, real name (6), alias (7),
-//                  minutes left (9; seconds where line 4 names WWIV, which
-//                  writes them there), emulation (10: 0 ASCII, 1 ANSI, ...)
+//                  security level (8), minutes left (9; seconds where line 4
+//                  names WWIV, which writes them there), emulation (10: 0
+//                  ASCII, 1 ANSI, ...)
 //   DOOR.SYS       GAP, 31 or 52 lines: COMn: (1, COM0: local), node (4), name
-//                  (10), seconds left (18), minutes left (19), graphics (20:
-//                  GR, NG none), screen length (21); the 52-line form adds the
-//                  sysop (35) and the alias (36)
+//                  (10), security level (15), seconds left (18), minutes left
+//                  (19), graphics (20: GR, NG none), screen length (21); the
+//                  52-line form adds the sysop (35) and the alias (36)
 //   DORINFO*.DEF   12 or 13 lines (DORINFO1.DEF, DORINFOA.DEF, ...): BBS (1),
 //                  sysop first and last name (2, 3), COM port (4), caller first
-//                  and last name (7, 8), graphics (10: 0 none), minutes left
-//                  (12); the node from the name (DORINFO3.DEF: node 3;
-//                  DORINFO1.DEF names none)
-//   CHAIN.TXT      WWIV: alias (2), real name (3), screen rows (10), ANSI (14:
-//                  1 or 0), seconds left (16, may carry a fraction), COM port
-//                  (21), BBS (22), sysop (23)
+//                  and last name (7, 8), graphics (10: 0 none), security level
+//                  (11), minutes left (12); the node from the name
+//                  (DORINFO3.DEF: node 3; DORINFO1.DEF names none)
+//   CHAIN.TXT      WWIV: alias (2), real name (3), screen rows (10), security
+//                  level (11), ANSI (14: 1 or 0), seconds left (16, may carry
+//                  a fraction), COM port (21), BBS (22), sysop (23)
 //
 // Lines end in CR LF or LF. A DOS end-of-file mark (0x1A) at the end is ignored.
 // Text fields are trimmed of surrounding blanks and cut to fit their buffer; a
@@ -47,6 +48,9 @@ enum DropFileResult : uint8_t {
 constexpr size_t DROPFILE_TEXT_SIZE = 80;
 // No drop file comes near this; anything larger is not one.
 constexpr size_t DROPFILE_MAX_BYTES = 65536;
+// The highest security level taken from a drop file (BBS packages use 0 to 255,
+// or 0 to 99); a line beyond it, or no number, gives none.
+constexpr uint32_t DROPFILE_MAX_SECURITY_LEVEL = 65535;
 
 struct DropFile {
   DropFileKind kind;
@@ -63,6 +67,10 @@ struct DropFile {
   // HOST_MAX_SCREEN_LINES is taken as garbled.
   uint16_t screen_lines;
   int32_t time_left;      // seconds the caller has left
+  // The caller's security level, -1 where the line is no number of 0 to
+  // DROPFILE_MAX_SECURITY_LEVEL: the BBS's level of trust, by which the sysop
+  // may give rights.
+  int32_t security_level;
 
   char bbs_name[DROPFILE_TEXT_SIZE];    // "" where the format has none
   char sysop_name[DROPFILE_TEXT_SIZE];  // "" where the format has none

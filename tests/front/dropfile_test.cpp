@@ -255,6 +255,41 @@ TEST(DropFileParse, GraphicsLineSaysWhetherTheCallerTakesAnsi) {
   }
 }
 
+// The caller's security level, from the line each format keeps it on; a line
+// that is no level the door takes gives none, and the file is read as before.
+TEST(DropFileParse, SecurityLevel) {
+  struct Case {
+    const char *path;
+    std::vector<std::string> lines;
+    int level;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", synchronet_door32(), 90},
+      {"DOOR32.SYS", with(synchronet_door32(), 8, " 0 "), 0},
+      {"DOOR32.SYS", with(synchronet_door32(), 8, "65535"), 65535},
+      {"DOOR32.SYS", with(synchronet_door32(), 8, "65536"), -1},
+      {"DOOR32.SYS", with(synchronet_door32(), 8, "-5"), -1},
+      {"DOOR32.SYS", with(synchronet_door32(), 8, "high"), -1},
+      {"DOOR32.SYS", with(synchronet_door32(), 8, ""), -1},
+      {"DOOR.SYS", gap_door_sys(), 110},
+      {"DOOR.SYS", with(first(gap_door_sys(), 31), 15, "20"), 20},
+      {"DORINFO1.DEF", dorinfo13(), 10},
+      {"DORINFO1.DEF", with(dorinfo13(), 11, "N/A"), -1},
+      {"CHAIN.TXT", synchronet_chain(), 255},
+      {"CHAIN.TXT", with(synchronet_chain(), 11, "30"), 30},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.level));
+    std::string bytes = join(c.lines, "\r\n");
+    DropFile got;
+    char error[200];
+    ASSERT_EQ(dropfile_parse(c.path, bytes.data(), bytes.size(), false, &got, error, sizeof error),
+              DROPFILE_OK)
+        << error;
+    EXPECT_EQ(got.security_level, c.level);
+  }
+}
+
 TEST(DropFileParse, EndOfFileMarkAndMissingLastLineEnd) {
   std::string bytes = join(synchronet_door32(), "\r\n");
   for (const std::string &variant : {bytes + "\x1a", bytes.substr(0, bytes.size() - 2)}) {
