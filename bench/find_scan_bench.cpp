@@ -95,7 +95,27 @@ const Search SEARCHES[] = {
     {"date display form, all fields", 0, "75/06/15"},
     {"date display form, its field only", 5, "99/12/31"},
     {"a rare text, all fields", 0, "Zebra"},
+    {"a phone number, all fields", 0, "(480) 739-0000"},
+    {"a phone number, its field only", 3, "(480) 739-0000"},
+    {"an all-digit date, all fields", 0, "18990101"},
+    {"a record number, all fields", 0, "record 7777 "},
+    {"every byte in every record, a field without it", 1, "record"},
 };
+constexpr int SEARCH_COUNT = int(sizeof SEARCHES / sizeof SEARCHES[0]);
+
+// Tunes the filter as the scan does: on a few records from each of 32 places spread
+// over the table.
+void tune_like_the_scan(FindScan *scan, const std::vector<uint8_t> &bytes, size_t length) {
+  const size_t piece = 16 * 1024 / 32 / length;
+  std::vector<uint8_t> sample;
+  uint64_t step = 0;
+  for (int i = 0; i < 32; ++i, step += 0x9E3779B97F4A7C15ull) {
+    const size_t first = size_t(((step >> 32) * RECORDS) >> 32);
+    sample.insert(sample.end(), bytes.begin() + long(first * length),
+                  bytes.begin() + long((first + piece) * length));
+  }
+  find_scan_tune(scan, sample.data(), uint32_t(sample.size() / length));
+}
 
 void start_quiet_host() {
   static int null_fd = open("/dev/null", O_WRONLY);
@@ -140,6 +160,7 @@ void BM_match_blocks(benchmark::State &state) {
   int16_t last = s.field ? s.field : int16_t(t.table.field_count);
   find_scan_prepare(&scan, &t.table, first, last, s.text);
   scan.vector_filter = state.range(1) != 0;
+  tune_like_the_scan(&scan, bytes, length);
   std::vector<int16_t> matches(size_t(t.table.field_count));
   for (auto _ : state) {
     long found = 0;
@@ -154,7 +175,9 @@ void BM_match_blocks(benchmark::State &state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
 }
-BENCHMARK(BM_match_blocks)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_match_blocks)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, SEARCH_COUNT - 1, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // The plain way, for comparison: every field fetched, formatted and searched.
 void BM_plain_fetch_and_compare(benchmark::State &state) {
@@ -192,6 +215,7 @@ void BM_scan_loop(benchmark::State &state) {
   int16_t first = s.field ? s.field : 1;
   int16_t last = s.field ? s.field : int16_t(t.table.field_count);
   find_scan_prepare(&scan, &t.table, first, last, s.text);
+  tune_like_the_scan(&scan, all_records(), t.table.header.record_length);
   std::vector<int16_t> matches(size_t(t.table.field_count));
   static std::vector<uint8_t> block(FIND_BLOCK_SIZE);
   int16_t spinner_index = 0;
@@ -213,7 +237,7 @@ void BM_scan_loop(benchmark::State &state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
 }
-BENCHMARK(BM_scan_loop)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scan_loop)->DenseRange(0, SEARCH_COUNT - 1)->Unit(benchmark::kMillisecond);
 
 // The whole command, dialogue to record view, through the scripted host; the
 // search in all fields finds nothing.

@@ -89,6 +89,9 @@ struct FindDateRule {
 // date (16 and 18 characters long).
 constexpr int FIND_DATE_RULES = 16 + 18;
 
+// The most places of the text the block filter looks at.
+constexpr int FIND_ANCHORS = 4;
+
 // What a scan compares, worked out once from the table and the search text. The
 // record's bytes are searched where they lie; only a date field is turned into its
 // display form, and a memo field's display text is the same in every record.
@@ -98,8 +101,21 @@ struct FindScan {
   size_t text_length;
   // The places in the text of its two rarest characters (the same place for a text
   // of one character): a block is searched for where both stand at their distance.
+  // find_scan_tune chooses them again from how often each byte occurs in the table.
   size_t anchor;
   size_t second_anchor;
+  // The places the filter looks at, anchor and second_anchor first (one place when
+  // they are the same) and up to two more: a block is searched for the first
+  // fast_anchors of them, and where those stand, all of them must.
+  size_t anchors[FIND_ANCHORS];
+  int anchor_count;
+  int fast_anchors;
+  // Each anchor's byte and the byte of its other case (the same byte for exact case).
+  uint8_t anchor_bytes[FIND_ANCHORS][2];
+  // Case ignored: each byte as the letter it is in either case (fold), and the text so.
+  bool ignore_case;
+  uint8_t fold[256];
+  uint8_t folded_text[FIND_TEXT_SIZE];
   FindScanField fields[DBF_MAX_FIELDS];  // the searched fields, in field order
   int field_count;
   int special_count;  // date and memo fields among them
@@ -130,13 +146,28 @@ struct FindScan {
   // The block is searched with the CPU's vector instructions (false: byte by byte,
   // with the same hits).
   bool vector_filter;
+  // How often the filter stopped at a record without a hit, counted on by every
+  // search of a block: a scan whose filter stops often is tuned again.
+  mutable uint64_t stops;
 };
 
 // Prepares a scan of fields first..last of the table for text (not empty).
 // A memo field is searched in its text, read from memo for each record looked at
 // (nullptr: no memo file open, and a memo never holds a hit, as its line shows none).
+// fold (nullptr: exact case) gives each byte of the table's code page the byte of the
+// same letter in one case, as dbf_codepage_fold makes it: the text is then found in
+// either case.
 void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
-                       const char *text, const DbfMemo *memo = nullptr);
+                       const char *text, const DbfMemo *memo = nullptr,
+                       const uint8_t *fold = nullptr);
+// Chooses the filter's places again from the table's own data: count whole records
+// as stored (the first block a scan reads) are counted, so that the bytes of the text
+// rarest in this table, and the pairs of them rarest at their distance, carry the
+// filter, and whether records are looked at place by place in the searched fields
+// or the block is searched whole. The hits are the same with any choice.
+void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count);
+// How many places of count whole records hold every anchor of the scan's filter.
+uint32_t find_scan_standing(const FindScan *scan, const uint8_t *block, uint32_t count);
 // Puts into matches, in field order, the field numbers whose display value holds the
 // text (a capacity of scan->field_count is enough); returns how many there are.
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches);
@@ -148,13 +179,14 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
 // none of them has a hit.
 uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
                          uint32_t count, int16_t *matches, int *found);
-// The first place p from from up to end - 1 where the block holds the text's two
-// anchor characters (block[p + anchor], block[p + second_anchor]), or end; the
-// block holds at least end - 1 + text_length bytes.
+// The first place p from from up to end - 1 where the block holds the text's anchor
+// characters (block[p + anchors[k]] for each k, in either case where case is
+// ignored), or end; the block holds at least end - 1 + text_length bytes.
 size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end);
 
 // find_scan.cpp
 enum ScanEnd { SCAN_FINISHED, SCAN_CANCELLED, SCAN_TO_VIEW, SCAN_TO_GOTO };
-// Scans every record for the prepared text, showing each record with a hit as it is
+// Scans every record for the prepared text (its filter tuned to the first block read),
+// showing each record with a hit as it is
 // found; a key stops it. matches holds DBF_MAX_FIELDS field numbers.
-ScanEnd scan_table(Session &s, find_state *state, const FindScan *scan, int16_t *matches);
+ScanEnd scan_table(Session &s, find_state *state, FindScan *scan, int16_t *matches);

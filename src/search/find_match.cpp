@@ -1,9 +1,10 @@
 // The matcher of Find's scan. It looks at the records' bytes where they lie in a block
 // read from the file: nothing is copied or formatted for a field that is compared as
-// stored. A block is first searched for the text's two rarest characters at once, with
-// the CPU's vector instructions; only a record where both stand at their distance
-// inside the searched fields, or whose stored date could show the text, is compared
-// field by field.
+// stored. A block is first searched for the text's rarest characters at once, with
+// the CPU's vector instructions (which characters are rarest is counted in the table's
+// own first block); only where they stand at their distances inside the searched
+// fields and the whole text stands there, or where a stored date could show the text,
+// is a record compared field by field.
 #include <cstring>
 
 #include "screen/value_display.h"
@@ -42,28 +43,58 @@ void pick_anchors(const char *text, size_t text_length, size_t *first, size_t *s
   *second = best < next ? next : best;
 }
 
-// The first place of text in bytes[0..length), or null. The character at anchor
+// Whether the text stands at bytes (which hold at least its length), in either case
+// where case is ignored.
+bool text_stands(const FindScan *scan, const uint8_t *bytes) {
+  if (!scan->ignore_case) return memcmp(bytes, scan->text, scan->text_length) == 0;
+  for (size_t i = 0; i < scan->text_length; ++i) {
+    if (scan->fold[bytes[i]] != scan->folded_text[i]) return false;
+  }
+  return true;
+}
+
+// The first place of the text in bytes[0..length), or null. The character at anchor
 // (a rare one of the text) is looked for with memchr, which scans many bytes at a
-// time, and only where it occurs is the whole text compared.
-const uint8_t *find_text(const uint8_t *bytes, size_t length, const char *text,
-                         size_t text_length, size_t anchor) {
+// time, and only where it occurs is the whole text compared; where case is ignored,
+// each place's anchor byte is looked at as its letter.
+const uint8_t *find_text(const FindScan *scan, const uint8_t *bytes, size_t length) {
+  const size_t text_length = scan->text_length;
+  const size_t anchor = scan->anchor;
   if (text_length == 0) return bytes;
   if (text_length > length) return nullptr;
-  const uint8_t key = static_cast<uint8_t>(text[anchor]);
   // Where the anchor character lies for the first and for the last possible hit.
   const uint8_t *p = bytes + anchor;
   const uint8_t *last = bytes + (length - text_length) + anchor;
+  if (scan->ignore_case) {
+    const uint8_t key = scan->folded_text[anchor];
+    for (; p <= last; ++p) {
+      if (scan->fold[*p] == key && text_stands(scan, p - anchor)) return p - anchor;
+    }
+    return nullptr;
+  }
+  const uint8_t key = static_cast<uint8_t>(scan->text[anchor]);
   while (p <= last) {
     p = static_cast<const uint8_t *>(memchr(p, key, static_cast<size_t>(last - p) + 1));
     if (p == nullptr) return nullptr;
-    if (memcmp(p - anchor, text, text_length) == 0) return p - anchor;
+    if (memcmp(p - anchor, scan->text, text_length) == 0) return p - anchor;
     ++p;
   }
   return nullptr;
 }
 
-bool only_date_characters(const char *text) {
-  return text[strspn(text, DATE_DISPLAY_CHARACTERS)] == '\0';
+const uint8_t *find_text_in(const FindScan *scan, const char *bytes, size_t length) {
+  return find_text(scan, reinterpret_cast<const uint8_t *>(bytes), length);
+}
+
+// Whether every character of the text is one a date's display form holds.
+bool only_date_characters(const FindScan *scan) {
+  for (size_t i = 0; i < scan->text_length; ++i) {
+    bool found = false;
+    for (const char *c = DATE_DISPLAY_CHARACTERS; *c && !found; ++c)
+      found = scan->fold[uint8_t(*c)] == scan->folded_text[i];
+    if (!found) return false;
+  }
+  return true;
 }
 
 bool is_digit(uint8_t ch) { return ch >= '0' && ch <= '9'; }
@@ -90,10 +121,10 @@ void prepare_date_rules(FindScan *scan) {
       uint8_t mask[8] = {}, value[8] = {};
       bool fits = true;
       for (size_t i = 0; i < m && fits; ++i) {
-        const uint8_t want = uint8_t(scan->text[i]);
+        const uint8_t want = scan->folded_text[i];
         const char shape = form.shape[k + i];
         if (shape != 'd') {
-          fits = want == uint8_t(shape);
+          fits = want == scan->fold[uint8_t(shape)];
         } else if (!is_digit(want)) {
           fits = false;
         } else {
@@ -112,7 +143,8 @@ void prepare_date_rules(FindScan *scan) {
       memcpy(&rule.value, value, sizeof value);
     }
   }
-  scan->blank_date_matches = strstr("  /  /  ", scan->text) != nullptr;
+  static const char BLANK_DATE[] = "  /  /  ";
+  scan->blank_date_matches = find_text_in(scan, BLANK_DATE, sizeof BLANK_DATE - 1) != nullptr;
 }
 
 // Whether a date field of the record could show the text in a date's display form:
@@ -152,13 +184,23 @@ uint32_t next_date_record(const FindScan *scan, const uint8_t *block, uint32_t f
   return to;
 }
 
+// Whether byte is the anchor's (either of its two bytes).
+inline bool anchor_holds(const FindScan *scan, int k, uint8_t byte) {
+  return byte == scan->anchor_bytes[k][0] || byte == scan->anchor_bytes[k][1];
+}
+
+// Whether every anchor stands at place p of the bytes.
+bool anchors_stand(const FindScan *scan, const uint8_t *bytes, size_t p) {
+  for (int k = 0; k < scan->anchor_count; ++k) {
+    if (!anchor_holds(scan, k, bytes[p + scan->anchors[k]])) return false;
+  }
+  return true;
+}
+
 size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
-  const uint8_t first = uint8_t(scan->text[scan->anchor]);
-  const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
-  const uint8_t *a = block + scan->anchor;
-  const uint8_t *b = block + scan->second_anchor;
+  const uint8_t *a = block + scan->anchors[0];
   for (size_t p = from; p < end; ++p) {
-    if (a[p] == first && b[p] == second) return p;
+    if (anchor_holds(scan, 0, a[p]) && anchors_stand(scan, block, p)) return p;
   }
   return end;
 }
@@ -166,59 +208,230 @@ size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from,
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define FIND_VECTOR_FILTER 1
 
-// 32 bytes at a time through the compiler's vector types: one compare per anchor, and
-// the lanes of the result read as four 64-bit words, whose lowest set byte is the
-// first place found. Built for AVX2 and for the CPU's baseline, the right one chosen
-// when the program starts.
+// 32 bytes at a time through the compiler's vector types: one compare per anchor (two
+// where case is ignored), and the lanes of the result read as four 64-bit words,
+// whose lowest set byte is the first place found. Built for AVX2 and for the CPU's
+// baseline, the right one chosen when the program starts.
 typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 typedef uint64_t Words4 __attribute__((vector_size(32)));
 
-#if defined(__x86_64__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
-  const uint8_t first = uint8_t(scan->text[scan->anchor]);
-  const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
-  const uint8_t *a = block + scan->anchor;
-  const uint8_t *b = block + scan->second_anchor;
-  Bytes32 want_first, want_second;
-  memset(&want_first, first, sizeof want_first);
-  memset(&want_second, second, sizeof want_second);
+struct VectorAnchors {
+  const uint8_t *at[FIND_ANCHORS];  // the block's bytes seen from each anchor's place
+  Bytes32 want[FIND_ANCHORS][2];
+  int count;
+};
+
+inline __attribute__((always_inline)) void vector_anchors(const FindScan *scan, const uint8_t *block,
+                                                         VectorAnchors *v) {
+  v->count = scan->anchor_count;
+  for (int k = 0; k < v->count; ++k) {
+    v->at[k] = block + scan->anchors[k];
+    memset(&v->want[k][0], scan->anchor_bytes[k][0], sizeof v->want[k][0]);
+    memset(&v->want[k][1], scan->anchor_bytes[k][1], sizeof v->want[k][1]);
+  }
+}
+
+// The lanes of 32 bytes from place p where anchor k stands.
+// (The vectors go by reference: a vector passed by value in code built for the
+// baseline would change the calling convention.)
+template <bool FOLD>
+inline __attribute__((always_inline)) void lanes_of(const VectorAnchors &v, int k, size_t p,
+                                                    Bytes32 &lanes) {
+  Bytes32 bytes;
+  memcpy(&bytes, v.at[k] + p, 32);
+  if (FOLD)
+    lanes = reinterpret_cast<Bytes32>((bytes == v.want[k][0]) | (bytes == v.want[k][1]));
+  else
+    lanes = reinterpret_cast<Bytes32>(bytes == v.want[k][0]);
+}
+
+inline __attribute__((always_inline)) bool any_lane(const Bytes32 &lanes) {
+  const Words4 words = reinterpret_cast<Words4>(lanes);
+  return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+inline __attribute__((always_inline)) size_t first_lane(const Bytes32 &lanes) {
+  const Words4 words = reinterpret_cast<Words4>(lanes);
+  for (int w = 0; w < 4; ++w) {
+    if (words[w] != 0) return size_t(w) * 8 + size_t(__builtin_ctzll(words[w])) / 8;
+  }
+  return 32;
+}
+
+// The lanes where every anchor stands.
+template <bool FOLD>
+inline __attribute__((always_inline)) void all_lanes(const VectorAnchors &v, size_t p, Bytes32 &lanes) {
+  lanes_of<FOLD>(v, 0, p, lanes);
+  for (int k = 1; k < v.count; ++k) {
+    Bytes32 more;
+    lanes_of<FOLD>(v, k, p, more);
+    lanes &= more;
+  }
+}
+
+// The first FAST anchors are looked for four vectors a turn, tested together (taking
+// the test out of a vector costs as much as the compares); all anchors only in the
+// rare turn where those stand.
+template <bool FOLD, int FAST>
+inline __attribute__((always_inline)) size_t vector_scan(const FindScan *scan, const uint8_t *block,
+                                                        size_t from, size_t end) {
+  VectorAnchors v;
+  vector_anchors(scan, block, &v);
   size_t p = from;
-  // Four vectors a turn, tested together (taking the test out of a vector costs as
-  // much as the compares); the first place is looked for only in the rare turn that
-  // has one.
   for (; p + 128 <= end; p += 128) {
-    Bytes32 any_pair = {};
+    Bytes32 any = {};
 #pragma GCC unroll 4
     for (size_t k = 0; k < 128; k += 32) {
-      Bytes32 at_first, at_second;
-      memcpy(&at_first, a + p + k, 32);
-      memcpy(&at_second, b + p + k, 32);
-      any_pair |= reinterpret_cast<Bytes32>((at_first == want_first) & (at_second == want_second));
+      Bytes32 lanes;
+      lanes_of<FOLD>(v, 0, p + k, lanes);
+      if (FAST == 2) {
+        Bytes32 second;
+        lanes_of<FOLD>(v, 1, p + k, second);
+        lanes &= second;
+      }
+      any |= lanes;
     }
-    const Words4 any = reinterpret_cast<Words4>(any_pair);
-    if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
+    if (!any_lane(any)) continue;
+    for (size_t k = 0; k < 128; k += 32) {
+      Bytes32 lanes;
+      all_lanes<FOLD>(v, p + k, lanes);
+      if (any_lane(lanes)) return p + k + first_lane(lanes);
+    }
   }
   for (; p + 32 <= end; p += 32) {
-    Bytes32 at_first, at_second;
-    memcpy(&at_first, a + p, 32);
-    memcpy(&at_second, b + p, 32);
-    const Words4 both = reinterpret_cast<Words4>((at_first == want_first) & (at_second == want_second));
-    if ((both[0] | both[1] | both[2] | both[3]) == 0) continue;
-    for (int w = 0; w < 4; ++w) {
-      if (both[w] != 0) return p + size_t(w) * 8 + size_t(__builtin_ctzll(both[w])) / 8;
-    }
+    Bytes32 lanes;
+    all_lanes<FOLD>(v, p, lanes);
+    if (any_lane(lanes)) return p + first_lane(lanes);
   }
   return scalar_candidate(scan, block, p, end);
 }
+
+#if defined(__x86_64__) && !defined(__clang__)
+#define FIND_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FIND_CLONES
 #endif
+
+FIND_CLONES size_t vector_exact_1(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  return vector_scan<false, 1>(scan, block, from, end);
+}
+FIND_CLONES size_t vector_exact_2(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  return vector_scan<false, 2>(scan, block, from, end);
+}
+FIND_CLONES size_t vector_folded_1(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  return vector_scan<true, 1>(scan, block, from, end);
+}
+FIND_CLONES size_t vector_folded_2(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  return vector_scan<true, 2>(scan, block, from, end);
+}
+
+size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  if (scan->ignore_case)
+    return scan->fast_anchors == 1 ? vector_folded_1(scan, block, from, end)
+                                   : vector_folded_2(scan, block, from, end);
+  return scan->fast_anchors == 1 ? vector_exact_1(scan, block, from, end)
+                                 : vector_exact_2(scan, block, from, end);
+}
+
+// The first record from from up to count - 1 of the block (whole records of length
+// bytes) that holds every anchor at one of its places first..last - 1, or count: 32
+// places at a time while the bytes looked at lie inside the block.
+template <bool FOLD, int FAST>
+inline __attribute__((always_inline)) uint32_t vector_records(const FindScan *scan, const uint8_t *block,
+                                                             uint32_t from, uint32_t count, size_t first,
+                                                             size_t last) {
+  VectorAnchors v;
+  vector_anchors(scan, block, &v);
+  const size_t length = scan->record_length;
+  size_t reach = 0;
+  for (int k = 0; k < scan->anchor_count; ++k)
+    if (scan->anchors[k] > reach) reach = scan->anchors[k];
+  const size_t size = size_t(count) * length;
+  for (uint32_t r = from; r < count; ++r) {
+    const size_t base = size_t(r) * length;
+    size_t o = base + first;
+    const size_t end = base + last;
+    for (; o < end && o + reach + 32 <= size; o += 32) {
+      Bytes32 lanes;
+      lanes_of<FOLD>(v, 0, o, lanes);
+      if (FAST == 2) {
+        Bytes32 second;
+        lanes_of<FOLD>(v, 1, o, second);
+        lanes &= second;
+      }
+      if (!any_lane(lanes)) continue;
+      all_lanes<FOLD>(v, o, lanes);
+      // Only the lanes of places before the end count.
+      if (any_lane(lanes) && o + first_lane(lanes) < end) return r;
+    }
+    for (; o < end; ++o) {
+      if (anchors_stand(scan, block, o)) return r;
+    }
+  }
+  return count;
+}
+
+FIND_CLONES uint32_t records_exact_1(const FindScan *scan, const uint8_t *block, uint32_t from,
+                                     uint32_t count, size_t first, size_t last) {
+  return vector_records<false, 1>(scan, block, from, count, first, last);
+}
+FIND_CLONES uint32_t records_exact_2(const FindScan *scan, const uint8_t *block, uint32_t from,
+                                     uint32_t count, size_t first, size_t last) {
+  return vector_records<false, 2>(scan, block, from, count, first, last);
+}
+FIND_CLONES uint32_t records_folded_1(const FindScan *scan, const uint8_t *block, uint32_t from,
+                                      uint32_t count, size_t first, size_t last) {
+  return vector_records<true, 1>(scan, block, from, count, first, last);
+}
+FIND_CLONES uint32_t records_folded_2(const FindScan *scan, const uint8_t *block, uint32_t from,
+                                      uint32_t count, size_t first, size_t last) {
+  return vector_records<true, 2>(scan, block, from, count, first, last);
+}
+#endif
+
+// The first record from from up to count - 1 that holds every anchor at one of its
+// places first..last - 1, or count.
+uint32_t next_record_with_anchors(const FindScan *scan, const uint8_t *block, uint32_t from,
+                                  uint32_t count, size_t first, size_t last) {
+#ifdef FIND_VECTOR_FILTER
+  if (scan->vector_filter) {
+    if (scan->ignore_case)
+      return scan->fast_anchors == 1 ? records_folded_1(scan, block, from, count, first, last)
+                                     : records_folded_2(scan, block, from, count, first, last);
+    return scan->fast_anchors == 1 ? records_exact_1(scan, block, from, count, first, last)
+                                   : records_exact_2(scan, block, from, count, first, last);
+  }
+#endif
+  const size_t length = scan->record_length;
+  for (uint32_t r = from; r < count; ++r) {
+    const uint8_t *record = block + size_t(r) * length;
+    for (size_t o = first; o < last; ++o) {
+      if (anchors_stand(scan, record, o)) return r;
+    }
+  }
+  return count;
+}
+
+// Each anchor's bytes: the text's byte, and where case is ignored each byte whose
+// letter it is.
+void set_anchor_bytes(FindScan *scan) {
+  for (int k = 0; k < scan->anchor_count; ++k) {
+    const uint8_t byte = uint8_t(scan->text[scan->anchors[k]]);
+    scan->anchor_bytes[k][0] = byte;
+    scan->anchor_bytes[k][1] = byte;
+    if (!scan->ignore_case) continue;
+    for (int other = 0; other < 256; ++other) {
+      if (other != byte && scan->fold[other] == scan->fold[byte]) scan->anchor_bytes[k][1] = uint8_t(other);
+    }
+  }
+}
 
 }  // namespace
 
 void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
-                       const char *text, const DbfMemo *memo) {
+                       const char *text, const DbfMemo *memo, const uint8_t *fold) {
   scan->memo = memo;
+  scan->stops = 0;
   scan->field_count = 0;
   scan->special_count = 0;
   scan->span_place = 0;
@@ -233,14 +446,24 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   scan->table = table;
   scan->text = text;
   scan->text_length = strlen(text);
+  if (scan->text_length >= FIND_TEXT_SIZE) scan->text_length = FIND_TEXT_SIZE - 1;
+  scan->ignore_case = fold != nullptr;
+  for (int b = 0; b < 256; ++b) scan->fold[b] = fold ? fold[b] : uint8_t(b);
+  for (size_t i = 0; i < scan->text_length; ++i) scan->folded_text[i] = scan->fold[uint8_t(text[i])];
   pick_anchors(text, scan->text_length, &scan->anchor, &scan->second_anchor);
-  scan->memo_matches = strstr("MEMO", text) != nullptr;
+  scan->anchors[0] = scan->anchor;
+  scan->anchors[1] = scan->second_anchor;
+  scan->anchor_count = scan->anchor == scan->second_anchor ? 1 : 2;
+  scan->fast_anchors = scan->anchor_count;
+  set_anchor_bytes(scan);
+  static const char MEMO_WORD[] = "MEMO";
+  scan->memo_matches = find_text_in(scan, MEMO_WORD, sizeof MEMO_WORD - 1) != nullptr;
 #ifdef FIND_VECTOR_FILTER
   scan->vector_filter = true;
 #else
   scan->vector_filter = false;
 #endif
-  bool date_possible = only_date_characters(text);
+  bool date_possible = only_date_characters(scan);
   if (date_possible) {
     prepare_date_rules(scan);
   } else {
@@ -322,8 +545,7 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
   switch (field->kind) {
     case FIND_KIND_RAW: {
       const uint8_t *bytes = record + field->place;
-      const uint8_t *hit =
-          find_text(bytes, field->length, scan->text, scan->text_length, scan->anchor);
+      const uint8_t *hit = find_text(scan, bytes, field->length);
       // The display value ends at a NUL; a hit behind one is not in it. Every later
       // hit lies behind the first, so the first decides.
       return hit != nullptr && memchr(bytes, 0, size_t(hit - bytes)) == nullptr;
@@ -331,8 +553,7 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
     case FIND_KIND_DATE: {
       char display[FIELD_TEXT_SIZE];
       size_t length = format_date_display(record + field->place, field->length, display);
-      return find_text(reinterpret_cast<const uint8_t *>(display), length, scan->text,
-                       scan->text_length, scan->anchor) != nullptr;
+      return find_text_in(scan, display, length) != nullptr;
     }
     case FIND_KIND_MEMO: {
       // One memo at a time, up to the memo layer's bound: static, as one Find runs at
@@ -343,14 +564,12 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
                                        field->length, memo_text, sizeof memo_text, &info);
       if (result != DBF_OK && result != DBF_MEMO_PART && result != DBF_MEMO_NO_END) return false;
       if (info.type != 1) return false;  // a FoxPro picture or object: not shown
-      return find_text(reinterpret_cast<const uint8_t *>(memo_text), info.length, scan->text,
-                       scan->text_length, scan->anchor) != nullptr;
+      return find_text_in(scan, memo_text, info.length) != nullptr;
     }
     case FIND_KIND_SHOWN: {
       char display[FIELD_TEXT_SIZE];
       record_display_value(scan->table, record, field->number, display);
-      return find_text(reinterpret_cast<const uint8_t *>(display), strlen(display), scan->text,
-                       scan->text_length, scan->anchor) != nullptr;
+      return find_text_in(scan, display, strlen(display)) != nullptr;
     }
   }
   return false;
@@ -359,8 +578,7 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
 int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {
   // Every raw field's display value lies inside the span, so a span without the
   // text rules all of them out at once.
-  const bool raw_possible = find_text(record + scan->span_place, scan->span_length, scan->text,
-                                      scan->text_length, scan->anchor) != nullptr;
+  const bool raw_possible = find_text(scan, record + scan->span_place, scan->span_length) != nullptr;
   if (!raw_possible && scan->special_count == 0) return 0;
 
   int found = 0;
@@ -417,8 +635,17 @@ uint32_t scan_records(const FindScan *scan, const uint8_t *block, uint32_t from,
       position = size_t(r + 1) * length + scan->filter_place;
       continue;
     }
+    // Anchors are no hit: only the whole text standing there in the stored bytes
+    // makes the record worth comparing field by field. Past this place the same
+    // record may still hold it.
+    if (!text_stands(scan, block + p)) {
+      scan->stops += 1;
+      position = p + 1;
+      continue;
+    }
     *found = find_scan_record(scan, block + size_t(r) * length, matches);
     if (*found > 0) return r;
+    scan->stops += 1;
     unchecked = r + 1;
     position = size_t(r + 1) * length + scan->filter_place;
   }
@@ -442,19 +669,23 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
   const bool dates = scan->date_field_count > 0 &&
                      (scan->date_rule_count > 0 || scan->blank_date_matches);
   if (scan->narrow) {
-    const uint8_t first = uint8_t(scan->text[scan->anchor]);
-    const uint8_t second = uint8_t(scan->text[scan->second_anchor]);
     const size_t last = scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1
                                                                    : scan->filter_place;
     for (uint32_t r = from; r < count; ++r) {
-      const uint8_t *record = block + size_t(r) * length;
-      bool maybe = false;
-      for (size_t o = scan->filter_place; o < last && !maybe; ++o) {
-        maybe = record[o + scan->anchor] == first && record[o + scan->second_anchor] == second;
+      const uint32_t next = next_record_with_anchors(scan, block, r, count, scan->filter_place, last);
+      // The records before it hold the text nowhere in their stored bytes: only a
+      // date's display form can hold it there.
+      if (dates) {
+        for (uint32_t q = r; (q = next_date_record(scan, block, q, next)) < next; ++q) {
+          *found = find_scan_record(scan, block + size_t(q) * length, matches);
+          if (*found > 0) return q;
+        }
       }
-      if (!maybe && !(dates && date_could_match(scan, record))) continue;
-      *found = find_scan_record(scan, record, matches);
+      if (next >= count) return count;
+      r = next;
+      *found = find_scan_record(scan, block + size_t(r) * length, matches);
       if (*found > 0) return r;
+      scan->stops += 1;
     }
     return count;
   }
@@ -469,4 +700,172 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
     if (r < stop) return r;
   }
   return count;
+}
+
+namespace {
+
+// The sample find_scan_tune counts in: whole records, at least one, up to this many
+// bytes of them.
+constexpr size_t TUNE_SAMPLE = 16 * 1024;
+// The rarest places of the text among which the rarest pair is looked for.
+constexpr int TUNE_PLACES = 8;
+// The most places of the sample where the anchors stand that are kept to choose the
+// others by.
+constexpr size_t TUNE_STANDING = 2048;
+
+// How often place i's character (in either case where case is ignored) occurs in
+// the sample, from its bytes' counts.
+uint32_t occurrences(const FindScan *scan, const uint32_t *counts, size_t i) {
+  const uint8_t byte = uint8_t(scan->text[i]);
+  uint32_t n = counts[byte];
+  if (scan->ignore_case) {
+    for (int other = 0; other < 256; ++other)
+      if (other != byte && scan->fold[other] == scan->fold[byte]) n += counts[other];
+  }
+  return n;
+}
+
+bool place_holds(const FindScan *scan, size_t i, uint8_t byte) {
+  return scan->ignore_case ? scan->fold[byte] == scan->folded_text[i] : byte == uint8_t(scan->text[i]);
+}
+
+void add_anchor(FindScan *scan, size_t place) {
+  for (int k = 0; k < scan->anchor_count; ++k)
+    if (scan->anchors[k] == place) return;
+  if (scan->anchor_count < FIND_ANCHORS) scan->anchors[scan->anchor_count++] = place;
+}
+
+}  // namespace
+
+void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
+  const size_t m = scan->text_length;
+  const size_t length = scan->record_length;
+  if (scan->field_count == 0 || m == 0 || count == 0 || length == 0 || scan->every_record) return;
+  uint32_t records = uint32_t(TUNE_SAMPLE / length);
+  if (records < 1) records = 1;
+  if (records > count) records = count;
+  const size_t size = size_t(records) * length;
+  if (size < m) return;
+  uint32_t counts[256] = {};
+  for (size_t i = 0; i < size; ++i) counts[block[i]] += 1;
+
+  // The text's places, rarest first (of two as rare, the earlier).
+  size_t order[FIND_TEXT_SIZE];
+  uint32_t often[FIND_TEXT_SIZE];
+  for (size_t i = 0; i < m; ++i) {
+    often[i] = occurrences(scan, counts, i);
+    size_t at = i;
+    while (at > 0 && often[order[at - 1]] > often[i]) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = i;
+  }
+  // Where each of the rarest places' characters stands in the sample, as the place
+  // the text would begin at (each list cut at TUNE_STANDING: a character that common
+  // carries no filter).
+  const size_t places = m < size_t(TUNE_PLACES) ? m : size_t(TUNE_PLACES);
+  static size_t starts_of[TUNE_PLACES][TUNE_STANDING];
+  size_t held_of[TUNE_PLACES] = {};
+  for (size_t a = 0; a < places; ++a) {
+    const size_t c = order[a];
+    for (size_t p = 0; p + m <= size && held_of[a] < TUNE_STANDING; ++p) {
+      if (place_holds(scan, c, block[p + c])) starts_of[a][held_of[a]++] = p;
+    }
+  }
+  // How often each pair of them stands at its distance: a text's characters come
+  // together (the brackets and the dash of a phone number are in every record), so
+  // the pair rarest together carries the filter; of pairs as rare, the one whose
+  // characters are rarer.
+  uint32_t together[TUNE_PLACES][TUNE_PLACES] = {};
+  size_t pair_a = 0, pair_b = 0;
+  uint32_t pair_often = UINT32_MAX;
+  uint64_t pair_product = UINT64_MAX;
+  for (size_t a = 0; a < places; ++a) {
+    for (size_t b = a + 1; b < places; ++b) {
+      const size_t rarer = held_of[a] <= held_of[b] ? a : b;
+      const size_t other = order[rarer == a ? b : a];
+      uint32_t n = 0;
+      for (size_t q = 0; q < held_of[rarer]; ++q) n += place_holds(scan, other, block[starts_of[rarer][q] + other]);
+      together[a][b] = together[b][a] = n;
+      const uint64_t product = uint64_t(often[order[a]]) * often[order[b]];
+      if (n < pair_often || (n == pair_often && product < pair_product)) {
+        pair_often = n;
+        pair_product = product;
+        pair_a = a;
+        pair_b = b;
+      }
+    }
+  }
+  if (m == 1) pair_often = often[order[0]];
+  const size_t pair_first = order[pair_a], pair_second = order[pair_b];
+  // A character rare enough alone is looked for alone, the others only where it
+  // stands: a block is then read with half the compares.
+  const bool alone = m == 1 || size_t(often[order[0]]) * 512 <= size;
+  scan->anchor_count = 0;
+  add_anchor(scan, alone ? order[0] : pair_first);
+  add_anchor(scan, pair_first);
+  add_anchor(scan, pair_second);
+  set_anchor_bytes(scan);
+  // The places where those stand, and then the places of the text that stand with
+  // them least often, one by one: the characters of a text that always come together
+  // add nothing. Where they stand nowhere in the sample, the place that stands least
+  // often with each of the pair.
+  static size_t standing[TUNE_STANDING];
+  size_t held = 0;
+  const size_t rarest_list = held_of[pair_a] <= held_of[pair_b] ? pair_a : pair_b;
+  for (size_t q = 0; q < held_of[rarest_list]; ++q) {
+    if (anchors_stand(scan, block, starts_of[rarest_list][q])) standing[held++] = starts_of[rarest_list][q];
+  }
+  while (scan->anchor_count < FIND_ANCHORS && scan->anchor_count < int(m)) {
+    size_t best = m;
+    uint64_t best_score = UINT64_MAX;
+    for (size_t a = 0; a < m; ++a) {
+      const size_t c = order[a];
+      bool taken = false;
+      for (int k = 0; k < scan->anchor_count; ++k) taken = taken || scan->anchors[k] == c;
+      if (taken) continue;
+      uint64_t score = 0;
+      if (held > 0) {
+        for (size_t q = 0; q < held; ++q) score += place_holds(scan, c, block[standing[q] + c]);
+      } else {
+        score = a < places ? uint64_t(together[a][pair_a]) + together[a][pair_b] : UINT32_MAX;
+      }
+      if (score < best_score) {
+        best_score = score;
+        best = c;
+      }
+    }
+    scan->anchors[scan->anchor_count++] = best;
+    size_t kept = 0;
+    for (size_t q = 0; q < held; ++q) {
+      if (place_holds(scan, best, block[standing[q] + best])) standing[kept++] = standing[q];
+    }
+    held = kept;
+  }
+  scan->fast_anchors = alone || scan->anchor_count < 2 ? 1 : 2;
+  scan->anchor = order[0];
+  scan->second_anchor = scan->anchor_count > 1 ? scan->anchors[1] : scan->anchors[0];
+  set_anchor_bytes(scan);
+
+  // Each record's searched places looked at in turn, 32 at a time, cost about two
+  // vectors a record and a half for each 32 of them; the whole block one vector each
+  // 32 bytes, and each stop of its filter in a record about eight.
+  const size_t span = scan->filter_end - scan->filter_place;
+  const size_t starts = span >= m ? span - m + 1 : 0;
+  // Without vectors, a place costs about as much as 16 bytes of the block.
+  const double stops = double(held) / double(records);
+  if (scan->vector_filter)
+    scan->narrow = 2.0 + 1.5 * double((starts + 31) / 32) < double(length) / 32.0 + 8.0 * stops;
+  else
+    scan->narrow = starts * 16 <= length;
+}
+
+uint32_t find_scan_standing(const FindScan *scan, const uint8_t *block, uint32_t count) {
+  const size_t size = size_t(count) * scan->record_length;
+  if (scan->text_length == 0 || size < scan->text_length) return 0;
+  const size_t end = size - scan->text_length + 1;
+  uint32_t n = 0;
+  for (size_t p = 0; (p = find_scan_candidate(scan, block, p, end)) < end; ++p) ++n;
+  return n;
 }

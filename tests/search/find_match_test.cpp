@@ -281,14 +281,30 @@ std::vector<std::pair<uint32_t, int>> reference_hits(DbfTable &table, const std:
   return hits;
 }
 
+// How a scan's filter is tuned before it runs: not at all, on the first block (as a
+// table of long records is), or on records taken from all over the table (as the
+// door takes its sample).
+enum Tuning { UNTUNED, TUNED_ON_FIRST_BLOCK, TUNED_ON_SPREAD_RECORDS };
+
 // The scan's way: the records cut into blocks of block_records each, every block
 // searched with find_scan_block from the record after the last hit.
 std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std::string &records,
                                                 int first, int last, const char *text,
-                                                bool vector_filter, uint32_t block_records) {
+                                                bool vector_filter, uint32_t block_records,
+                                                Tuning tuning = UNTUNED) {
   FindScan scan;
   find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text);
   scan.vector_filter = vector_filter;
+  {
+    const size_t length = table.header.record_length;
+    const uint32_t count = uint32_t(records.size() / length);
+    std::string sample;
+    if (tuning == TUNED_ON_FIRST_BLOCK) sample = records.substr(0, std::min(block_records, count) * length);
+    for (uint32_t r = 0; tuning == TUNED_ON_SPREAD_RECORDS && r < count; r += 3)
+      sample += records.substr(r * length, length);
+    if (!sample.empty())
+      find_scan_tune(&scan, reinterpret_cast<const uint8_t *>(sample.data()), uint32_t(sample.size() / length));
+  }
   std::vector<std::pair<uint32_t, int>> hits;
   std::vector<int16_t> matches(DBF_MAX_FIELDS);
   const size_t length = table.header.record_length;
@@ -446,6 +462,136 @@ TEST(FindScanBlock, ATextLongerThanEveryFieldFindsNothing) {
   // The date's display form is longer than its stored bytes, and is searched.
   auto hits = scan_hits(open.table, records, 1, 3, "96/12/31 (Y/M/D)", true, 40);
   EXPECT_EQ(hits.size(), 40u);
+}
+
+// Tables whose bytes are common in different ways: digits in every field, one letter
+// in every place, random bytes; fields of several widths, so that both the search of
+// whole blocks and the look at each record's searched places are chosen.
+ScanTable skewed_table(int kind, uint32_t count, unsigned seed) {
+  ScanTable t;
+  t.spec.fields = {{"NAME", 'C', 30}, {"PHONE", 'C', 14}, {"CODE", 'C', 6}, {"ADDRESS", 'C', 60},
+                   {"BORN", 'D', 8}, {"NOTE", 'C', 3}};
+  std::mt19937 rng(seed);
+  const std::string digits = "0123456789";
+  const std::string random_alphabet = std::string("aeiou0123456789()- /xyzAEQ\xe1\x81", 31);
+  for (uint32_t r = 0; r < count; ++r) {
+    std::string record = " ";
+    char text[64];
+    switch (kind) {
+      case 0:  // digits everywhere: numbers as phone lists hold them
+        record += random_bytes(rng, 30, digits);
+        snprintf(text, sizeof text, "(%03u) %03u-%04u", 200 + unsigned(rng() % 800), 100 + unsigned(rng() % 900),
+                 unsigned(rng() % 10000));
+        record += text;
+        record += random_bytes(rng, 6, digits);
+        snprintf(text, sizeof text, "%u Elm Street, record %u", 1 + unsigned(rng() % 9999), r + 1);
+        record += std::string(text) + std::string(60 - strlen(text), ' ');
+        snprintf(text, sizeof text, "%04u%02u%02u", 1890 + unsigned(rng() % 120), 1 + unsigned(rng() % 12),
+                 1 + unsigned(rng() % 28));
+        record += text;
+        record += random_bytes(rng, 3, digits);
+        break;
+      case 1:  // one letter in nearly every place, a few others among it
+        for (int i = 0; i < 121; ++i) record += rng() % 40 == 0 ? char('a' + rng() % 3) : 'e';
+        break;
+      default:  // random bytes of a small alphabet
+        record += random_bytes(rng, 121, random_alphabet);
+        break;
+    }
+    t.records += record;
+    if (r == 0) t.spec.records = {record};
+  }
+  return t;
+}
+
+TEST(FindScanBlock, TunedToTheTablesBytesGivesTheSimpleMatchersHits) {
+  const uint32_t count = 300;
+  for (int kind = 0; kind < 3; ++kind) {
+    ScanTable t = skewed_table(kind, count, 40 + unsigned(kind));
+    OpenTable open(t.spec);
+    ASSERT_TRUE(open.opened);
+    DbfTable &table = open.table;
+    const size_t length = table.header.record_length;
+    ASSERT_EQ(t.records.size(), count * length);
+    std::vector<std::string> texts = scan_texts(t, length, 17 + unsigned(kind));
+    for (const char *text : {"(480) 739-0000", "18990101", "record 77 ", "record", "ee", "eeeeeeeeea",
+                             "e", "ae", "(4", ") 7", "-00", "19", "1999/", "Elm", "xyz", "\xe1\x81"})
+      texts.push_back(text);
+    for (const std::string &text : texts) {
+      for (int field : {0, 1, 2, 3, 4, 6}) {
+        const int from = field == 0 ? 1 : field;
+        const int to = field == 0 ? table.field_count : field;
+        SCOPED_TRACE(testing::Message() << "table " << kind << " text '" << text << "' fields " << from << ".."
+                                        << to);
+        auto expected = reference_hits(table, t.records, from, to, text.c_str());
+        for (Tuning tuning : {TUNED_ON_FIRST_BLOCK, TUNED_ON_SPREAD_RECORDS}) {
+          for (bool vector_filter : {true, false}) {
+            for (uint32_t block_records : {count, 13u, 1u}) {
+              SCOPED_TRACE(testing::Message() << (vector_filter ? "vector" : "scalar") << " blocks of "
+                                              << block_records << " tuning " << tuning);
+              ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), vector_filter, block_records, tuning),
+                        expected);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The filter tuned to a table's bytes looks for more than two places; both forms
+// find exactly the places where every one of them stands.
+TEST(FindScanCandidate, TunedFiltersFindTheSamePlacesInBothForms) {
+  for (int kind = 0; kind < 3; ++kind) {
+    ScanTable t = skewed_table(kind, 120, 70 + unsigned(kind));
+    OpenTable open(t.spec);
+    ASSERT_TRUE(open.opened);
+    const size_t length = open.table.header.record_length;
+    const uint8_t *block = reinterpret_cast<const uint8_t *>(t.records.data());
+    for (const std::string &text : scan_texts(t, length, 5)) {
+      FindScan scan;
+      find_scan_prepare(&scan, &open.table, 1, int16_t(open.table.field_count), text.c_str());
+      find_scan_tune(&scan, block, 120);
+      const size_t m = text.size();
+      const size_t end = t.records.size() - m + 1;
+      std::vector<size_t> expected, found;
+      for (size_t p = 0; p < end; ++p) {
+        bool all = true;
+        for (int k = 0; k < scan.anchor_count; ++k) all = all && t.records[p + scan.anchors[k]] == text[scan.anchors[k]];
+        if (all) expected.push_back(p);
+      }
+      SCOPED_TRACE(testing::Message() << "table " << kind << " text '" << text << "' anchors " << scan.anchor_count);
+      // Every place of the text stands among the anchors' places.
+      for (size_t p = 0; p < end; ++p) {
+        if (t.records.compare(p, m, text) == 0) {
+          EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), p));
+        }
+      }
+      for (bool vector_filter : {true, false}) {
+        scan.vector_filter = vector_filter;
+        found.clear();
+        for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from) found.push_back(from);
+        EXPECT_EQ(found, expected) << (vector_filter ? "vector" : "scalar");
+        EXPECT_EQ(find_scan_standing(&scan, block, 120), expected.size());
+      }
+    }
+  }
+}
+
+// A phone number's brackets, blank and dash stand in every record of a phone list:
+// the filter is carried by its digits, which stand there together far less often.
+TEST(FindScanPrepare, TunedAnchorsAreTheTextsRarestTogether) {
+  ScanTable t = skewed_table(0, 200, 3);
+  OpenTable open(t.spec);
+  ASSERT_TRUE(open.opened);
+  const uint8_t *block = reinterpret_cast<const uint8_t *>(t.records.data());
+  FindScan scan;
+  find_scan_prepare(&scan, &open.table, 1, int16_t(open.table.field_count), "(480) 739-0000");
+  const uint32_t untuned = find_scan_standing(&scan, block, 200);
+  find_scan_tune(&scan, block, 200);
+  const uint32_t tuned = find_scan_standing(&scan, block, 200);
+  EXPECT_GE(untuned, 200u);  // the brackets: in every record
+  EXPECT_LE(tuned, 2u);
 }
 
 // The filter alone: the vector form finds exactly the places the byte-by-byte form
