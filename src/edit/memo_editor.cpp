@@ -245,16 +245,16 @@ size_t memo_editor_finish(MemoEditor *ed) {
   return ed->length;
 }
 
+const MemoCommandRow MEMO_COMMANDS[6] = {
+    {'S', "Save", MEMO_SAVE},     {'A', "Abort", MEMO_ABORT},     {'L', "List", MEMO_LIST},
+    {'D', "Delete", MEMO_DELETE}, {'R', "Replace", MEMO_REPLACE}, {'C', "Clear", MEMO_CLEAR},
+};
+
 MemoCommand memo_command_of_key(char key) {
-  switch (key) {
-    case 'S': case 's': return MEMO_SAVE;
-    case 'A': case 'a': return MEMO_ABORT;
-    case 'L': case 'l': return MEMO_LIST;
-    case 'D': case 'd': return MEMO_DELETE;
-    case 'R': case 'r': return MEMO_REPLACE;
-    case 'C': case 'c': return MEMO_CLEAR;
-    default: return MEMO_GO_ON;
-  }
+  const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+  for (const MemoCommandRow &row : MEMO_COMMANDS)
+    if (row.key == upper) return row.command;
+  return MEMO_GO_ON;
 }
 
 bool memo_editor_wants_command(const MemoEditor *ed) {

@@ -105,6 +105,16 @@ enum MemoCommand {
 // bytes behind it (broken UTF-8 from elsewhere) is one character with them.
 size_t memo_character_bytes(const char *text, size_t length, bool utf8);
 
+// The commands of the command line, in the order the help line and the band name
+// them: the key (either case answers), the word the band and the help show.
+struct MemoCommandRow {
+  char key;
+  const char *word;
+  MemoCommand command;
+};
+extern const MemoCommandRow MEMO_COMMANDS[6];
+
+// The command a key names in MEMO_COMMANDS; MEMO_GO_ON for any other key.
 MemoCommand memo_command_of_key(char key);
 // Whether Enter brings the command line rather than ending the line being typed.
 bool memo_editor_wants_command(const MemoEditor *ed);

@@ -196,7 +196,10 @@ void show_help(const MemoScreen &m) {
            static_cast<unsigned long>(ed->capacity < MEMO_TEXT_LIMIT ? ed->capacity : MEMO_TEXT_LIMIT),
            unsigned(MEMO_LINE_LIMIT), ed->width);
   say(m, text);
-  say(m, "Enter on an empty line: S=Save A=Abort L=List D=Delete R=Replace C=Clear");
+  size_t at = snprintf(text, sizeof text, "Enter on an empty line:");
+  for (const MemoCommandRow &row : MEMO_COMMANDS)
+    at += snprintf(text + at, sizeof text - at, " %c=%s", row.key, row.word);
+  say(m, text);
 }
 
 void notice(const MemoScreen &m, int colour, const char *text) {
@@ -239,11 +242,13 @@ void list_lines(const MemoScreen &m) {
   }
 }
 
+// One choice on the band: its key in red, the rest of its word in dark grey (only
+// the space after the key where the words do not fit).
 void band_choice(const char *key, const char *rest, bool keys_only) {
   set_colour(4, 7);
   host_printf("%s", key);
   set_colour(8, 7);
-  host_printf("%s", keys_only ? " " : rest);
+  host_printf("%s ", keys_only ? "" : rest);
 }
 
 // The command line on the light grey band, the commands by their keys alone where
@@ -255,13 +260,14 @@ char ask_command(const MemoScreen &m) {
   const bool keys_only = screen_narrow(m.columns) && BAND_WIDTH >= int(m.columns);
   set_colour(7, 0);
   host_printf("\r\n");
-  band_choice(" S", "ave ", keys_only);
-  band_choice("A", "bort ", keys_only);
-  band_choice("L", "ist ", keys_only);
-  band_choice("D", "elete ", keys_only);
-  band_choice("R", "eplace ", keys_only);
-  band_choice("C", "lear ", keys_only);
-  band_choice("Enter", "=go on ", keys_only);
+  bool first = true;
+  for (const MemoCommandRow &row : MEMO_COMMANDS) {
+    // The band opens with a space in the key's colours.
+    const char key[3] = {first ? ' ' : row.key, first ? row.key : '\0', '\0'};
+    band_choice(key, row.word + 1, keys_only);
+    first = false;
+  }
+  band_choice("Enter", "=go on", keys_only);
   erase_cursor();
   char key = host_get_key();
   clear_line(m.columns);
