@@ -146,20 +146,24 @@ void enter_memo(Entry &e, int n, bool add) {
 
 // Types a new value for field n through the entry its type names; a memo field goes
 // to the line editor. A field of a type that is not entered has no routine; value is
-// then left empty.
-void enter_value(Entry &e, int n, char *value, int16_t question_number, bool add) {
+// then left empty. Edit's routines start from the value the store holds; ENTRY_KEPT
+// says the caller left it as it was.
+EntryResult enter_value(Entry &e, int n, char *value, int16_t question_number, bool add) {
   const DbfField &f = field(e.session, n);
   // Add's routines begin after the field's name, Edit's on a line of their own.
   const EntryScreen screen = {e.session.screen_columns, add ? NAME_COLUMNS : 0};
+  const char *current = add ? nullptr : slot(e, n).text;
   value[0] = '\0';
   switch (field_type(e.session, n).entry) {
-    case FIELD_ENTRY_CHARACTER: enter_character_field(value, f.length, question_number, screen); break;
-    case FIELD_ENTRY_NUMERIC: enter_numeric_field(value, f.length, f.decimals, question_number, screen); break;
-    case FIELD_ENTRY_DATE: enter_date_field(value, question_number, screen); break;
-    case FIELD_ENTRY_LOGICAL: enter_logical_field(value, screen); break;
+    case FIELD_ENTRY_CHARACTER: return enter_character_field(value, f.length, question_number, screen, current);
+    case FIELD_ENTRY_NUMERIC:
+      return enter_numeric_field(value, f.length, f.decimals, question_number, screen, current);
+    case FIELD_ENTRY_DATE: return enter_date_field(value, question_number, screen, current);
+    case FIELD_ENTRY_LOGICAL: return enter_logical_field(value, screen, current);
     case FIELD_ENTRY_MEMO: enter_memo(e, n, add); break;
     case FIELD_ENTRY_NONE: break;
   }
+  return ENTRY_TYPED;
 }
 
 // What the review shows of a field in width columns: its value, for a memo typed in
@@ -271,8 +275,8 @@ void choose_field(Entry &e, int16_t question_number) {
   const int width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60;
   print_data_cut(review_value(e, number, line, sizeof line, width), width, true);
   host_printf(" \n");
-  enter_value(e, number, value, question_number, false);
-  if (!field_type(s, number).memo_text) set_slot(e, number, value);
+  const EntryResult result = enter_value(e, number, value, question_number, false);
+  if (!field_type(s, number).memo_text && result == ENTRY_TYPED) set_slot(e, number, value);
 }
 
 // Lays slot n out as exactly the field's length: its first length bytes, completed

@@ -39,6 +39,14 @@ bool month_answer_ok(const char *answer);
 // years. An empty day or 0 stands for today's day, which the month must have too.
 bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
                    const char *today);
+// The month a day answer falls in, as day_answer_ok reads it: its year and month
+// (1 to 12) and the days it has.
+struct AnswerMonth {
+  int year;
+  int month;
+  int days;
+};
+AnswerMonth answer_month(const char *year_answer, const char *month_piece, const char *today);
 // The days of a month (1 to 12) in a year of the Gregorian calendar.
 int days_in_month(int year, int month);
 // The year piece of a year answer: an answer of digits only worth up to 99 gives
@@ -68,6 +76,20 @@ int numeric_integer_places(int length, int decimals);
 // right-aligned in length characters with the fraction filled to decimals digits.
 // Returns false when the answer is refused; out is then "". An empty answer is zero.
 bool numeric_layout(const char *answer, int length, int decimals, char *out, size_t size);
+// Why a numeric answer is refused, or NUMERIC_OK with out laid out as numeric_layout
+// does. A leading minus counts as a place in front of the point; a negative zero is
+// zero.
+enum NumericCheck {
+  NUMERIC_OK,
+  NUMERIC_NOT_A_NUMBER,       // letters, a second point, a sign not in front
+  NUMERIC_LEADING_ZERO,       // "05": written with a zero in front
+  NUMERIC_TOO_WIDE,           // more places in front of the point than the field has
+  NUMERIC_TOO_MANY_DECIMALS,  // more decimals than the field keeps
+};
+NumericCheck numeric_check(const char *answer, int length, int decimals, char *out, size_t size);
+// The reason of a refusal as the caller reads it, on one line of at most 39 columns
+// ("Too wide: width 8, 2 decimals").
+void numeric_refusal_text(NumericCheck check, int length, int decimals, char *text, size_t size);
 
 // ---- The screen's width -------------------------------------------------------
 
@@ -90,15 +112,46 @@ bool entry_fits(const EntryScreen &screen, int column, int width);
 
 // ---- The entry routines -----------------------------------------------------
 // Each prints at the cursor and leaves its result in value, a buffer of
-// ENTRY_VALUE_SIZE bytes. An empty answer at a question number below 2 leaves ""
-// (the caller abandoning the entry); from 2 on it stands for a blank value, today's
-// date or zero.
+// ENTRY_VALUE_SIZE bytes. Every answer is a line of the line editor (host_edit_line),
+// as long as the field takes and never longer; an answer the field cannot take is
+// refused with its reason on one line, and asked for again.
+//
+// In Add (current is nullptr) the lines start empty. An empty answer at a question
+// number below 2 leaves "" (the caller abandoning the entry); from 2 on it stands
+// for a blank value, today's date or zero.
+//
+// In Edit, current is the field's value as the record holds it (NUL-ended): each line
+// starts from it, the cursor at its end, and the heading names the key that empties a
+// line (HOST_KEY_CLEAR). Lines left as they started return ENTRY_KEPT: the field keeps
+// its bytes, value is not set. An emptied line (a date's emptied year) leaves "": a
+// blank field. question_number plays no part.
+enum EntryResult { ENTRY_TYPED, ENTRY_KEPT };
 
-void enter_character_field(char *value, int length, int16_t question_number, const EntryScreen &screen);
-void enter_logical_field(char *value, const EntryScreen &screen);
-void enter_date_field(char *value, int16_t question_number, const EntryScreen &screen);
-void enter_numeric_field(char *value, int length, int decimals, int16_t question_number,
-                         const EntryScreen &screen);
+EntryResult enter_character_field(char *value, int length, int16_t question_number, const EntryScreen &screen,
+                                  const char *current = nullptr);
+EntryResult enter_logical_field(char *value, const EntryScreen &screen, const char *current = nullptr);
+EntryResult enter_date_field(char *value, int16_t question_number, const EntryScreen &screen,
+                             const char *current = nullptr);
+EntryResult enter_numeric_field(char *value, int length, int decimals, int16_t question_number,
+                                const EntryScreen &screen, const char *current = nullptr);
+
+// ---- What the routines share (entry_line.cpp) ---------------------------------
+
+// How long a refusal's reason stands before its line is cleared for the next try.
+constexpr int ENTRY_REFUSAL_MS = 1500;
+// The room of an answer's line from column on: up to the last column but one of the
+// caller's screen (of 80 on wider ones), at least 2.
+int entry_line_room(const EntryScreen &screen, int column);
+// One answer in yellow: the line starts as start holds it ("" for none) and is
+// edited in room columns; capacity bounds its bytes (at most ENTRY_VALUE_SIZE).
+void entry_line(char *value, int capacity, int room, const char *start);
+// A refused answer's reason: the answer's line is written over with it in light red,
+// cut to the screen's room, and after a while cleared; the cursor is then at the
+// line's start.
+void entry_refusal(const EntryScreen &screen, const char *reason);
+// The reminder an Edit heading ends with where it fits after column: "  Ctrl-Y
+// empties".
+void entry_clear_hint(const EntryScreen &screen, int column);
 // Prints the " format: ###.##" pattern of a numeric field; compact, it counts the
 // places instead (" format: 27#.2#"), for a screen too narrow for the pattern.
 void show_numeric_format(int length, int decimals, bool compact = false);

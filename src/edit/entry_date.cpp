@@ -22,25 +22,15 @@ void append_prefix(char *out, size_t size, const char *text, size_t count) {
   out[used + take] = '\0';
 }
 
-// Asks one question: its prompt, then the answer in yellow into value, the colour
-// going back to light grey. A refused answer is asked for again: on 80 columns the
-// prompt follows it on the same line; on a narrower screen it is written over the
-// line, the old answer blanked, so that the line never grows.
-void ask(const char *prompt, char *value, bool again, const EntryScreen &screen) {
-  const int column = int(strlen(prompt));
-  const int window = entry_answer_window(screen, column);
-  if (again && screen_narrow(screen.columns)) {
-    host_printf("\r");
-    print_text(prompt);
-    const int blank = window > 0 ? window : int(screen.columns) - 1 - column;
-    repeat_text(" ", blank);
-    repeat_text("\b", blank);
-  } else {
-    print_text(prompt);
-  }
-  set_colour(14, 0);
-  host_input_window(value, ENTRY_INPUT_CAPACITY, window);
-  set_colour(7, 0);
+// Each answer takes up to as many characters as the date field has.
+constexpr int DATE_ANSWER_PLACES = 8;
+
+// Asks one question: its prompt, then the answer in yellow into value (up to
+// places characters), starting from start. A refused answer gets its reason on the
+// line, which is then cleared, and is asked for again.
+void ask(const char *prompt, char *value, int places, const char *start, const EntryScreen &screen) {
+  print_text(prompt);
+  entry_line(value, places + 1, entry_line_room(screen, int(strlen(prompt))), start);
 }
 
 }  // namespace
@@ -94,20 +84,28 @@ bool month_answer_ok(const char *answer) {
   return leading_number(answer) <= 12 && text_is_digit(answer[0]);
 }
 
-bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
-                   const char *today) {
-  uint32_t day = leading_number(answer);
-  if (answer[0] != '\0' && (day > 31 || !text_is_digit(answer[0]))) return false;
-  // The month the day falls in: the typed year and month, or today's where left open.
+AnswerMonth answer_month(const char *year_answer, const char *month_piece, const char *today) {
   char piece[ENTRY_VALUE_SIZE];
   year_piece(year_answer, piece, sizeof piece);
   char year_digits[5] = {};
   memcpy(year_digits, year_answer[0] != '\0' ? piece : today, 4);
   uint32_t month = leading_number(month_piece);
   if (month == 0) month = leading_number(today + 4) / 100;
+  AnswerMonth m;
+  m.year = int(leading_number(year_digits));
+  m.month = int(month);
+  m.days = days_in_month(m.year, m.month);
+  return m;
+}
+
+bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
+                   const char *today) {
+  uint32_t day = leading_number(answer);
+  if (answer[0] != '\0' && (day > 31 || !text_is_digit(answer[0]))) return false;
+  // The month the day falls in: the typed year and month, or today's where left open.
   // A day left open is today's, which the month must have too.
   if (day == 0) day = leading_number(today + 6);
-  return int(day) <= days_in_month(int(leading_number(year_digits)), int(month));
+  return int(day) <= answer_month(year_answer, month_piece, today).days;
 }
 
 void date_piece(const char *answer, char *piece, size_t size) {
@@ -151,45 +149,85 @@ void check_date_digits(char *value) {
   }
 }
 
-void enter_date_field(char *value, int16_t question_number, const EntryScreen &screen) {
+EntryResult enter_date_field(char *value, int16_t question_number, const EntryScreen &screen,
+                             const char *current) {
   set_colour(2, 0);
-  if (entry_fits(screen, screen.start, 49))
+  if (current) {
+    // In Edit an emptied year blanks the date; a month or day left empty is today's.
+    host_printf("Date (Y/M/D)");
+    entry_clear_hint(screen, screen.start + 12);
+    if (entry_fits(screen, screen.start, 62)) host_printf(", an empty year no date");
+    host_printf("\n");
+  } else if (entry_fits(screen, screen.start, 49)) {
     host_printf("Date (Y/M/D)  Enter empty fields for Current Date\n");
-  else
+  } else {
     host_printf("Date (Y/M/D), empty: today\n");
+  }
   set_colour(7, 0);
 
   char today[9];
   today_text(today);
-
+  // Edit's lines: the year, month and day of a date of eight digits; none of a
+  // date that is blank or no date.
+  char starts[3][5] = {"", "", ""};
+  if (current) {
+    bool digits = strlen(current) >= 8;
+    for (int i = 0; i < 8 && digits; ++i) digits = text_is_digit(current[i]);
+    if (digits) {
+      memcpy(starts[0], current, 4);
+      memcpy(starts[1], current + 4, 2);
+      memcpy(starts[2], current + 6, 2);
+    }
+  }
+  bool kept = true;
+  static const char YEAR[] = " Year (YY = 19YY): ";
   char year_answer[ENTRY_VALUE_SIZE];
-  bool again = false;
-  do {
-    ask(" Year (YY = 19YY): ", value, again, screen);
-    again = true;
-  } while (!year_answer_ok(value));
-  if (value[0] == '\0' && question_number < 2) return;
+  for (;;) {
+    ask(YEAR, value, DATE_ANSWER_PLACES, starts[0], screen);
+    if (year_answer_ok(value)) break;
+    entry_refusal(screen, "Year: two digits (19YY) or four");
+  }
+  kept = strcmp(value, starts[0]) == 0;
+  if (value[0] == '\0' && current) {
+    host_printf("\n");
+    return kept ? ENTRY_KEPT : ENTRY_TYPED;
+  }
+  if (value[0] == '\0' && question_number < 2) return ENTRY_TYPED;
   snprintf(year_answer, sizeof year_answer, "%s", value);
   host_printf("\n");
 
+  static const char MONTH[] = "Month : ";
   char month_piece[ENTRY_VALUE_SIZE];
-  again = false;
-  do {
-    ask("Month : ", value, again, screen);
-    again = true;
-  } while (!month_answer_ok(value));
+  for (;;) {
+    ask(MONTH, value, DATE_ANSWER_PLACES, starts[1], screen);
+    if (month_answer_ok(value)) break;
+    entry_refusal(screen, "Month: 1 to 12");
+  }
+  kept = kept && strcmp(value, starts[1]) == 0;
   date_piece(value, month_piece, sizeof month_piece);
   host_printf("\n");
 
+  static const char DAY[] = " Date : ";
   char day_piece[ENTRY_VALUE_SIZE];
-  again = false;
-  do {
-    ask(" Date : ", value, again, screen);
-    again = true;
-  } while (!day_answer_ok(value, year_answer, month_piece, today));
+  for (;;) {
+    ask(DAY, value, DATE_ANSWER_PLACES, starts[2], screen);
+    if (day_answer_ok(value, year_answer, month_piece, today)) break;
+    char reason[48];
+    const uint32_t day = leading_number(value);
+    if (day > 31 || !text_is_digit(value[0])) {
+      snprintf(reason, sizeof reason, "Day: 1 to 31");
+    } else {
+      const AnswerMonth m = answer_month(year_answer, month_piece, today);
+      snprintf(reason, sizeof reason, "%04d/%02d has %d days: 1 to %d", m.year, m.month, m.days, m.days);
+    }
+    entry_refusal(screen, reason);
+  }
+  kept = kept && strcmp(value, starts[2]) == 0;
   date_piece(value, day_piece, sizeof day_piece);
+  host_printf("\n");
+  if (current && kept) return ENTRY_KEPT;
 
   assemble_date(year_answer, month_piece, day_piece, today, value, ENTRY_VALUE_SIZE);
   check_date_digits(value);
-  host_printf("\n");
+  return ENTRY_TYPED;
 }

@@ -9,6 +9,10 @@
 #include "screen/wrapped_text.h"
 #include "table/text.h"
 
+int numeric_integer_places(int length, int decimals) {
+  return decimals == 0 ? length : length - decimals - 1;
+}
+
 namespace {
 
 // A bounded text being built; characters beyond the room are dropped.
@@ -27,14 +31,10 @@ void put_text(TextOut &out, const char *text, size_t count) {
   for (size_t i = 0; i < count && text[i] != '\0'; ++i) put(out, text[i]);
 }
 
-}  // namespace
-
-int numeric_integer_places(int length, int decimals) {
-  return decimals == 0 ? length : length - decimals - 1;
-}
-
-bool numeric_layout(const char *answer, int length, int decimals, char *out, size_t size) {
-  if (size == 0) return false;
+// The checks and the layout of an answer without a sign; places are the places in
+// front of the point left for it.
+NumericCheck unsigned_layout(const char *answer, int length, int places, int decimals, bool negative, char *out,
+                             size_t size) {
   out[0] = '\0';
 
   // The working text: commas are points, and a leading point gets a zero in front.
@@ -62,13 +62,18 @@ bool numeric_layout(const char *answer, int length, int decimals, char *out, siz
               (!begins_with_point && integer_length == 1 && work[0] == '0' &&
                fraction_length == 0);
   if (!zero) {
-    int places = numeric_integer_places(length, decimals);
-    bool refused = static_cast<long>(fraction_length) > decimals ||
-                   static_cast<long>(integer_length) > places || non_digits > 1;
-    for (size_t i = 0; i < integer_length && !refused; ++i) refused = !text_is_digit(work[i]);
-    if (integer_length >= 2 && work[0] == '0') refused = true;
-    if (refused) return false;
+    bool letters = non_digits > 1;
+    for (size_t i = 0; i < integer_length && !letters; ++i) letters = !text_is_digit(work[i]);
+    for (size_t i = 0; i < fraction_length && !letters; ++i) letters = !text_is_digit(fraction[i]);
+    if (letters) return NUMERIC_NOT_A_NUMBER;
+    if (integer_length >= 2 && work[0] == '0') return NUMERIC_LEADING_ZERO;
+    if (static_cast<long>(fraction_length) > decimals) return NUMERIC_TOO_MANY_DECIMALS;
+    if (static_cast<long>(integer_length) > places) return NUMERIC_TOO_WIDE;
   }
+  // A negative zero is zero.
+  bool all_zeros = true;
+  for (size_t i = 0; i < w; ++i) all_zeros = all_zeros && (work[i] == '0' || work[i] == '.');
+  if (all_zeros) negative = false;
 
   char number[ENTRY_VALUE_SIZE];
   TextOut built{number, sizeof number, 0};
@@ -89,10 +94,48 @@ bool numeric_layout(const char *answer, int length, int decimals, char *out, siz
     for (int i = 0; i < decimals; ++i) put(built, '0');
   }
 
+  if (negative && static_cast<long>(built.used) + 1 > length) return NUMERIC_TOO_WIDE;
   TextOut result{out, size, 0};
-  for (long pad = length - static_cast<long>(built.used); pad > 0; --pad) put(result, ' ');
+  const long used = static_cast<long>(built.used) + (negative ? 1 : 0);
+  for (long pad = length - used; pad > 0; --pad) put(result, ' ');
+  if (negative) put(result, '-');
   put_text(result, number, built.used);
-  return true;
+  return NUMERIC_OK;
+}
+
+}  // namespace
+
+NumericCheck numeric_check(const char *answer, int length, int decimals, char *out, size_t size) {
+  if (size == 0) return NUMERIC_NOT_A_NUMBER;
+  out[0] = '\0';
+  // A minus in front takes a place of its own; a sign anywhere else, or a lone one,
+  // is no number.
+  const bool negative = answer[0] == '-';
+  const char *rest = negative ? answer + 1 : answer;
+  if (negative && (rest[0] == '\0' || rest[0] == '-')) return NUMERIC_NOT_A_NUMBER;
+  const int places = numeric_integer_places(length, decimals) - (negative ? 1 : 0);
+  const NumericCheck check = unsigned_layout(rest, length, places, decimals, negative, out, size);
+  if (check != NUMERIC_OK) out[0] = '\0';
+  return check;
+}
+
+bool numeric_layout(const char *answer, int length, int decimals, char *out, size_t size) {
+  return numeric_check(answer, length, decimals, out, size) == NUMERIC_OK;
+}
+
+void numeric_refusal_text(NumericCheck check, int length, int decimals, char *text, size_t size) {
+  char shape[40];
+  if (decimals > 0)
+    snprintf(shape, sizeof shape, "width %d, %d decimal%s", length, decimals, decimals == 1 ? "" : "s");
+  else
+    snprintf(shape, sizeof shape, "width %d, no decimals", length);
+  switch (check) {
+    case NUMERIC_OK: snprintf(text, size, "%s", ""); break;
+    case NUMERIC_NOT_A_NUMBER: snprintf(text, size, "Not a number: digits, - and one point"); break;
+    case NUMERIC_LEADING_ZERO: snprintf(text, size, "Not a number: a zero in front"); break;
+    case NUMERIC_TOO_WIDE: snprintf(text, size, "Too wide: %s", shape); break;
+    case NUMERIC_TOO_MANY_DECIMALS: snprintf(text, size, "Too many decimals: %s", shape); break;
+  }
 }
 
 int numeric_format_width(int length, int decimals, bool compact) {
@@ -125,40 +168,52 @@ void show_numeric_format(int length, int decimals, bool compact) {
   set_colour(7, 0);
 }
 
-void enter_numeric_field(char *value, int length, int decimals, int16_t question_number,
-                         const EntryScreen &screen) {
+EntryResult enter_numeric_field(char *value, int length, int decimals, int16_t question_number,
+                                const EntryScreen &screen, const char *current) {
   set_colour(2, 0);
   host_printf("Numeric ");
   // A pattern too wide for the line's room is counted instead of drawn.
-  show_numeric_format(length, decimals, !entry_fits(screen, screen.start + 8, numeric_format_width(length, decimals, false)));
+  const bool compact = !entry_fits(screen, screen.start + 8, numeric_format_width(length, decimals, false));
+  show_numeric_format(length, decimals, compact);
+  if (current) entry_clear_hint(screen, screen.start + 8 + numeric_format_width(length, decimals, compact));
   host_printf("\n");
+  // Edit's line: the value without the spaces around it.
+  char start[ENTRY_VALUE_SIZE] = "";
+  if (current) {
+    const char *from = current;
+    while (*from == ' ') ++from;
+    snprintf(start, sizeof start, "%s", from);
+    size_t used = strlen(start);
+    while (used > 0 && start[used - 1] == ' ') start[--used] = '\0';
+  }
+  // The answer takes as many characters as the field; a zero with no places in
+  // front of the point ("0.00" into N(3,2)) one more.
+  int width = length > 0 ? length : 1;
+  if (numeric_integer_places(length, decimals) <= 0) width++;
+  const int capacity = (width < ENTRY_VALUE_SIZE - 1 ? width : ENTRY_VALUE_SIZE - 1) + 1;
   for (;;) {
-    set_colour(14, 0);
-    host_input_window(value, ENTRY_INPUT_CAPACITY, entry_answer_window(screen, 0));
-    set_colour(7, 0);
+    entry_line(value, capacity, entry_line_room(screen, 0), start);
+    if (current && strcmp(value, start) == 0) {
+      host_printf("\n");
+      return ENTRY_KEPT;
+    }
     for (char *p = value; *p != '\0'; ++p) {
       if (*p == ',') *p = '.';
     }
-    if (value[0] == '\0' && question_number < 2) return;
+    // An emptied line in Edit is a blank field; in Add an empty first answer abandons.
+    if (value[0] == '\0' && (current || question_number < 2)) {
+      if (current) host_printf("\n");
+      return ENTRY_TYPED;
+    }
     char laid_out[ENTRY_VALUE_SIZE];
-    if (numeric_layout(value, length, decimals, laid_out, sizeof laid_out)) {
+    const NumericCheck check = numeric_check(value, length, decimals, laid_out, sizeof laid_out);
+    if (check == NUMERIC_OK) {
       memcpy(value, laid_out, strlen(laid_out) + 1);
       host_printf("\n");
-      return;
+      return ENTRY_TYPED;
     }
-    // The refusal: a short light-red flash, then the same line is asked again. On a
-    // narrow screen the answer is blanked first and the word shows at the line's
-    // start, never behind an answer that reaches the last column.
-    if (screen_narrow(screen.columns)) {
-      set_colour(7, 0);
-      host_printf("\r");
-      repeat_text(" ", int(screen.columns) - 1);
-      host_printf("\r");
-    }
-    set_colour(12, 0);
-    host_printf("Error\r");
-    short_delay();
-    repeat_text(" ", 12);
-    host_printf("\r");
+    char reason[80];
+    numeric_refusal_text(check, length, decimals, reason, sizeof reason);
+    entry_refusal(screen, reason);
   }
 }

@@ -131,7 +131,7 @@ TEST_F(ChangeResults, ASaveGivenUpUnderAnotherProgramsLock) {
     const char *name;
     std::string word, keys;
     const char *logged;
-  } cases[] = {{"Edit", "edit", " E3\rRome\rS", "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
+  } cases[] = {{"Edit", "edit", " E3\r\x19Rome\rS", "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
                {"Add", "add", " AZed\r1\rX\r S", "ROWLEX ! ADD not saved: the table is locked by another program\n"},
                {"Delete", "del", " DDBY", "ROWLEX ! Rec 1 DELete not saved: the table is locked by another program\n"}};
   for (const Case &c : cases) {

@@ -69,7 +69,7 @@ struct Node {
   void edit_to_review(int n, const std::string &value) {
     type_until("E", "Enter fieldnumber to edit:");
     type_until(std::to_string(n) + "\r", "Character(s)");
-    type_until(value + "\r", "ancel");
+    type_until("\x19" + value + "\r", "ancel");  // Ctrl-Y empties the line the value starts on
   }
   void leave() {
     type_until("X", "press a key..");

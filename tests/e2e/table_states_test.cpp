@@ -399,7 +399,7 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
     const std::string table = dir.file("TYPED.DBF");
     TableSpec spec = typed_spec(version);
     ASSERT_TRUE(write_file(table, table_bytes(spec)));
-    SessionResult r = run_session({table, "add"}, " " "N" "FBen\r\r\r" + after_find(" " "A" "Dan\r" "96\r" "3\r" "5\r" "42\r" "1.5\r" "y" " " "S" "X "));
+    SessionResult r = run_session({table, "add"}, " " "N" "FBen\r\r\r" + after_find(" " "A" "Dan\r" "96\r" "3\r" "5\r" "42\r" "1.5\r" "y\r" " " "S" "X "));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors, "");
     EXPECT_TRUE(found_once(r.output, "Ben"));
@@ -417,7 +417,7 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
 // --- Spare bytes in the header ---------------------------------------------------
 
 // Edit record 1, Delete it, Add Dan: the three rights of a padded table at work.
-const std::string EDIT_DELETE_ADD = " " "E3\rRome\rS" "DDBY" + ADD_DAN + "X ";
+const std::string EDIT_DELETE_ADD = " " "E3\r\x19Rome\rS" "DDBY" + ADD_DAN + "X ";
 
 // Tables whose header length leaves spare bytes behind the descriptors' terminator,
 // as other programs pad them: the rights stand, Edit, Delete and Add write where the
@@ -474,7 +474,7 @@ TEST(PaddedHeaders, APython3DbfFoxProTableKeepsItsRights) {
   ASSERT_EQ(old[0], "R1\tCalls back after six.");
 
   SessionResult r =
-      run_session({table, "del"}, " " "E1\rEve\rS" "DDBY" "A" "Dan\r" "New note\r\rS" " " "S" "X ");
+      run_session({table, "del"}, " " "E1\r\x19" "Eve\rS" "DDBY" "A" "Dan\r" "New note\r\rS" " " "S" "X ");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, "");
   for (const char *line : {"ROWLEX ! Rec 1 EDITed", "ROWLEX - Rec 1 DELeted", "ROWLEX + Rec 9 ADDed"})
@@ -592,7 +592,7 @@ TEST(FileSizeLimit, ChangesAtTheLimitAreSavedAndTheCloseSaysNothing) {
   limit.rlim_cur = before.size();
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  SessionResult r = run_session({table, "del"}, " " "E3\rRome\rS" "DDBY" "X ");
+  SessionResult r = run_session({table, "del"}, " " "E3\r\x19Rome\rS" "DDBY" "X ");
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(r.status, 0);

@@ -12,7 +12,9 @@ using namespace edit_test;
 const std::string EXIT = "X ";  // leave the door and answer its last pause
 
 // Keys that answer every field of the people table and reach the review.
-const std::string ADD_BOB = "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y" " ";
+const std::string ADD_BOB = "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r" " ";
+// Ctrl-Y: empties the line an Edit starts from its value.
+const std::string CLEAR = "\x19";
 
 TEST(AddCommand, AsksTheFirstFieldUnderItsHeading) {
   TempDir dir;
@@ -35,7 +37,7 @@ TEST(AddCommand, AsksTheFirstFieldUnderItsHeading) {
 TEST(AddCommand, EveryFieldTypeIsAskedInTurn) {
   TempDir dir;
   std::string path = write_table(dir, "PEOPLE.DBF", people_spec());
-  Screen s = render_screen(session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y").output);
+  Screen s = render_screen(session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r").output);
   EXPECT_EQ(s.row(4), " Bob");
   EXPECT_EQ(s.cell(4, 1).fg, 14);
   EXPECT_EQ(s.row(6), "BORN       Date (Y/M/D)  Enter empty fields for Current Date");
@@ -110,7 +112,7 @@ TEST(AddCommand, EmptyAnswersAfterTheFirstFieldGiveBlankTodayAndZero) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "add"}, "A" "Bob\r" "\r\r\r" "\r" "x" " " "S" + EXIT);
+  SessionResult r = session({path, "add"}, "A" "Bob\r" "\r\r\r" "\r" "\r" " " "S" + EXIT);
   TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"Bob", today_digits(), "    0.00", " ", ""}));
   EXPECT_EQ(read_file(path), table_bytes(after));
@@ -131,17 +133,20 @@ TEST(AddCommand, EmptyFirstAnswerAbandonsWithoutWriting) {
   EXPECT_EQ(r.output.find("Date (Y/M/D)"), std::string::npos);
 }
 
-TEST(AddCommand, LogicalFirstFieldAbandonsOnAnyOtherKey) {
+// A logical answer is a line: Enter alone abandons at the first field; a letter
+// other than those taken is refused with them, and Enter then abandons too.
+TEST(AddCommand, LogicalFirstFieldAbandonsOnAnEmptyAnswer) {
   TempDir dir;
   TableSpec spec;
   spec.fields = {{"OK", 'L', 1}, {"NAME", 'C', 5}};
   spec.records.push_back(record_bytes(spec, {"T", "one"}));
   std::string path = write_table(dir, "FLAGS.DBF", spec);
-  for (const char *key : {"x", "\r", " ", "1"}) {
+  for (const char *key : {"x\r\r", "\r", " \r\r", "1\r\r"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(key)));
     SessionResult r = session({path, "add"}, "A" + std::string(key) + EXIT);
     EXPECT_EQ(read_file(path), table_bytes(spec));
     EXPECT_EQ(r.output.find("Character(s)"), std::string::npos);
+    EXPECT_EQ(r.output.find("Only Y, T (true), N or F (false)") != std::string::npos, key[1] != '\0');
   }
   struct Case {
     const char *key, *stored;
@@ -149,7 +154,7 @@ TEST(AddCommand, LogicalFirstFieldAbandonsOnAnyOtherKey) {
   for (const Case &c : kept) {
     SCOPED_TRACE(c.key);
     std::string path2 = write_table(dir, std::string("L") + c.key + ".DBF", spec);
-    SessionResult r = session({path2, "add"}, "A" + std::string(c.key) + "two\r" " " "S" + EXIT);
+    SessionResult r = session({path2, "add"}, "A" + std::string(c.key) + "\rtwo\r" " " "S" + EXIT);
     TableSpec after = dated_today(spec);
     after.records.push_back(record_bytes(spec, {c.stored, "two"}));
     EXPECT_EQ(read_file(path2), table_bytes(after));
@@ -174,7 +179,7 @@ TEST(AddCommand, OtherKeysRedrawTheReviewAndEditChangesAField) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "add"}, ADD_BOB + "zq" "E" "1\r" "Carol\r" "s" + EXIT);
+  SessionResult r = session({path, "add"}, ADD_BOB + "zq" "E" "1\r" + CLEAR + "Carol\r" "s" + EXIT);
   EXPECT_EQ(count_of(r.output, "ADDing:"), 4);  // the first review, two redraws, after E
   Screen prompt = screen_at(r.output, "Enter fieldnumber to edit: ");
   int row = prompt.find_row("Enter fieldnumber to edit:");
@@ -202,7 +207,7 @@ TEST(AddCommand, EmptyTableStartsInAdd) {
   TableSpec spec = people_spec();
   spec.records.clear();
   std::string path = write_table(dir, "EMPTY.DBF", spec);
-  SessionResult r = session({path, "add"}, "Eve\r\r\r\r\rn S" + EXIT);
+  SessionResult r = session({path, "add"}, "Eve\r\r\r\r\rn\r S" + EXIT);
   EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 1 ADDed\n"), 1) << r.log;
   TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"Eve", today_digits(), "    0.00", "N", ""}));
@@ -240,9 +245,13 @@ TEST(EditCommand, ChosenFieldShowsItsValueAndIsTypedAnew) {
   int row = s.find_row("Enter fieldnumber to edit: 3");
   ASSERT_GE(row, 0);
   EXPECT_EQ(s.row(row + 2), "PRICE      :    12.50");
-  EXPECT_EQ(s.row(row + 3), "Numeric  format: #####.##");
+  EXPECT_EQ(s.row(row + 3), "Numeric  format: #####.##  Ctrl-Y empties");
+  // The line starts from the value, the cursor at its end.
+  EXPECT_EQ(s.row(row + 4), "12.50");
+  EXPECT_EQ(s.cursor_row, row + 4);
+  EXPECT_EQ(s.cursor_col, 5);
 
-  SessionResult r = session({path, "edit"}, "E3\r99\rS" + EXIT);
+  SessionResult r = session({path, "edit"}, "E3\r" + CLEAR + "99\rS" + EXIT);
   Screen review = screen_at(r.output, "ancel ");
   EXPECT_EQ(review.row(0), "EDITing:");
   EXPECT_EQ(review.row(2), "Record  1/2");
@@ -271,7 +280,7 @@ TEST(EditCommand, ReviewShowsDatesAsTheRecordViewDoes) {
     spec.records = {record_bytes(spec, {"Ann", c.stored})};
     std::string path = write_table(dir, "DATES.DBF", spec);
     // NAME typed anew; the date stays as stored.
-    SessionResult r = session({path, "edit"}, "E1\rAnn\r");
+    SessionResult r = session({path, "edit"}, "E1\r" + CLEAR + "Ann\r");
     Screen view = screen_at(r.output, "-EOF-");
     Screen review = screen_at(r.output, "ancel ");
     const std::string line = std::string("2   BORN       : ") + c.shown;
@@ -313,27 +322,35 @@ TEST(EditCommand, LeadingDigitsChooseTheField) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  session({path, "edit"}, "E1x\rZoe\rS" + EXIT);
+  session({path, "edit"}, "E1x\r" + CLEAR + "Zoe\rS" + EXIT);
   EXPECT_EQ(read_file(path),
             rewritten(with_record(spec, 1, {"Zoe", "19700101", "   12.50", "T", "0000000001"})));
 }
 
-TEST(EditCommand, EnterAloneRightAfterEBlanksTheField) {
+// Edit's line starts from the value: Enter alone keeps it, Ctrl-Y then Enter blanks it.
+TEST(EditCommand, EnterAloneKeepsTheFieldAndCtrlYBlanksIt) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
   session({path, "edit"}, "E1\r\rS" + EXIT);
+  EXPECT_EQ(read_file(path), rewritten(spec));
+  session({path, "edit"}, "E1\r" + CLEAR + "\rS" + EXIT);
   EXPECT_EQ(read_file(path),
             rewritten(with_record(spec, 1, {"", "19700101", "   12.50", "T", "0000000001"})));
 }
 
-TEST(EditCommand, LongValueIsShownAsTypedAndCutWhenSaved) {
+// Typing beyond the field's width rings the bell and is not echoed: the review and
+// the file hold what the caller saw.
+TEST(EditCommand, TypingPastTheWidthIsRefused) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "edit"}, "E1\rABCDEFGHIJKLMNO\rS" + EXIT);
+  SessionResult r = session({path, "edit"}, "E1\r" + CLEAR + "ABCDEFGHIJKLMNO\rS" + EXIT);
+  Screen typed = screen_at(r.output, "\a\a\a\a\a");
+  EXPECT_GE(typed.find_row(" ABCDEFGHIJ"), 0) << typed.text();
+  EXPECT_EQ(typed.find_row(" ABCDEFGHIJK"), -1) << typed.text();
   Screen review = screen_at(r.output, "ancel ");
-  EXPECT_EQ(review.row(4), "1   NAME       : ABCDEFGHIJKLMNO");
+  EXPECT_EQ(review.row(4), "1   NAME       : ABCDEFGHIJ");
   EXPECT_EQ(read_file(path), rewritten(with_record(spec, 1, {"ABCDEFGHIJ", "19700101", "   12.50",
                                                              "T", "0000000001"})));
 }
@@ -342,7 +359,7 @@ TEST(EditCommand, CancelWritesNothing) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "edit"}, "E1\rZoe\rC" + EXIT);
+  SessionResult r = session({path, "edit"}, "E1\r" + CLEAR + "Zoe\rC" + EXIT);
   EXPECT_EQ(read_file(path), table_bytes(spec));
   EXPECT_EQ(r.log.find("EDITed"), std::string::npos);
   Screen view = screen_at(r.output, "Record NOT saved! ");
@@ -356,7 +373,7 @@ TEST(EditCommand, BytesOfUntouchedFieldsSurviveEvenNuls) {
   spec.records[0] = std::string(" Alice\0\0\0\0\0" "19700101" "\0\0\0\0\0\0\0\0" "T" "\0\0\0\0\0\0\0\0\0\0",
                                 spec.records[0].size());
   std::string path = write_table(dir, "NULS.DBF", spec);
-  session({path, "edit"}, "E4\rf" "S" + EXIT);
+  session({path, "edit"}, "E4\r" + CLEAR + "f\r" "S" + EXIT);
   TableSpec after = spec;
   after.records[0][1 + 10 + 8 + 8] = 'F';
   EXPECT_EQ(read_file(path), rewritten(after));

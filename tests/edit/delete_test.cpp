@@ -112,7 +112,7 @@ TEST(DeleteCommand, AfterAnEditTheHeaderIsBroughtUpToDateFirst) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "del"}, "E1\rZoe\rS" "DDBY" "A" "Max\r\r\r\r\rt S" + EXIT);
+  SessionResult r = session({path, "del"}, "E1\r\x19Zoe\rS" "DDBY" "A" "Max\r\r\r\r\rt\r S" + EXIT);
   TableSpec after = dated_today(spec);
   after.records[0] = record_bytes(spec, {"Zoe", "19700101", "   12.50", "T", "0000000001"}, '*');
   // The closes before and after the marking each add an end mark; the appended record

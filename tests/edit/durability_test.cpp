@@ -92,7 +92,7 @@ TEST(Durability, EditedRecordSurvivesAKillRightAfterSaved) {
   ASSERT_TRUE(run.wait_for_text("Enter fieldnumber to edit:", WAIT_MS));
   ASSERT_TRUE(run.send("2\r"));
   ASSERT_TRUE(run.wait_for_text("Character(s),8", WAIT_MS));
-  ASSERT_TRUE(run.send("Away\r"));
+  ASSERT_TRUE(run.send("\x19" "Away\r"));
   ASSERT_TRUE(run.wait_for_text("ancel", WAIT_MS));
   ASSERT_TRUE(run.send("S"));
   ASSERT_TRUE(run.wait_for_text("Record SAVED!", WAIT_MS)) << run.screen().text();

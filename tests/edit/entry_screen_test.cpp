@@ -1,5 +1,5 @@
-// The typed entry routines as the caller sees them: rulers, patterns, the numeric
-// "Error" flash and the date questions that repeat.
+// The typed entry routines as the caller sees them: rulers, patterns, the reasons of
+// refused answers and the questions that repeat.
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
@@ -133,35 +133,68 @@ TEST(NumericEntry, PatternShowsIntegerPlacesAndDecimals) {
   }
 }
 
-TEST(NumericEntry, RefusedAnswerFlashesErrorAndAsksAgain) {
+// A refused answer says why on its line in light red; the line is then cleared and
+// the answer asked for again on it.
+TEST(NumericEntry, RefusedAnswerSaysWhyAndAsksAgain) {
   TempDir dir;
   std::string path = write_table(dir, "N.DBF", numeric_spec());
   SessionResult r = session({path, "add"}, "A" "123\r" "1.234\r" "12.5\r");
-  Screen flash = screen_at(r.output, "Error");
-  EXPECT_EQ(flash.row(3), "123Error");
-  for (int col = 3; col < 8; ++col) {
+  Screen flash = screen_at(r.output, "Too wide: width 5, 2 decimals");
+  EXPECT_EQ(flash.row(3), "Too wide: width 5, 2 decimals");
+  for (int col = 0; col < 29; ++col) {
     SCOPED_TRACE(col);
     EXPECT_EQ(flash.cell(3, col).fg, 12);
     EXPECT_EQ(flash.cell(3, col).bg, 0);
   }
-  Screen second = screen_at(r.output, "Error", 2);
-  EXPECT_EQ(second.row(3), "1.234Error");
+  Screen second = screen_at(r.output, "Too many decimals: width 5, 2 decimals");
+  EXPECT_EQ(second.row(3), "Too many decimals: width 5, 2 decimals");
 
   Screen s = render_screen(r.output);
-  EXPECT_EQ(count_of(r.output, "Error"), 2);
   EXPECT_EQ(count_of(r.output, "Numeric "), 1);  // the heading is not repeated
   EXPECT_EQ(s.row(2), "AMOUNT     Numeric  format: ##.##");
-  EXPECT_EQ(s.row(3), "12.5");
+  EXPECT_EQ(s.row(3), "12.5");  // nothing of the refusals is left behind
   EXPECT_EQ(s.row(5), "NAME       Character(s),5");
 }
 
-TEST(NumericEntry, EveryRefusalOfTheTableFlashes) {
+TEST(NumericEntry, EveryRefusalSaysWhy) {
   TempDir dir;
   std::string path = write_table(dir, "N.DBF", numeric_spec());
-  for (const char *answer : {"123", "1.234", "05", "-1", "1.2.3", "1x", "..", "+5", "1 "}) {
-    SCOPED_TRACE(answer);
-    SessionResult r = session({path, "add"}, "A" + std::string(answer) + "\r");
-    EXPECT_EQ(count_of(r.output, "Error"), 1);
+  const char *const NOT_A_NUMBER = "Not a number: digits, - and one point";
+  struct Case {
+    const char *answer, *reason;
+  } cases[] = {
+      {"123", "Too wide: width 5, 2 decimals"}, {"-12", "Too wide: width 5, 2 decimals"},
+      {"1.234", "Too many decimals: width 5, 2 decimals"}, {"05", "Not a number: a zero in front"},
+      {"1.2.3", NOT_A_NUMBER}, {"1x", NOT_A_NUMBER}, {"..", NOT_A_NUMBER}, {"+5", NOT_A_NUMBER},
+      {"1 ", NOT_A_NUMBER}, {"-", NOT_A_NUMBER}, {"1-", NOT_A_NUMBER}, {"--1", NOT_A_NUMBER},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    SessionResult r = session({path, "add"}, "A" + std::string(c.answer) + "\r");
+    EXPECT_EQ(count_of(r.output, c.reason), 1);
+  }
+}
+
+// Numbers as they are written: a minus in front takes a place of its own.
+TEST(NumericEntry, SignedAnswersAreStoredLaidOut) {
+  struct Case {
+    int length, decimals;
+    const char *answer, *stored;
+  } cases[] = {
+      {8, 2, "-12.50", "  -12.50"}, {8, 2, "-0.5", "   -0.50"}, {8, 2, "-.5", "   -0.50"},
+      {8, 2, "-1234.5", "-1234.50"}, {8, 2, "-0", "    0.00"}, {6, 0, "-42", "   -42"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    TempDir dir;
+    TableSpec spec;
+    spec.fields = {{"AMOUNT", 'N', c.length, c.decimals}, {"NAME", 'C', 5}};
+    spec.records.push_back(record_bytes(spec, {std::string(size_t(c.length - 1), ' ') + "1", "one"}));
+    std::string path = write_table(dir, "N.DBF", spec);
+    SessionResult r = session({path, "add"}, "A" + std::string(c.answer) + "\r" "ab\r" " " "S" + EXIT);
+    TableSpec after = dated_today(spec);
+    after.records.push_back(record_bytes(spec, {c.stored, "ab"}));
+    EXPECT_EQ(read_file(path), table_bytes(after));
   }
 }
 
@@ -187,7 +220,7 @@ TEST(NumericEntry, EmptyFirstAnswerAbandonsAlsoAfterARefusal) {
   TableSpec spec = numeric_spec();
   std::string path = write_table(dir, "N.DBF", spec);
   SessionResult r = session({path, "add"}, "A" "abc\r" "\r" + EXIT);
-  EXPECT_EQ(count_of(r.output, "Error"), 1);
+  EXPECT_EQ(count_of(r.output, "Not a number"), 1);
   EXPECT_EQ(r.output.find("Character(s)"), std::string::npos);
   EXPECT_EQ(read_file(path), table_bytes(spec));
 }
@@ -199,21 +232,37 @@ TableSpec date_spec() {
   return spec;
 }
 
-TEST(DateEntry, RefusedAnswersRepeatTheQuestionOnTheSameLine) {
+// A refused answer says why, on its line, which is then cleared for the next try:
+// nothing of the refused answers is left behind.
+TEST(DateEntry, RefusedAnswersSayWhyAndAreAskedAgain) {
   TempDir dir;
   TableSpec spec = date_spec();
   std::string path = write_table(dir, "D.DBF", spec);
   SessionResult r =
       session({path, "add"}, "A" "5\r" "123\r" "95\r" "13\r" "2\r" "29\r" "28\r" "ab\r" " " "S" + EXIT);
+  struct Reason {
+    const char *text;
+    int row, count;
+  } reasons[] = {
+      {"Year: two digits (19YY) or four", 3, 2},
+      {"Month: 1 to 12", 4, 1},
+      {"1995/02 has 28 days: 1 to 28", 5, 1},
+  };
+  for (const Reason &reason : reasons) {
+    SCOPED_TRACE(reason.text);
+    EXPECT_EQ(count_of(r.output, reason.text), reason.count);
+    Screen shown = screen_at(r.output, reason.text);
+    EXPECT_EQ(shown.row(reason.row), reason.text);
+    EXPECT_EQ(shown.cell(reason.row, 0).fg, 12);
+  }
   Screen s = screen_at(r.output, "Character(s),");
   EXPECT_EQ(s.row(2), "BORN       Date (Y/M/D)  Enter empty fields for Current Date");
-  EXPECT_EQ(s.row(3), " Year (YY = 19YY): 5 Year (YY = 19YY): 123 Year (YY = 19YY): 95");
-  EXPECT_EQ(s.row(4), "Month : 13Month : 2");
-  EXPECT_EQ(s.row(5), " Date : 29 Date : 28");
+  EXPECT_EQ(s.row(3), " Year (YY = 19YY): 95");
+  EXPECT_EQ(s.row(4), "Month : 2");
+  EXPECT_EQ(s.row(5), " Date : 28");
   EXPECT_EQ(s.cell(3, 19).fg, 14);  // the answers in yellow
-  EXPECT_EQ(s.cell(3, 20).fg, 7);   // the prompts in light grey
+  EXPECT_EQ(s.cell(3, 1).fg, 7);    // the prompts in light grey
   EXPECT_EQ(s.cell(4, 8).fg, 14);
-  EXPECT_EQ(s.cell(4, 10).fg, 7);
   TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"19950228", "ab"}));
   EXPECT_EQ(read_file(path), table_bytes(after));

@@ -267,7 +267,7 @@ TEST(NumericValue, FieldOfFiveWithTwoDecimals) {
       {"12,25", 5, 2, "12.25"}, {"99.99", 5, 2, "99.99"}, {"0.5", 5, 2, " 0.50"},
       {"", 5, 2, " 0.00"},     {"0.", 5, 2, " 0.00"},   {"0..", 5, 2, " 0.00"},
       {"123", 5, 2, REFUSED},  {"1.234", 5, 2, REFUSED}, {"05", 5, 2, REFUSED},
-      {"-1", 5, 2, REFUSED},   {"1.2.3", 5, 2, REFUSED}, {"1a", 5, 2, REFUSED},
+      {"-1", 5, 2, "-1.00"},   {"1.2.3", 5, 2, REFUSED}, {"1a", 5, 2, REFUSED},
       {"..", 5, 2, REFUSED},   {"+1", 5, 2, REFUSED},   {" 1", 5, 2, REFUSED},
       {"1.a", 5, 2, REFUSED},  {"00", 5, 2, REFUSED},   {"1,2,", 5, 2, REFUSED},
       {"0.05", 5, 2, " 0.05"}, {"00.5", 5, 2, REFUSED},
@@ -283,6 +283,35 @@ TEST(NumericValue, FieldWithoutDecimals) {
       {"0", 1, 0, "0"},        {".", 1, 0, "0"},
   };
   for (const NumericCase &c : cases) check_numeric(c);
+}
+
+// Why an answer is refused.
+TEST(NumericValue, RefusalsSayWhy) {
+  struct Case {
+    const char *answer;
+    int length, decimals;
+    NumericCheck check;
+  } cases[] = {
+      {"-12.50", 8, 2, NUMERIC_OK},          {"123456", 8, 2, NUMERIC_TOO_WIDE},
+      {"-12345", 8, 2, NUMERIC_TOO_WIDE},    {"1.234", 8, 2, NUMERIC_TOO_MANY_DECIMALS},
+      {"-1.234", 8, 2, NUMERIC_TOO_MANY_DECIMALS}, {"4.2", 6, 0, NUMERIC_TOO_MANY_DECIMALS},
+      {"05", 8, 2, NUMERIC_LEADING_ZERO},    {"-05", 8, 2, NUMERIC_LEADING_ZERO},
+      {"1-", 8, 2, NUMERIC_NOT_A_NUMBER},    {"-", 8, 2, NUMERIC_NOT_A_NUMBER},
+      {"--1", 8, 2, NUMERIC_NOT_A_NUMBER},   {"1.2.3", 8, 2, NUMERIC_NOT_A_NUMBER},
+      {"-1", 1, 0, NUMERIC_TOO_WIDE},        {"-0", 1, 0, NUMERIC_OK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    char out[ENTRY_VALUE_SIZE];
+    EXPECT_EQ(numeric_check(c.answer, c.length, c.decimals, out, sizeof out), c.check);
+  }
+  char text[80];
+  numeric_refusal_text(NUMERIC_TOO_WIDE, 8, 2, text, sizeof text);
+  EXPECT_STREQ(text, "Too wide: width 8, 2 decimals");
+  numeric_refusal_text(NUMERIC_TOO_MANY_DECIMALS, 6, 0, text, sizeof text);
+  EXPECT_STREQ(text, "Too many decimals: width 6, no decimals");
+  numeric_refusal_text(NUMERIC_TOO_MANY_DECIMALS, 4, 1, text, sizeof text);
+  EXPECT_STREQ(text, "Too many decimals: width 4, 1 decimal");
 }
 
 TEST(NumericValue, EmptyAnswerIsZeroLaidOut) {

@@ -148,14 +148,14 @@ TEST(MemoEntry, WithoutItsMemoFileMemosAreRefusedAndOtherFieldsChange) {
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
   // The memo field (5), a key, then field 1 changed and saved.
-  SessionResult r = session({path, "edit"}, "E5\r" " " "E" "1\r" "Zed\r" "S" + EXIT);
+  SessionResult r = session({path, "edit"}, "E5\r" " " "E" "1\r\x19" "Zed\r" "S" + EXIT);
   Screen s = screen_at(r.output, "memos can't be changed!");
   int row = s.find_row("Memo file PEOPLE.DBT not found: memos can't be changed!");
   ASSERT_GE(row, 0) << s.text();
   EXPECT_EQ(s.cell(row, 0).fg, 12);
   EXPECT_EQ(read_file(path), rewritten(with_record(spec, 1, {"Zed", "19700101", "   12.50", "T", "0000000001"})));
   // Add says so at the memo's question and goes on; the field stays blank.
-  r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y" " " "S" + EXIT);
+  r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r" " " "S" + EXIT);
   Screen s_add = screen_at(r.output, "memos can't be changed!");
   EXPECT_GE(s_add.find_row("NOTES      Memo file PEOPLE.DBT not found: memos can't be changed!"), 0);
   EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 3 ADDed\n"), 1);

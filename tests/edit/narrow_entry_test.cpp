@@ -55,7 +55,7 @@ TEST(NarrowAdd, EveryLineFitsAndTheLongAnswerIsStoredWhole) {
     TempDir dir;
     TableSpec spec = long_spec();
     std::string path = write_table(dir, "T.DBF", spec);
-    SessionResult r = session({path, "add"}, "A" + text + "\r" "1234.5\r" "96\r" "3\r" "5\r" "y" " " "S" + EXIT,
+    SessionResult r = session({path, "add"}, "A" + text + "\r" "1234.5\r" "96\r" "3\r" "5\r" "y\r" " " "S" + EXIT,
                               24, {}, c.columns);
 
     // The second pause: the first is the start-up screen's.
@@ -97,7 +97,7 @@ TEST(NarrowEdit, TheChosenFieldFitsAndIsTypedWhole) {
     spec.records[0] = record_bytes(spec, {text, "        1.00", "19700101", "T"});
     std::string path = write_table(dir, "T.DBF", spec);
     const std::string changed = text.substr(0, 69) + "Z";
-    SessionResult r = session({path, "edit"}, "E" "1\r" + changed + "\r" "S" + EXIT, 24, {}, c.columns);
+    SessionResult r = session({path, "edit"}, "E" "1\r\x19" + changed + "\r" "S" + EXIT, 24, {}, c.columns);
     Screen field = screen_at(r.output, "Character(s),", 1, 24, c.columns);
     int row = field.find_row("Enter fieldnumber to edit: 1");
     ASSERT_GE(row, 0) << field.text();
@@ -113,14 +113,13 @@ TEST(NarrowEdit, TheChosenFieldFitsAndIsTypedWhole) {
   }
 }
 
-// A refused date answer is asked for again: on 80 columns after it on the same line,
-// on a narrower screen over it, so that the line never grows.
+// A refused date answer is asked for again over it, at every width, so that the
+// line never grows.
 TEST(NarrowAdd, ARefusedDateIsAskedAgainOverIt) {
   struct Case {
     int columns;
     std::string year_row;
-  } cases[] = {{40, " Year (YY = 19YY): 96"}, {60, " Year (YY = 19YY): 96"},
-               {80, " Year (YY = 19YY): 5 Year (YY = 19YY): 123 Year (YY = 19YY): 96"}};
+  } cases[] = {{40, " Year (YY = 19YY): 96"}, {60, " Year (YY = 19YY): 96"}, {80, " Year (YY = 19YY): 96"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.columns);
     TempDir dir;
@@ -156,7 +155,7 @@ TEST(NarrowAdd, TheMemoNoticeBreaksAtWords) {
     SCOPED_TRACE(c.columns);
     TempDir dir;
     std::string path = write_table(dir, "PEOPLE.DBF", edit_test::people_spec());
-    SessionResult r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y", 24, {}, c.columns);
+    SessionResult r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r", 24, {}, c.columns);
     Screen s = screen_at(r.output, "changed!", 1, 24, c.columns);
     int row = s.find_row(c.rows[0]);
     ASSERT_GE(row, 0) << s.text();

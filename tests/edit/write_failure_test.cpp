@@ -74,7 +74,7 @@ TEST(WriteFailure, AddReportsItAndCountsNothing) {
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
     SessionResult r = failing_session(
-        f, {path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y" " " "S" + EXIT);
+        f, {path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r" " " "S" + EXIT);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
     Screen notice = screen_at(r.output, "Record NOT saved! ");
@@ -102,7 +102,7 @@ TEST(WriteFailure, EditReportsIt) {
     TempDir dir;
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
-    SessionResult r = failing_session(f, {path, "edit"}, "E1\rZoe\rS" + EXIT);
+    SessionResult r = failing_session(f, {path, "edit"}, "E1\r\x19Zoe\rS" + EXIT);
     EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
     EXPECT_NE(r.output.find("Write error! Record NOT saved! "), std::string::npos);
     EXPECT_EQ(r.log.find("EDITed"), std::string::npos);

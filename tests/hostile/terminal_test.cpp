@@ -239,7 +239,7 @@ TEST_P(TerminalStandIns, FindWholeRecords) {
 TEST_P(TerminalStandIns, EditReview) {
   HostCharset charset = GetParam();
   // Edit the plain field of record 1; the review shows the whole record.
-  Shown shown = show(" E2\rxyz\r", charset, {"edit"});
+  Shown shown = show(" E2\r\x19xyz\r", charset, {"edit"});
   const Screen &s = shown.screen;
   ASSERT_GE(s.find_row("EDITing:"), 0) << s.text();
   int row = s.find_row("1   NAME       : ");
