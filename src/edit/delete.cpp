@@ -75,15 +75,19 @@ void show_status_line(char flag, StatusForm form, uint16_t columns) {
 
 enum DeleteChoice { CHOSE_NOTHING, CHOSE_DELETE, CHOSE_UNDELETE };
 
+constexpr char ESCAPE = 0x1B;
+
 // The caller's choices until a confirmation; gives back the last of Delete and
 // Undelete chosen. flag is the record's deletion flag as the menu shows it, on a
-// screen of the given width.
+// screen of the given width. Esc and Q leave at once without a change, whatever was
+// chosen; so does Enter before a choice, which has nothing to confirm.
 DeleteChoice run_menu(char *flag, uint16_t columns) {
   DeleteChoice choice = CHOSE_NOTHING;
   const StatusForm form = status_form(columns);
   for (;;) {
     show_status_line(*flag, form, columns);
-    char key = static_cast<char>(toupper(static_cast<unsigned char>(get_key_from("DdUuBb\r"))));
+    char key = static_cast<char>(toupper(static_cast<unsigned char>(get_key_from("DdUuBbQq\r\x1b"))));
+    if (key == 'Q' || key == ESCAPE || (key == '\r' && choice == CHOSE_NOTHING)) return CHOSE_NOTHING;
     if (key == 'D') {
       choice = CHOSE_DELETE;
       *flag = '*';

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "table/dbf_types.h"
+
 bool command_right_held(CommandRight right, const CommandOffer &offer) {
   const Rights rights = offer.rights;
   switch (right) {
@@ -18,7 +20,7 @@ bool command_right_held(CommandRight right, const CommandOffer &offer) {
 
 bool memo_command_offered(const Session &s) {
   for (uint16_t i = 0; i < s.table.field_count; i++)
-    if (s.table.fields[i].type == 'M') return true;
+    if (dbf_field_type_of(&s.table, int16_t(i + 1)).memo_text) return true;
   return false;
 }
 

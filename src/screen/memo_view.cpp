@@ -210,7 +210,8 @@ struct MemoPages {
 
 void memo_pages_head(const Session &s) {
   clear_screen();
-  show_record_header(s.current_record, session_record_count(s), HEADER_VIEW, s.rights);
+  show_record_header(s.current_record, session_record_count(s), HEADER_VIEW, s.rights,
+                     dbf_record_deleted(&s.table));
 }
 
 // One line of the memo pages; at a full page, the scroll prompt.
@@ -252,9 +253,9 @@ int show_memos(Session &s) {
   const size_t width = s.screen_columns > 0 && s.screen_columns <= MEMO_VIEW_WIDTH ? s.screen_columns - 1u
                                                                                      : MEMO_VIEW_WIDTH;
   MemoPages p = {&s, {}, int32_t(s.screen_extra) + 16, NO_KEY, false, width};
+  if (dbf_read_record(table, s.current_record) != DBF_OK) dbf_blank_record(table);
   memo_pages_head(s);
   bool any = false;
-  if (dbf_read_record(table, s.current_record) != DBF_OK) dbf_blank_record(table);
   // The whole of one memo at a time, up to the memo layer's bound, on the stack: the
   // door takes no heap, and only this command needs the room.
   static_assert(DBF_MEMO_TEXT_LIMIT <= 64 * 1024, "the memo buffer stays a modest stack frame");

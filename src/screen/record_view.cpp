@@ -14,7 +14,7 @@
 #include "screen/screen_width.h"
 #include "screen/wrapped_text.h"
 
-void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights) {
+void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights, bool deleted) {
   bool both_rights = add_and_edit_given(rights);
   if (mode == HEADER_ADD || mode == HEADER_EDIT) {
     set_colour(7, 1);
@@ -26,23 +26,44 @@ void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights
   }
   set_colour(3, 0);
   if (both_rights && mode != HEADER_SEARCH) host_printf("\n");
-  host_printf("\r\nRecord  %lu/%lu\r\n", static_cast<unsigned long>(number),
-              static_cast<unsigned long>(count));
+  host_printf("\r\nRecord  %lu/%lu", static_cast<unsigned long>(number), static_cast<unsigned long>(count));
+  if (deleted) {
+    host_printf("  ");
+    set_colour(12, 0);
+    host_printf("*DELETED*");
+    set_colour(3, 0);
+  }
+  host_printf("\r\n");
   if (mode == HEADER_VIEW || mode == HEADER_SEARCH) host_printf("\n");
 }
 
+void print_record_number(uint32_t number, bool deleted, int width, int fg) {
+  char digits[16];
+  int length = snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(number));
+  host_printf("%s", digits);
+  if (deleted) {
+    set_colour(12, 0);
+    host_printf("*");
+    set_colour(fg, 0);
+    length++;
+  }
+  if (length < width) repeat_text(" ", width - length);
+}
+
 namespace {
-void view_head(const Session &s, uint32_t number) {
+void view_head(const Session &s, uint32_t number, bool deleted) {
   clear_screen();
   show_menu_bar(command_offer(s), s.expert, s.screen_columns);
-  show_record_header(number, session_record_count(s), HEADER_VIEW, s.rights);
+  show_record_header(number, session_record_count(s), HEADER_VIEW, s.rights, deleted);
 }
 }  // namespace
 
 CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
   DbfTable *table = &s.table;
-  view_head(s, number);
-  if (dbf_read_record(table, number) != DBF_OK) {
+  const bool read = dbf_read_record(table, number) == DBF_OK;
+  const bool deleted = read && dbf_record_deleted(table);
+  view_head(s, number, deleted);
+  if (!read) {
     // An empty table shows its blank buffer. Any other record that cannot be read
     // (the file was cut short since it was counted) is said to be so, and never
     // shown with the bytes of the record read before it.
@@ -92,7 +113,7 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
         stopped_line(s.screen_columns);
         return {VIEW_STOPPED, last_key};
       }
-      view_head(s, number);
+      view_head(s, number, deleted);
     }
   }
   if (number < session_record_count(s))

@@ -40,4 +40,11 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys);
 // The record view of the session's current record, Q stopping it too: where most
 // commands end.
 CommandEnd show_current_record(Session &s);
-void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights);
+// The header line of record number of count. A record marked for deletion (deleted)
+// says so after its number, "*DELETED*" in the colour the Delete menu marks it with.
+// A record's number on a line of List or Find's hits, in the line's colour (fg on
+// black), then padded to width: a record marked for deletion with "*" behind its
+// number, in the colour of the header's mark, so that a number that fills the width
+// takes one column more.
+void print_record_number(uint32_t number, bool deleted, int width, int fg);
+void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights, bool deleted = false);

@@ -30,16 +30,18 @@ void page_head(const Session &s, const find_state *state) {
 
 void record_screen_head(const Session &s, const find_state *state, uint32_t record_number) {
   page_head(s, state);
-  show_record_header(record_number, session_record_count(s), HEADER_SEARCH, s.rights);
+  show_record_header(record_number, session_record_count(s), HEADER_SEARCH, s.rights,
+                     dbf_record_deleted(&s.table));
 }
 
 // The value's columns on a hit line: 58 on a screen of 80, so that the line is 78;
-// on a narrow one what the line leaves after the record number and the field's name,
-// before its last two columns (the spinner's and the free one).
+// on a narrow one what the line leaves after the record number (with the mark of a
+// record marked for deletion, the record in the table's buffer) and the field's
+// name, before its last two columns (the spinner's and the free one).
 int hit_value_width(const Session &s, uint32_t record_number) {
   if (!screen_narrow(s.screen_columns)) return 58;
   char number[16];
-  const int digits = snprintf(number, sizeof number, "%" PRIu32, record_number);
+  const int digits = snprintf(number, sizeof number, "%" PRIu32, record_number) + (dbf_record_deleted(&s.table) ? 1 : 0);
   return screen_room(s.screen_columns) - 1 - ((digits > 6 ? digits : 6) + 13);
 }
 
@@ -55,15 +57,19 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
                     int16_t field_number, const char *value) {
   state->hits_in_record += 1;
   set_colour(2, 0);
+  // A record marked for deletion has "*" behind its number.
+  const bool deleted = dbf_record_deleted(&s.table);
   if (state->hits_in_record == 1) {
-    host_printf("\r\n%-6" PRIu32, record_number);
+    host_printf("\r\n");
+    print_record_number(record_number, deleted, 6, 2);
     state->records_found += 1;
   } else if (state->page_lines > 0) {
     host_printf("\n");
     repeat_text(" ", 6);
   } else {
     // The hit opens a new page: its record number is shown again.
-    host_printf("\r\n%-6" PRIu32, record_number);
+    host_printf("\r\n");
+    print_record_number(record_number, deleted, 6, 2);
   }
   host_printf("%-11s: ", field_name(s, field_number));
   print_data_cut(value, hit_value_width(s, record_number), true);

@@ -77,11 +77,11 @@ void list_line(Session &s, uint32_t r, int columns) {
     values[i][length] = '\0';
     if (length > 0) shown = i + 1;
   }
-  if (shown == 0) {
-    host_printf("\n%" PRIu32, r);
-    return;
-  }
-  host_printf("\n%-6" PRIu32, r);
+  // A record marked for deletion has "*" behind its number.
+  const bool deleted = dbf_record_deleted(table);
+  host_printf("\n");
+  print_record_number(r, deleted, shown == 0 ? 0 : 6, 2);
+  if (shown == 0) return;
   for (int i = 0; i < shown; ++i) {
     if (i + 1 < shown) {
       host_printf(" %-22.22s", values[i]);

@@ -50,7 +50,7 @@ TEST(DeleteCommand, MenuShowsTheStateAndTheChoices) {
   EXPECT_EQ(sure.cell(row, col + 6).fg, 15);
 
   // Other keys are not answered at the menu nor at SURE?.
-  Screen ignored = render_screen(session({path, "del"}, "D" "xq" "B" "zS").output);
+  Screen ignored = render_screen(session({path, "del"}, "D" "xy" "B" "zS").output);
   EXPECT_EQ(ignored.row(row), "Not marked for Deletion  Delete Undelete Back  SURE? Y/n");
 }
 
@@ -106,6 +106,69 @@ TEST(DeleteCommand, BackAloneLeavesTheFileAsItWas) {
       EXPECT_GE(screen_at(r.output, " elapsed time ").find_row("1   NAME       : Alice"), 0);
     }
   }
+}
+
+// Enter before a choice, Esc and Q at any time leave the menu at once: no SURE?, no
+// change, no log line, the record view again.
+TEST(DeleteCommand, EnterEscOrQLeaveTheMenuWithoutAChange) {
+  const struct {
+    const char *keys;
+    char flag;
+  } cases[] = {{"\r", ' '}, {"\r", '*'}, {"\x1b", ' '}, {"q", '*'},
+               {"Q", ' '},  {"D\x1b", ' '}, {"Dq", ' '},  {"UQ", '*'}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.keys)) + " on '" + c.flag + "'");
+    TempDir dir;
+    std::string path = write_table(dir, "PEOPLE.DBF", marked(people_spec(), 1, c.flag));
+    const std::string before = read_file(path);
+    SessionResult r = session({path, "del"}, "D" + std::string(c.keys) + EXIT);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.find("SURE?"), std::string::npos);
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(count_of(r.log, "DELeted"), 0);
+    const size_t menu = r.output.rfind("ndelete ");
+    ASSERT_NE(menu, std::string::npos);
+    EXPECT_NE(r.output.find("Record  1/2", menu), std::string::npos) << "no record view after the menu";
+  }
+}
+
+// A record marked for deletion says so wherever it shows: its record view's header
+// "*DELETED*" in light red, its List line and Find's hit line a "*" behind its
+// number, Find's record screen's header as the view's. A live record shows none.
+TEST(DeletedRecords, ShowTheirMarkInTheViewListAndFind) {
+  TempDir dir;
+  std::string path = write_table(dir, "PEOPLE.DBF", marked(people_spec(), 2, '*'));
+  SessionResult view = session({path}, "N" + EXIT);
+  Screen first = screen_at(view.output, "\n--");
+  EXPECT_GE(first.find_row("Record  1/2"), 0) << first.text();
+  EXPECT_EQ(first.find_row("DELETED"), -1) << first.text();
+  Screen second = screen_at(view.output, "-EOF-");
+  const int row = second.find_row("Record  2/2");
+  ASSERT_GE(row, 0) << second.text();
+  EXPECT_EQ(second.row(row), "Record  2/2  *DELETED*");
+  EXPECT_EQ(second.cell(row, 13).fg, 12);
+  EXPECT_EQ(second.cell(row, 0).fg, 3);
+
+  SessionResult list = session({path}, "L1\r" " " + EXIT);
+  Screen lines = screen_at(list.output, "-EOF-");
+  EXPECT_GE(lines.find_row("1      Alice"), 0) << lines.text();
+  const int bob = lines.find_row("2*     Bob");
+  ASSERT_GE(bob, 0) << lines.text();
+  EXPECT_EQ(lines.cell(bob, 1).fg, 12);
+  EXPECT_EQ(lines.cell(bob, 7).fg, 2);
+
+  // Keys typed while Find scans wait for the door to ask for one (a NUL before each),
+  // so that the scan does not take them for a cancel.
+  const std::string after_scan("\0 \0X\0 ", 6);
+  SessionResult hits = session({path}, "FY/M\r\r\r" + after_scan);
+  Screen found = screen_at(hits.output, "containing:");
+  EXPECT_GE(found.find_row("1     BORN       : 70/01/01 (Y/M/D)"), 0) << found.text();
+  EXPECT_GE(found.find_row("2*    BORN       : 80/12/31 (Y/M/D)"), 0) << found.text();
+
+  SessionResult record = session({path}, "FBob\r\rR" + after_scan);
+  Screen screen = screen_at(record.output, "80/12/31 (Y/M/D)");
+  EXPECT_GE(screen.find_row("1   NAME       : Bob"), 0) << screen.text();
+  EXPECT_GE(screen.find_row("Record  2/2  *DELETED*"), 0) << screen.text();
 }
 
 TEST(DeleteCommand, AfterAnEditTheHeaderIsBroughtUpToDateFirst) {
