@@ -3,6 +3,8 @@
 // connection (the terminal or the socket the BBS hands over), the limits,
 // door_main.
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,40 @@ bool locale_is_utf8() {
   }
   setlocale(LC_CTYPE, "C");
   return utf8;
+}
+
+// The config file --config names: a regular file, read whole up to size bytes
+// (a larger one gives size bytes, which the options take for too large); -2 for
+// a file that is not a regular one (a FIFO is never waited on).
+long read_config_file(const char *path, char *buffer, size_t size) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return -2;
+  }
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, buffer + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  return static_cast<long>(got);
 }
 
 bool codepage_known(const char *name) {
@@ -127,7 +163,7 @@ void ask_terminal(const HostOptions &options, bool on_socket, bool lines_open, b
 }  // namespace
 
 int main(int argc, char **argv) {
-  HostEnvironment env = {getenv("USER"), terminal_rows(), false, codepage_known};
+  HostEnvironment env = {getenv("USER"), terminal_rows(), false, codepage_known, read_config_file};
   static HostOptions options;
   char error[256];
   switch (host_options_parse(argc, argv, &env, &options, error, sizeof error)) {
@@ -140,6 +176,15 @@ int main(int argc, char **argv) {
     case HOST_OPTIONS_ERROR:
       fprintf(stderr, "%s\n", error);
       return 2;
+    case HOST_OPTIONS_BAD_CONFIG: {
+      // The sysop looks for a door that would not start in the log too: the one
+      // the command line or the file named, else the default.
+      host_set_log(options.log_path, 0);
+      const char prefix[] = "rowlex: ";
+      bool prefixed = strncmp(error, prefix, sizeof prefix - 1) == 0;
+      host_error_logged("%s", prefixed ? error + sizeof prefix - 1 : error);
+      return 2;
+    }
     case HOST_OPTIONS_RUN:
       break;
   }

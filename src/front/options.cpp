@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,15 +21,13 @@ namespace {
 const char USAGE_TEXT[] =
     "Usage: rowlex [options] <path>filename [add] [edit] [del] [f]\n"
     "Shows one dBASE or FoxPro table to a BBS caller; add, edit, del give those\n"
-    "rights, f writes each search to the log.\n"
-    "\n"
-    "Options (before the table path):\n";
+    "rights, f writes each search to the log. Options (before the table path):\n";
 
 // A word of the command line as an error shows it: control characters as '?',
-// cut at 40 bytes, so the error stays one line.
-void shown_word(char *out, size_t size, const char *word, size_t length) {
+// cut at 40 bytes (or at most), so the error stays one line.
+void shown_word(char *out, size_t size, const char *word, size_t length, size_t most = 40) {
   size_t n = 0;
-  for (size_t i = 0; i < length && word[i] && n + 1 < size && n < 40; i++) {
+  for (size_t i = 0; i < length && word[i] && n + 1 < size && n < most; i++) {
     out[n++] = text_shown_byte(static_cast<uint8_t>(word[i]));
   }
   out[n] = 0;
@@ -216,6 +215,10 @@ bool take_idle(const char *value, const HostEnvironment *, HostOptions *options)
   return parse_count(value, HOST_OPTIONS_MAX_IDLE, &options->idle_seconds);
 }
 
+bool take_config(const char *value, const HostEnvironment *, HostOptions *options) {
+  return copy_text(options->config, sizeof options->config, value);
+}
+
 bool take_help(const char *, const HostEnvironment *, HostOptions *options) {
   if (options->shows == HOST_OPTIONS_RUN) options->shows = HOST_OPTIONS_HELP;
   return true;
@@ -230,10 +233,10 @@ bool take_version(const char *, const HostEnvironment *, HostOptions *options) {
 
 // The options, in --help's order: adding one is a row here and its take function.
 const HostOption OPTIONS[] = {
-    {"dropfile", "FILE",
-     "read the caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF\n"
-     "or CHAIN.TXT; a DOOR32.SYS socket is used (telnet)",
-     take_dropfile, "a file name", HOST_OPTION_HOST},
+    {"config", "FILE", "read options from FILE (name = value); the command line wins", take_config,
+     "a file name", HOST_OPTION_START},
+    {"dropfile", "FILE", "caller from DOOR32.SYS, DOOR.SYS, DORINFO*.DEF or CHAIN.TXT", take_dropfile,
+     "a file name", HOST_OPTION_HOST},
     {"real-name", nullptr, "greet the caller by DOOR32.SYS's real name, not the alias", take_real_name,
      nullptr, HOST_OPTION_HOST},
     {"stdio", nullptr, "stay on standard I/O even where DOOR32.SYS names a socket", take_stdio, nullptr,
@@ -259,9 +262,7 @@ const HostOption OPTIONS[] = {
      "utf8, cp437 or auto", HOST_OPTION_HOST},
     {"plain", nullptr, "plain text, no ANSI codes (default: as the drop file says)", take_plain,
      nullptr, HOST_OPTION_HOST},
-    {"codepage", "NAME",
-     "the table's, such as 1252, 850, latin1, utf-8 (default:\n"
-     "a .cpg file beside the table, its language byte, or 437)",
+    {"codepage", "NAME", "the table's: 1252, latin1, ... (default: .cpg, header, 437)",
      take_codepage, "a code page such as 1252, 850, latin1 or utf-8", HOST_OPTION_DOOR},
     {"allow-stale-indexes", nullptr, "allow changes to tables other programs index",
      take_allow_stale_indexes, nullptr, HOST_OPTION_DOOR},
@@ -270,6 +271,7 @@ const HostOption OPTIONS[] = {
 };
 
 const size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
+static_assert(sizeof OPTIONS / sizeof OPTIONS[0] <= 64, "HostOptions::given_rows has a bit per row");
 
 namespace {
 
@@ -400,11 +402,143 @@ HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment
       result = fail_value(error, error_size, row->name, optarg, row->expected);
       break;
     }
+    options->given_rows |= uint64_t{1} << (row - OPTIONS);
   }
   if (result == HOST_OPTIONS_RUN) result = options->shows;
   words_free(&words);
   *first_word = next < argc ? next : argc;
   return result;
+}
+
+// The config file's lines: what is wrong with the first bad one goes to error.
+struct ConfigRead {
+  const char *path;
+  const HostEnvironment *env;
+  HostOptions *options;
+  char *error;
+  size_t error_size;
+  bool bad;
+};
+
+__attribute__((format(printf, 3, 4))) void config_fail(ConfigRead *c, unsigned line, const char *format,
+                                                       ...) {
+  if (c->bad || c->error_size == 0) return;
+  c->bad = true;
+  char shown_path[104];
+  shown_word(shown_path, sizeof shown_path, c->path, strlen(c->path), 100);
+  char reason[160];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  if (line > 0)
+    snprintf(c->error, c->error_size, "rowlex: %s: line %u: %s", shown_path, line, reason);
+  else
+    snprintf(c->error, c->error_size, "rowlex: %s: %s", shown_path, reason);
+}
+
+bool is_blank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; }
+
+// The text from start to end without blanks around it, as a string in out.
+bool trimmed_copy(const char *start, const char *end, char *out, size_t size) {
+  while (start < end && is_blank(*start)) start++;
+  while (end > start && is_blank(end[-1])) end--;
+  size_t length = static_cast<size_t>(end - start);
+  if (length >= size) return false;
+  memcpy(out, start, length);
+  out[length] = 0;
+  return true;
+}
+
+const HostOption *row_named(const char *name) {
+  for (size_t i = 0; i < OPTION_COUNT; i++)
+    if (strcasecmp(OPTIONS[i].name, name) == 0) return &OPTIONS[i];
+  return nullptr;
+}
+
+// One line of the config file ("name = value"), its number given.
+void config_line(ConfigRead *c, unsigned number, const char *start, const char *end) {
+  const char *first = start;
+  while (first < end && is_blank(*first)) first++;
+  if (first == end || *first == '#') return;
+  if (memchr(start, 0, static_cast<size_t>(end - start))) {
+    config_fail(c, number, "a NUL byte: this is no text");
+    return;
+  }
+  const char *equals = static_cast<const char *>(memchr(start, '=', static_cast<size_t>(end - start)));
+  if (!equals) {
+    config_fail(c, number, "no '=' (each line is name = value)");
+    return;
+  }
+  char name[48], value[HOST_OPTIONS_PATH_SIZE + 8];
+  char shown[48];
+  if (!trimmed_copy(start, equals, name, sizeof name)) {
+    shown_word(shown, sizeof shown, first, static_cast<size_t>(equals - first));
+    config_fail(c, number, "unknown option '%s'", shown);
+    return;
+  }
+  const HostOption *row = row_named(name);
+  shown_word(shown, sizeof shown, name, strlen(name));
+  if (!row) {
+    config_fail(c, number, "unknown option '%s'", shown);
+    return;
+  }
+  if (row->part == HOST_OPTION_START) {
+    config_fail(c, number, "'%s' is taken on the command line only", row->name);
+    return;
+  }
+  if (!trimmed_copy(equals + 1, end, value, sizeof value)) {
+    config_fail(c, number, "the value for %s is too long", row->name);
+    return;
+  }
+  // The command line's value stands; the file's is still checked.
+  static HostOptions unused;
+  bool given = c->options->given_rows & (uint64_t{1} << (row - OPTIONS));
+  if (given) unused = *c->options;
+  HostOptions *into = given ? &unused : c->options;
+  bool taken = true;
+  if (!row->argument) {
+    if (strcasecmp(value, "yes") == 0)
+      taken = row->take(nullptr, c->env, into);
+    else
+      taken = strcasecmp(value, "no") == 0;
+  } else {
+    taken = row->take(value, c->env, into);
+  }
+  if (!taken) {
+    shown_word(shown, sizeof shown, value, strlen(value));
+    config_fail(c, number, "bad value '%s' for %s (%s)", shown, row->name,
+                row->argument ? row->expected : "yes or no");
+  }
+}
+
+// Reads the config file and takes its lines. Every line is read even after a
+// bad one, so that the log the file names hears of it.
+HostOptionsResult read_config(const HostEnvironment *env, HostOptions *options, char *error,
+                              size_t error_size) {
+  ConfigRead c{options->config, env, options, error, error_size, false};
+  static char text[HOST_CONFIG_MAX_BYTES + 1];
+  long length = env && env->read_file ? env->read_file(options->config, text, sizeof text) : -1;
+  if (length == -2) {
+    config_fail(&c, 0, "not a regular file");
+    return HOST_OPTIONS_BAD_CONFIG;
+  }
+  if (length < 0) {
+    config_fail(&c, 0, "cannot read: %s", env && env->read_file ? strerror(errno) : "no files here");
+    return HOST_OPTIONS_BAD_CONFIG;
+  }
+  if (static_cast<size_t>(length) > HOST_CONFIG_MAX_BYTES) {
+    config_fail(&c, 0, "more than %zu bytes: no config file", HOST_CONFIG_MAX_BYTES);
+    return HOST_OPTIONS_BAD_CONFIG;
+  }
+  const char *at = text, *end = text + length;
+  for (unsigned number = 1; at < end; number++) {
+    const char *line_end = static_cast<const char *>(memchr(at, '\n', static_cast<size_t>(end - at)));
+    if (!line_end) line_end = end;
+    config_line(&c, number, at, line_end);
+    at = line_end + 1;
+  }
+  return c.bad ? HOST_OPTIONS_BAD_CONFIG : HOST_OPTIONS_RUN;
 }
 
 }  // namespace
@@ -424,7 +558,9 @@ const char *host_options_help() {
     append(names, sizeof names, &used, "--%s%s%s", row.name, row.argument ? " " : "",
            row.argument ? row.argument : "");
     for (; i + 1 < OPTION_COUNT && !OPTIONS[i + 1].help; i++) {
-      append(names, sizeof names, &used, ", --%s", OPTIONS[i + 1].name);
+      const HostOption &next = OPTIONS[i + 1];
+      append(names, sizeof names, &used, ", --%s%s%s", next.name, next.argument ? " " : "",
+             next.argument ? next.argument : "");
     }
     append(text, sizeof text, &at, "  %-*s", used <= 15 ? 17 : int(used) + 2, names);
     for (const char *line = row.help; *line;) {
@@ -454,6 +590,10 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
   HostOptionsResult result = parse_words(argc, argv, env, options, error, error_size,
                                          &options->first_word);
   if (result == HOST_OPTIONS_ERROR) return result;
+  if (result == HOST_OPTIONS_RUN && options->config[0]) {
+    result = read_config(env, options, error, error_size);
+    if (result == HOST_OPTIONS_BAD_CONFIG) return result;
+  }
   // The words after the path are the rights words, none of which starts with a
   // dash: such a word is an option put after the path, which would otherwise be
   // lost (and its value taken for a rights word).

@@ -26,7 +26,14 @@ struct HostEnvironment {
   // Whether a --codepage value names a code page the table layer knows; null
   // takes any.
   bool (*codepage_known)(const char *name) = nullptr;
+  // Reads the file --config names: at most size bytes into buffer, their count
+  // back; -1 with errno set when it cannot be read, -2 when it is not a regular
+  // file. Null: no file can be read.
+  long (*read_file)(const char *path, char *buffer, size_t size) = nullptr;
 };
+
+// The largest config file taken; a larger one is no config file.
+constexpr size_t HOST_CONFIG_MAX_BYTES = 65536;
 
 // Where the screen length came from: in socket mode a length that no option and
 // no drop file gave is taken from the caller's telnet window instead.
@@ -42,6 +49,9 @@ enum HostOptionsResult {
   HOST_OPTIONS_HELP,
   HOST_OPTIONS_VERSION,
   HOST_OPTIONS_ERROR,  // error holds one line naming the option (exit status 2)
+  // error holds one line naming the config file, its line and what is wrong
+  // with it (exit status 2), for standard error and the log alike.
+  HOST_OPTIONS_BAD_CONFIG,
 };
 
 struct HostOptions {
@@ -74,6 +84,10 @@ struct HostOptions {
   uint32_t idle_seconds;  // 0: the door never leaves an idle caller
   // The door's own settings, handed to it whole.
   DoorSettings door;
+  char config[HOST_OPTIONS_PATH_SIZE];  // "" without --config
+  // The rows of OPTIONS the command line gave (bit i for row i): the config
+  // file's lines for them are checked, and left.
+  uint64_t given_rows;
   // What the command line gave itself; the drop file fills in the rest.
   bool user_given;
   bool bbs_given;
@@ -89,7 +103,7 @@ struct HostOptions {
 
 // Where an option's value goes.
 enum HostOptionPart : uint8_t {
-  HOST_OPTION_START,  // how this run starts (--help): the command line's alone
+  HOST_OPTION_START,  // how this run starts (--help, --config): the command line's alone
   HOST_OPTION_HOST,   // the caller, the connection, the terminal, the log
   HOST_OPTION_DOOR,   // HostOptions::door, the door's settings
 };
@@ -118,6 +132,15 @@ extern const size_t OPTION_COUNT;
 // with '-' is the table path. A word with a single '-' before the path, and any
 // word starting with '-' after it, is an error. Every option not given gets its
 // default, from env where it says so; the sysop not given stays "" (none named).
+//
+// --config FILE reads more options from FILE (through env->read_file), one a
+// line as "name = value" with the long option's name (in any case) and blanks
+// around either allowed; a flag's value is "yes" or "no". Blank lines and lines
+// whose first character other than a blank is '#' are left out. What the
+// command line gives wins over the file. A line that is none of these, names
+// no option (or one only the command line takes: config, help, version), or
+// carries a value its option does not take stops the start with
+// HOST_OPTIONS_BAD_CONFIG, even where the command line gives that option too.
 HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvironment *env,
                                      HostOptions *options, char *error, size_t error_size);
 

@@ -1,5 +1,5 @@
 // What the sysop sets for the door, through the real door in a pseudo-terminal:
-// the caller's time left on the Info screen and in the notices.
+// the caller's time left on the Info screen and in the notices, the config file.
 #include <string>
 #include <vector>
 
@@ -117,6 +117,61 @@ TEST(TimeLeft, TheNoticesAtFiveAndAtOneMinuteLeft) {
   ASSERT_TRUE(door.run.wait_for_text("press a key..", WAIT_MS)) << door.run.screen().text();
   ASSERT_TRUE(door.run.send(" "));
   EXPECT_EQ(door.run.wait_exit(), 0);
+}
+
+// A config file's options take effect; the command line's win over them.
+TEST(ConfigFile, TheDoorTakesItsOptions) {
+  DoorRun door;
+  std::string config = door.dir.file("phones.conf");
+  ASSERT_TRUE(write_file(config, "# the phone list\nuser = Zed Zebra\nbbs = File BBS\ntime = 7\n"));
+  ASSERT_TRUE(door.start({"--bbs", "Command BBS", "--config", config}));
+  ASSERT_TRUE(door.run.wait_for_text("press a key", WAIT_MS)) << door.run.screen().text();
+  door.run.settle();
+  Screen s = door.run.screen();
+  EXPECT_GE(s.find_row(" User  : Zed Zebra"), 0) << s.text();
+  EXPECT_GE(s.find_row(" System: Command BBS"), 0) << s.text();
+  EXPECT_GE(s.find_row(" Time Left        : 7 minutes"), 0) << s.text();
+  ASSERT_TRUE(door.run.send(" X"));
+  ASSERT_TRUE(door.run.wait_for_text("press a key..", WAIT_MS)) << door.run.screen().text();
+  ASSERT_TRUE(door.run.send(" "));
+  EXPECT_EQ(door.run.wait_exit(), 0);
+}
+
+// A bad line stops the door before anything is sent: the file, the line and the
+// reason on standard error and in the log (the one the file names, though it
+// comes after the bad line), exit status 2.
+TEST(ConfigFile, ABadLineStopsTheDoorWithStatusTwo) {
+  struct Case {
+    const char *line;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"colour = red", "line 2: unknown option 'colour'"},
+      {"idle = soon", "line 2: bad value 'soon' for idle (0 to 86400 seconds)"},
+      {"plain", "line 2: no '=' (each line is name = value)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    DoorRun door;
+    std::string config = door.dir.file("door.conf");
+    std::string file_log = door.dir.file("from-file.log");
+    std::string errors = door.dir.file("errors.txt");
+    ASSERT_TRUE(write_file(config, std::string("user = Zed\n") + c.line + "\nlog = " + file_log + "\n"));
+    // Its standard error into a file, as a BBS that keeps a door's errors.
+    PtyOptions o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "exec \"$0\" \"$@\" 2>" + errors, ROWLEX_BINARY, "--config", config, door.table};
+    o.cwd = door.dir.path;
+    ASSERT_TRUE(door.run.start(o));
+    EXPECT_EQ(door.run.wait_exit(), 2);
+    std::string said = "rowlex: " + config + ": " + c.reason;
+    EXPECT_EQ(read_file(errors), said + "\n");
+    std::vector<std::string> lines = log_texts(read_file(file_log));
+    ASSERT_EQ(lines.size(), 1u) << read_file(file_log);
+    EXPECT_EQ(lines[0], "ROWLEX ! " + config + ": " + c.reason);
+    EXPECT_EQ(door.run.output().find('\x1b'), std::string::npos);
+    EXPECT_EQ(read_file(door.dir.file("rowlex.log")), "");  // not the default log
+  }
 }
 
 }  // namespace

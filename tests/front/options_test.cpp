@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,160 @@ TEST(HostOptions, HelpFitsOneScreen) {
   }
   EXPECT_EQ(parse({"--help", "--bogus-after"}).result, HOST_OPTIONS_ERROR);
   EXPECT_EQ(parse({"--version", "--help"}).result, HOST_OPTIONS_VERSION);
+}
+
+// The config files the tests' read_file knows, by path.
+std::map<std::string, std::string> config_files;
+
+long read_test_file(const char *path, char *buffer, size_t size) {
+  auto file = config_files.find(path);
+  if (file == config_files.end()) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (file->second == "<fifo>") return -2;
+  size_t n = file->second.size() < size ? file->second.size() : size;
+  memcpy(buffer, file->second.data(), n);
+  return static_cast<long>(n);
+}
+
+const HostEnvironment CONFIG_ENV = {"alice", 40, true, nullptr, read_test_file};
+
+// A value for each option that the file and the command line both take.
+const std::map<std::string, std::string> SAMPLES = {
+    {"dropfile", "/bbs/node1/DOOR32.SYS"},
+    {"real-name", ""},
+    {"stdio", ""},
+    {"raw", ""},
+    {"user", "Carol King"},
+    {"lines", "50"},
+    {"bbs", "The Board"},
+    {"sysop", "Dave"},
+    {"time", "2.5"},
+    {"idle", "0"},
+    {"log", "/tmp/x.log"},
+    {"charset", "cp437"},
+    {"plain", ""},
+    {"codepage", "1252"},
+    {"allow-stale-indexes", ""},
+};
+
+// Every option in a config file comes to what the same options give on the
+// command line.
+TEST(ConfigFile, EveryOptionAsOnTheCommandLine) {
+  std::string file = "# every option\n";
+  std::vector<std::string> words;
+  for (size_t i = 0; i < OPTION_COUNT; i++) {
+    const HostOption &row = OPTIONS[i];
+    if (row.part == HOST_OPTION_START) continue;
+    auto sample = SAMPLES.find(row.name);
+    ASSERT_NE(sample, SAMPLES.end()) << "no sample value for --" << row.name;
+    file += std::string(row.name) + " = " + (row.argument ? sample->second : "yes") + "\n";
+    words.push_back(std::string("--") + row.name);
+    if (row.argument) words.push_back(sample->second);
+  }
+  config_files["/etc/rowlex/all.conf"] = file;
+  words.push_back("T");
+  Parsed by_words = parse(words, CONFIG_ENV);
+  ASSERT_EQ(by_words.result, HOST_OPTIONS_RUN) << by_words.error;
+  Parsed by_file = parse({"--config", "/etc/rowlex/all.conf", "T"}, CONFIG_ENV);
+  ASSERT_EQ(by_file.result, HOST_OPTIONS_RUN) << by_file.error;
+  EXPECT_STREQ(by_file.options.config, "/etc/rowlex/all.conf");
+  EXPECT_STREQ(by_file.options.user, "Carol King");
+  EXPECT_TRUE(by_file.options.raw_socket);
+  EXPECT_TRUE(by_file.options.door.allow_stale_indexes);
+  EXPECT_STREQ(by_file.options.door.codepage, "1252");
+  // The rest alike, byte for byte.
+  for (Parsed *p : {&by_words, &by_file}) {
+    memset(p->options.config, 0, sizeof p->options.config);
+    p->options.given_rows = 0;
+    p->options.first_word = 0;
+  }
+  EXPECT_EQ(memcmp(&by_words.options, &by_file.options, sizeof by_file.options), 0);
+}
+
+// Comments, blank lines, blanks around names and values, names in any case, CR
+// LF; "no" for a flag leaves it off; the command line wins over the file.
+TEST(ConfigFile, TheFormAndTheCommandLineWinning) {
+  config_files["door.conf"] =
+      "# ROWLEX for the phone list\r\n"
+      "   # indented, still a comment\r\n"
+      "\r\n"
+      "USER=From File\r\n"
+      "  Lines   =   30  \r\n"
+      "bbs = The #1 Board\r\n"
+      "raw = no\r\n"
+      "stdio = YES\r\n"
+      "time = 60";
+  Parsed p = parse({"--user", "Zed", "--config", "door.conf", "--time", "5", "T", "add"}, CONFIG_ENV);
+  ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
+  EXPECT_STREQ(p.options.user, "Zed");
+  EXPECT_EQ(p.options.lines, 30);
+  EXPECT_EQ(p.options.lines_source, HOST_LINES_OPTION);
+  EXPECT_STREQ(p.options.bbs, "The #1 Board");
+  EXPECT_FALSE(p.options.raw_socket);
+  EXPECT_TRUE(p.options.stdio);
+  EXPECT_EQ(p.options.time_limit_ms, 5u * 60000);
+  EXPECT_EQ(p.options.first_word, 7);
+  // A flag on the command line stays on whatever the file says.
+  config_files["flags.conf"] = "raw = no\n";
+  EXPECT_TRUE(parse({"--raw", "--config", "flags.conf", "T"}, CONFIG_ENV).options.raw_socket);
+  // Options given in the file, not the command line, are the drop file's to leave.
+  Parsed q = parse({"--config", "door.conf", "T"}, CONFIG_ENV);
+  EXPECT_TRUE(q.options.user_given);
+  EXPECT_STREQ(q.options.user, "From File");
+  // --help is answered without reading a file.
+  EXPECT_EQ(parse({"--config", "/nowhere", "--help"}, CONFIG_ENV).result, HOST_OPTIONS_HELP);
+}
+
+TEST(ConfigFile, ABadLineStopsTheStartNamingTheFileAndTheLine) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;  // before --config F T
+    std::string error;
+  };
+  const std::string at = "rowlex: /etc/door.conf: ";
+  const Case cases[] = {
+      {"lines 30\n", {}, at + "line 1: no '=' (each line is name = value)"},
+      {"# fine\n\ncolour = red\n", {}, at + "line 3: unknown option 'colour'"},
+      {"--lines = 30\n", {}, at + "line 1: unknown option '--lines'"},
+      {" = 30\n", {}, at + "line 1: unknown option ''"},
+      {"lines = abc\n", {}, at + "line 1: bad value 'abc' for lines (0 to 999)"},
+      {"lines =\n", {}, at + "line 1: bad value '' for lines (0 to 999)"},
+      {"lines = 30 # my screen\n", {}, at + "line 1: bad value '30 # my screen' for lines (0 to 999)"},
+      {"raw = 1\n", {}, at + "line 1: bad value '1' for raw (yes or no)"},
+      {"raw =\n", {}, at + "line 1: bad value '' for raw (yes or no)"},
+      {"lines = 4\x1b[2J\n", {}, at + "line 1: bad value '4?[2J' for lines (0 to 999)"},
+      {"config = other.conf\n", {}, at + "line 1: 'config' is taken on the command line only"},
+      {"help = yes\n", {}, at + "line 1: 'help' is taken on the command line only"},
+      {"VERSION = yes\n", {}, at + "line 1: 'version' is taken on the command line only"},
+      {std::string("user = a\0b\n", 11), {}, at + "line 1: a NUL byte: this is no text"},
+      // A bad value is found though the command line gives the option.
+      {"user = Bob\nlines = 5000\n", {"--lines", "30"}, at + "line 2: bad value '5000' for lines (0 to 999)"},
+      // The first bad line is told.
+      {"a\nb = 1\n", {}, at + "line 1: no '=' (each line is name = value)"},
+      {"<fifo>", {}, at + "not a regular file"},
+      {std::string(HOST_CONFIG_MAX_BYTES + 1, '#'), {}, at + "more than 65536 bytes: no config file"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    config_files["/etc/door.conf"] = c.text;
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--config", "/etc/door.conf", "T"});
+    Parsed p = parse(words, CONFIG_ENV);
+    EXPECT_EQ(p.result, HOST_OPTIONS_BAD_CONFIG);
+    EXPECT_EQ(p.error, c.error);
+  }
+  Parsed missing = parse({"--config", "/etc/missing.conf", "T"}, CONFIG_ENV);
+  EXPECT_EQ(missing.result, HOST_OPTIONS_BAD_CONFIG);
+  EXPECT_EQ(missing.error, "rowlex: /etc/missing.conf: cannot read: No such file or directory");
+  EXPECT_EQ(parse({"--config=", "T"}, CONFIG_ENV).error, "rowlex: bad value '' for --config (a file name)");
+  // The lines after a bad one are still read, so that the log the file names
+  // hears why the door did not start.
+  config_files["/etc/door.conf"] = "lines = x\nlog = /var/log/door.log\n";
+  Parsed logged = parse({"--config", "/etc/door.conf", "T"}, CONFIG_ENV);
+  EXPECT_EQ(logged.result, HOST_OPTIONS_BAD_CONFIG);
+  EXPECT_STREQ(logged.options.log_path, "/var/log/door.log");
 }
 
 }  // namespace
