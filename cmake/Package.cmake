@@ -83,9 +83,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package is native (its packing lives in this tree, there is no separate
 # upstream), so Debian's changelog of it is installed as changelog.gz. It is made
-# from cmake/changelog.in and dated by SOURCE_DATE_EPOCH where that is set.
-string(TIMESTAMP ROWLEX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/changelog.in ${CMAKE_BINARY_DIR}/package/changelog @ONLY)
+# from CHANGELOG.md's versions, each dated by its release (cmake/DebianChangelog.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/DebianChangelog.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
+file(READ ${CMAKE_SOURCE_DIR}/CHANGELOG.md ROWLEX_CHANGELOG)
+rowlex_debian_changelog("${ROWLEX_CHANGELOG}" rowlex ${PROJECT_VERSION} "${ROWLEX_MAINTAINER}" ROWLEX_CHANGELOG)
+file(WRITE ${CMAKE_BINARY_DIR}/package/changelog "${ROWLEX_CHANGELOG}")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
   COMMAND ${ROWLEX_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/package/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
   DEPENDS ${CMAKE_BINARY_DIR}/package/changelog VERBATIM)

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,49 @@ std::string readme_without_source_tree(const std::string &readme) {
   return text;
 }
 
+// The words of text with every run of blanks and line ends made one blank.
+std::string one_line(const std::string &text) {
+  std::string line;
+  for (char c : text) {
+    if (c == ' ' || c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// What Debian's changelog entry of version must say, from CHANGELOG.md's section of
+// it: each "### Heading" as "* Heading:", each item's words after its "- ", the
+// backticks of the Markdown dropped; and the date of its heading. False where
+// CHANGELOG.md has no such section.
+bool changelog_section(const std::string &markdown, const std::string &version,
+                       std::vector<std::string> *changes, std::string *date) {
+  const std::string heading = "\n## " + version + " (";
+  size_t at = markdown.find(heading);
+  if (at == std::string::npos) return false;
+  at += heading.size();
+  *date = markdown.substr(at, markdown.find(')', at) - at);
+  size_t end = markdown.find("\n## ", at);
+  std::string section = markdown.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  std::string text;
+  for (char c : section)
+    if (c != '`') text += c;
+  changes->clear();
+  size_t from = text.find('\n');
+  while (from != std::string::npos && from + 1 < text.size()) {
+    size_t next = text.find('\n', from + 1);
+    std::string line = text.substr(from + 1, next == std::string::npos ? std::string::npos : next - from - 1);
+    if (line.rfind("### ", 0) == 0) changes->push_back("* " + line.substr(4) + ":");
+    if (line.rfind("- ", 0) == 0) changes->push_back(line.substr(2));
+    if (line.rfind("  ", 0) == 0 && !changes->empty()) changes->back() += " " + one_line(line);
+    from = next;
+  }
+  return true;
+}
+
 TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   TempDir dir;
   std::string out;
@@ -115,6 +160,27 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   ASSERT_EQ(run_command("dpkg-deb -f " + deb + " Maintainer", &maintainer), 0) << maintainer;
   EXPECT_NE(changelog.find("\n -- " + trimmed(maintainer) + "  "), std::string::npos)
       << changelog << maintainer;
+  // Its entry for this version carries CHANGELOG.md's changes of this version, and
+  // is dated by that version's heading.
+  std::vector<std::string> changes;
+  std::string released;
+  ASSERT_TRUE(changelog_section(read_file(std::string(ROWLEX_SOURCE_DIR) + "/CHANGELOG.md"),
+                                version, &changes, &released))
+      << "CHANGELOG.md has no section for " << version;
+  EXPECT_FALSE(changes.empty()) << "CHANGELOG.md's section for " << version << " says nothing";
+  std::string entry = one_line(changelog.substr(0, changelog.find("\n -- ")));
+  for (const std::string &change : changes)
+    EXPECT_NE(entry.find(change), std::string::npos) << change << "\n---\n" << changelog;
+  struct tm day {};
+  ASSERT_NE(strptime(released.c_str(), "%Y-%m-%d", &day), nullptr) << released;
+  time_t midnight = timegm(&day);
+  gmtime_r(&midnight, &day);
+  char debian_date[64];
+  strftime(debian_date, sizeof debian_date, "%a, %d %b %Y 00:00:00 +0000", &day);
+  std::string signature = changelog.substr(changelog.find("\n -- "));
+  EXPECT_EQ(signature.substr(0, signature.find('\n', 1)),
+            "\n -- " + trimmed(maintainer) + "  " + debian_date)
+      << changelog;
   EXPECT_TRUE(read_file(doc + "copyright") == read_file(std::string(ROWLEX_SOURCE_DIR) + "/LICENSE"))
       << "the package's copyright file is not the MIT licence of the repository";
   EXPECT_NE(read_file(doc + "copyright").find("MIT License"), std::string::npos);
