@@ -32,6 +32,7 @@ CommandEnd goto_prompt(Session &s) {
   }
   const uint32_t count = session_record_count(s);
   int64_t number = answer_number(answer);
+  if (number > int64_t(count) && count > 0) return show_last_for(s, uint64_t(number));
   uint32_t n = number < 0 || number > int64_t(count) ? count : uint32_t(number);
   if (n == 0) n = 1;
   s.current_record = n;

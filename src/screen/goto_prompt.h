@@ -6,6 +6,7 @@
 #include "screen/session.h"
 
 // Asks for a record number, makes it current and shows it. Too long an answer, or an
-// empty one, shows the current record again; a number beyond the table (or a negative
-// one) leads to the last record, 0 to the first.
+// empty one, shows the current record again; a number beyond the table leads to the
+// last record with a word that it is the last, a negative one to the last record, 0 to
+// the first.
 CommandEnd goto_prompt(Session &s);

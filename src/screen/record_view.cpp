@@ -3,6 +3,7 @@
 #include "screen/record_view.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "screen/host_services.h"
 #include "screen/memo_view.h"
@@ -58,7 +59,45 @@ void view_head(const Session &s, uint32_t number, bool deleted) {
 }
 }  // namespace
 
+namespace {
+
+// Whatever stands behind the end marker of the record view being shown: the word for
+// a number asked for beyond the last record (0: none).
+struct EndNote {
+  uint64_t asked;
+};
+
+CommandEnd show_record_noted(Session &s, uint32_t number, StopKeys stop_keys, EndNote note);
+
+}  // namespace
+
 CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
+  return show_record_noted(s, number, stop_keys, {0});
+}
+
+CommandEnd show_last_for(Session &s, uint64_t asked) {
+  s.current_record = session_record_count(s);
+  return show_record_noted(s, s.current_record, STOP_S_Q, {asked});
+}
+
+namespace {
+
+// The word behind the end marker, in the room the line leaves after it: the whole
+// sentence, or where that does not fit the short form "(99 > 40)".
+void end_note(const Session &s, EndNote note) {
+  if (note.asked == 0) return;
+  char text[80];
+  const unsigned long long asked = note.asked;
+  const unsigned long last = static_cast<unsigned long>(session_record_count(s));
+  snprintf(text, sizeof text, "Record %llu is beyond the last, %lu", asked, last);
+  const int room = screen_narrow(s.screen_columns) ? screen_room(s.screen_columns) - 7 : 72;
+  if (int(strlen(text)) > room) snprintf(text, sizeof text, "(%llu > %lu)", asked, last);
+  set_colour(14, 0);
+  host_printf("  %.*s", room, text);
+  set_colour(7, 0);
+}
+
+CommandEnd show_record_noted(Session &s, uint32_t number, StopKeys stop_keys, EndNote note) {
   DbfTable *table = &s.table;
   const bool read = dbf_read_record(table, number) == DBF_OK;
   const bool deleted = read && dbf_record_deleted(table);
@@ -120,8 +159,11 @@ CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys) {
     host_printf("\n--");
   else
     host_printf("\n-EOF-");
+  end_note(s, note);
   erase_cursor();
   return {VIEW_COMPLETED, last_key};
 }
+
+}  // namespace
 
 CommandEnd show_current_record(Session &s) { return show_record(s, s.current_record, STOP_S_Q); }

@@ -37,6 +37,9 @@ inline CommandEnd after_key(CommandEnd end, int key_before) {
 // Shows record number of the session's table. A record that cannot be read shows
 // blank, never with another record's bytes.
 CommandEnd show_record(Session &s, uint32_t number, StopKeys stop_keys);
+// The last record, shown for a number the caller asked for beyond it (Goto, List):
+// its end marker says so, "Record 99 is beyond the last, 40", on one line.
+CommandEnd show_last_for(Session &s, uint64_t asked);
 // The record view of the session's current record, Q stopping it too: where most
 // commands end.
 CommandEnd show_current_record(Session &s);

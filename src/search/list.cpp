@@ -116,6 +116,7 @@ CommandEnd list_command(Session &s) {
   if (answer[0] != '\0') {
     const int64_t number = answer_number(answer);
     // A negative number counts as one beyond every record.
+    if (number > static_cast<int64_t>(count) && count > 0) return show_last_for(s, uint64_t(number));
     if (number < 0 || number > static_cast<int64_t>(count)) {
       s.current_record = count;
       return show_current_record(s);

@@ -171,6 +171,40 @@ TEST(CommandKeys, GotoAnswerFitsTheScreensWidth) {
   }
 }
 
+// Goto or List beyond the last record shows the last with a word that it is the
+// last, on the end marker's line; a number in the table, or a negative one, shows
+// none.
+TEST(CommandKeys, NumbersBeyondTheTableSaySo) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "FORTY.DBF", 2, 40);
+  struct Case {
+    const char *keys;
+    int columns;
+    const char *end_row;
+  } cases[] = {
+      {"G99\r", 0, "-EOF-  Record 99 is beyond the last, 40"},
+      {"L99\r", 0, "-EOF-  Record 99 is beyond the last, 40"},
+      {"G41\r", 60, "-EOF-  Record 41 is beyond the last, 40"},
+      {"G99999999\r", 40, "-EOF-  (99999999 > 40)"},
+      {"L99\r", 40, "-EOF-  Record 99 is beyond the last, 40"},
+      {"G40\r", 0, "-EOF-"},
+      {"G-5\r", 0, "-EOF-"},
+      {"L-5\r", 0, "-EOF-"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " at " + std::to_string(c.columns));
+    SessionOptions opts;
+    opts.columns = c.columns;
+    const int width = c.columns > 0 ? c.columns : 80;
+    Screen s = render_screen(run_session({path}, " " + std::string(c.keys), opts).output, 24, width);
+    EXPECT_GE(s.find_row("Record  40/40"), 0) << s.text();
+    const int row = s.find_row("-EOF-");
+    ASSERT_GE(row, 0) << s.text();
+    EXPECT_EQ(s.row(row), c.end_row);
+    EXPECT_LT(s.row(row).size(), size_t(width));
+  }
+}
+
 TEST(EndTest, QAtTheScrollPromptEndsTheRunOnlyWhereItDoesNotStop) {
   TempDir dir;
   std::string path = make_grid_table(dir, "WIDE.DBF", 20, 3);
