@@ -68,8 +68,8 @@ void open_session_memo(Session &s) {
   else if (s.memo_result == DBF_CANNOT_OPEN && s.memo.open_errno != 0)
     host_log("%s ! Memo file %s can't be opened: %s", ROWLEX_NAME, s.memo.name,
              strerror(s.memo.open_errno));
-  else
-    host_log("%s ! Memo file %s can't be opened", ROWLEX_NAME, s.memo.name);
+  else  // opened, and found to be a FIFO, a directory or a device
+    host_log("%s ! Memo file %s can't be opened: not a regular file", ROWLEX_NAME, s.memo.name);
 }
 
 // The caller is gone: the Close line with the reason, the table put in order.

@@ -211,6 +211,13 @@ int main(int argc, char **argv) {
       case DROPFILE_LINK_STDIO:
         break;
       case DROPFILE_LINK_SOCKET:
+        // The BBS's listening socket or a datagram socket carries no caller: the door
+        // would take the absence of one for a hang-up and end at once, saying nothing.
+        if (const char *what = telnet_link_not_a_connection(drop.comm_handle)) {
+          host_error("%s: line 2: comm type 2 (telnet) but handle %ld is %s, not a caller's connection",
+                     options.dropfile, static_cast<long>(drop.comm_handle), what);
+          return 2;
+        }
         on_socket = true;
         break;
       case DROPFILE_LINK_BAD_HANDLE:

@@ -153,6 +153,19 @@ bool telnet_link_is_socket(int fd) {
   return fd >= 0 && fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+const char *telnet_link_not_a_connection(int fd) {
+  int value = 0;
+  socklen_t size = sizeof value;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &size) == 0 && value != 0) return "a listening socket";
+  size = sizeof value;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) == 0 && value == SOCK_DGRAM) return "a datagram socket";
+  sockaddr_storage peer;
+  socklen_t peer_size = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peer_size) != 0 && errno == ENOTCONN)
+    return "a socket with no connection";
+  return nullptr;
+}
+
 namespace {
 
 // What came is acknowledged now rather than with the door's next bytes. A

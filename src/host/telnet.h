@@ -78,6 +78,10 @@ enum TelnetReadResult : uint8_t {
 
 // True when fd is an open socket (what DOOR32.SYS comm type 2 must hand over).
 bool telnet_link_is_socket(int fd);
+// Why a socket is no caller's connection: "a listening socket" (the BBS's own, on
+// which callers arrive), "a datagram socket", "a socket with no connection"; nullptr
+// for a connected stream socket (TCP, or a local one as socat hands over).
+const char *telnet_link_not_a_connection(int fd);
 
 // Sets up the link on fd and sends the negotiation. Returns false when
 // libtelnet cannot be set up or the peer is already gone (peer_gone says which).

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1213,6 +1214,51 @@ TEST_F(DoorFixture, BrokenDropFileStopsTheDoorBeforeTheTable) {
     struct stat info;
     EXPECT_NE(stat(log.c_str(), &info), 0) << "the log was written";
     EXPECT_TRUE(read_file(table) == original);
+  }
+}
+
+// A DOOR32.SYS handle that is a socket but no caller's connection (the BBS's
+// listening socket, a datagram socket, local or not, a socket never connected): a
+// start-up error like that of a handle that is no socket, exit status 2, the table
+// never opened.
+TEST_F(DoorFixture, ASocketThatIsNoCallersConnectionStopsTheDoor) {
+  struct Case {
+    const char *name;
+    int domain, type;
+    bool listen;
+    const char *what;
+  } cases[] = {
+      {"a listening TCP socket", AF_INET, SOCK_STREAM, true, "a listening socket"},
+      {"a listening local socket", AF_UNIX, SOCK_STREAM, true, "a listening socket"},
+      {"a UDP socket", AF_INET, SOCK_DGRAM, false, "a datagram socket"},
+      {"a local datagram socket", AF_UNIX, SOCK_DGRAM, false, "a datagram socket"},
+      {"a TCP socket never connected", AF_INET, SOCK_STREAM, false, "a socket with no connection"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = socket(c.domain, c.type | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    if (c.domain == AF_UNIX && c.listen) {
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      snprintf(address.sun_path, sizeof address.sun_path, "%s", dir.file("bbs.sock").c_str());
+      unlink(address.sun_path);
+      ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+    if (c.listen) {
+      ASSERT_EQ(listen(fd, 1), 0);
+    }
+    write_dropfile("DOOR32.SYS", door32(2, fd, "Rick Greer", "Tester", 60));
+    unlink(log.c_str());
+    DoorProcess door;
+    ASSERT_TRUE(door.start(words({}, {"add"}), dir.path, -1, fd));
+    EXPECT_EQ(door.wait(), 2);
+    EXPECT_EQ(door.err_text, "rowlex: " + dropfile + ": line 2: comm type 2 (telnet) but handle " +
+                                 std::to_string(fd) + " is " + c.what + ", not a caller's connection\n");
+    EXPECT_EQ(door.out_text, "");
+    struct stat info;
+    EXPECT_NE(stat(log.c_str(), &info), 0) << "the log was written";
+    close(fd);
   }
 }
 

@@ -100,6 +100,7 @@ TEST(MemoLine, AnUnusableMemoFileIsSaidOnEveryMemoLineAndLogged) {
       {"no memo file", 0x83, nullptr, "", "(memo file not found)", "ROWLEX ! Memo file "},
       {"a folder by its name", 0x83, "NOTES.DBT/", "", "(memo file can't be opened)",
        "ROWLEX ! Memo file "},
+      {"a FIFO by its name", 0x83, "NOTES.DBT|", "", "(memo file can't be opened)", "ROWLEX ! Memo file "},
       {"a dBASE IV header of block size 0", 0x8B, "NOTES.DBT", std::string(1024, '\0'),
        "(memo file damaged: no text)", ""},
       {"a header cut short", 0x8B, "NOTES.DBT", std::string(10, '\0'),
@@ -110,8 +111,11 @@ TEST(MemoLine, AnUnusableMemoFileIsSaidOnEveryMemoLineAndLogged) {
     TempDir dir;
     const std::string table = dir.file("NOTES.DBF");
     ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "2"}, c.version))));
+    const bool not_regular = c.memo_name && (std::string(c.memo_name).back() == '/' || std::string(c.memo_name).back() == '|');
     if (c.memo_name && std::string(c.memo_name).back() == '/') {
       ASSERT_EQ(mkdir(dir.file("NOTES.DBT").c_str(), 0755), 0);
+    } else if (c.memo_name && std::string(c.memo_name).back() == '|') {
+      ASSERT_EQ(mkfifo(dir.file("NOTES.DBT").c_str(), 0644), 0);
     } else if (c.memo_name) {
       ASSERT_TRUE(write_file(dir.file(c.memo_name), c.memo));
     }
@@ -128,6 +132,9 @@ TEST(MemoLine, AnUnusableMemoFileIsSaidOnEveryMemoLineAndLogged) {
     if (c.logged[0]) {
       EXPECT_EQ(lines[1].rfind(c.logged, 0), 0u) << r.log;
       EXPECT_NE(lines[1].find(dir.file("NOTES.DBT")), std::string::npos) << r.log;
+      // The reason is said, as for a file that is missing.
+      const std::string reason = not_regular ? " can't be opened: not a regular file" : " not found: ";
+      EXPECT_NE(lines[1].find(reason), std::string::npos) << r.log;
     } else {
       EXPECT_EQ(lines[1].rfind("ROWLEX > User: ", 0), 0u) << r.log;
     }
