@@ -360,6 +360,11 @@ int table_failure(Entry &e, int result) {
 // next free block) and the record is as the engine left it: not written. A memo file
 // that could not be put back holds at worst blocks nobody points to: the record was
 // not written, so the save is not saved, not damaged.
+// The syncs are those the order needs and no more: one of the memo file (its text and
+// header together, so that no record on disk points to text that is not), then the
+// record's (so that "Record SAVED!" is on disk); an Add has one more, its count after
+// its record, so that no count takes in a record that is not on disk. A hang-up
+// meanwhile ends the door once they are done: a save is never left half way.
 int save_record(Entry &e) {
   DbfTable *table = &e.session.table;
   e.memo_failed = false;

@@ -418,7 +418,9 @@ bool host_core_end_if_gone() {
 
 void host_core_pause(int milliseconds) {
   host_core_flush();
-  if (!core.connection || scripted() || milliseconds <= 0) return;
+  // A hang-up that came meanwhile (during a save's syncs) ends the pause before it
+  // begins: the signal that would cut the sleep short has been and gone.
+  if (!core.connection || scripted() || milliseconds <= 0 || host_signal_received) return;
   struct timespec left = {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     if (host_signal_received) return;
