@@ -103,7 +103,7 @@ TEST_F(ReplacedFiles, SavesGoIntoTheFilesThePathsNameNow) {
   TableSpec other = notes_spec();
   other.records[1] = record_bytes(other, {"Bea", "         2"});
   replace(table, table_bytes(other));
-  save("E1\rZed\rS", "Record SAVED!");
+  save("E1\r\x19Zed\rS", "Record SAVED!");
   ASSERT_TRUE(run.wait_for_text("Record  1/2")) << run.screen().text();
   std::vector<std::string> records = dbfread_records(table);
   ASSERT_EQ(records.size(), 2u);
@@ -142,7 +142,7 @@ TEST_F(ReplacedFiles, AnotherTableInItsPlaceIsRefusedAndBrowsingGoesOn) {
   stranger.records = {record_bytes(stranger, {"Ann", "Rome"})};
   const std::string bytes = table_bytes(stranger);
   replace(table, bytes);
-  ASSERT_TRUE(run.send("E1\rZed\rS"));
+  ASSERT_TRUE(run.send("E1\r\x19Zed\rS"));
   ASSERT_TRUE(run.wait_for_text("Table replaced by another! Record NOT saved!")) << run.screen().text();
   ASSERT_TRUE(run.wait_for_text("press a key")) << run.screen().text();
   ASSERT_TRUE(run.send(" "));
