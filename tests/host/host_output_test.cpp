@@ -368,3 +368,30 @@ TEST(HostOutputPlain, ReadsTopToBottomWithoutEscapes) {
     EXPECT_EQ(sent.find('\x1b'), std::string::npos);
   }
 }
+
+// Plain text whatever the program writes: long rows past what a row keeps for
+// its erases, runs of erases past the row's start, clears and line ends at random.
+// Nothing sent moves the cursor but CR LF.
+TEST(HostOutputPlain, AnyMixStaysPlainLines) {
+  const std::string pieces[] = {"\b",   " ",    "\b \b", "\r",   "\n",  "\r\n", "\x0c",
+                                "a",    "\x82", "\xC4",  "\x1b", "\x07", std::string(300, 'x'),
+                                std::string(40, ' ')};
+  uint32_t seed = 12345;
+  for (int run = 0; run < 50; run++) {
+    SCOPED_TRACE(run);
+    Encoder e(run % 2 ? HOST_CHARSET_CP437 : HOST_CHARSET_UTF8);
+    host_output_set_plain(e.out.get(), true);
+    for (int i = 0; i < 400; i++) {
+      seed = seed * 1103515245u + 12345u;
+      const std::string &piece = pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+      if ((seed >> 8) & 1) e.data(piece);
+      else e.program(piece);
+      if ((seed >> 12) % 7 == 0) e.attr(static_cast<uint8_t>(seed >> 20));
+    }
+    const std::string sent = e.bytes();
+    EXPECT_EQ(sent.find('\x1b'), std::string::npos);
+    EXPECT_EQ(sent.find('\b'), std::string::npos);
+    for (size_t at = sent.find('\r'); at != std::string::npos; at = sent.find('\r', at + 1))
+      ASSERT_EQ(sent.substr(at, 2), "\r\n");
+  }
+}
