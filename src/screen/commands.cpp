@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "screen/record_view.h"
 #include "table/dbf_types.h"
 
 bool command_right_held(CommandRight right, const CommandOffer &offer) {
@@ -18,10 +19,19 @@ bool command_right_held(CommandRight right, const CommandOffer &offer) {
   return false;
 }
 
-bool memo_command_offered(const Session &s) {
-  for (uint16_t i = 0; i < s.table.field_count; i++)
-    if (dbf_field_type_of(&s.table, int16_t(i + 1)).memo_text) return true;
+bool table_has_memo_fields(const DbfTable *table) {
+  for (uint16_t i = 0; i < table->field_count; i++)
+    if (dbf_field_type_of(table, int16_t(i + 1)).memo_text) return true;
   return false;
+}
+
+bool memo_command_offered(const Session &s) {
+  return table_has_memo_fields(&s.table) || table_values_may_be_cut(&s.table, s.screen_columns);
+}
+
+CommandOffer command_offer(const Session &s) {
+  const bool memos = table_has_memo_fields(&s.table);
+  return {s.rights, memo_command_offered(s), !memos && memo_command_offered(s)};
 }
 
 const CommandRow *command_for_key(char key) {

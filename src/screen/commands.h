@@ -4,6 +4,8 @@
 // table; the loop finds the function that runs a row by the row's first key.
 #pragma once
 
+#include <string>
+
 #include "screen/host_services.h"
 #include "screen/screen_width.h"
 #include "screen/session.h"
@@ -22,11 +24,13 @@ enum CommandRight {
   RIGHT_MEMO,  // where the memo command is offered (CommandOffer::memo)
 };
 
-// What the session offers the caller: the rights, and whether the memo command is
-// offered (memo_command_offered).
+// What the session offers the caller: the rights, whether the memo command is
+// offered (memo_command_offered), and whether it is offered for the values the record
+// view cuts alone, in a table without memo fields: then it is named for them.
 struct CommandOffer {
   Rights rights;
   bool memo;
+  bool values_only = false;
 };
 
 struct CommandRow {
@@ -49,7 +53,24 @@ struct CommandRow {
   // The rest in the normal bar's shorter words, used where the whole words do not
   // fit; nullptr where the word stays whole.
   const char *menu_short = nullptr;
+  // The bar's rest, the help line and its narrow form where the command is offered
+  // for the values the record view cuts alone (CommandOffer::values_only), as wide
+  // as the memo words they stand for; nullptr where the row has no such form.
+  const char *menu_rest_values = nullptr;
+  const char *help_values = nullptr;
+  const char *help_narrow_values = nullptr;
 };
+
+// The row's bar rest, help line and narrow help line as the offer names them.
+constexpr const char *command_menu_rest(const CommandRow &row, const CommandOffer &offer) {
+  return offer.values_only && row.menu_rest_values ? row.menu_rest_values : row.menu_rest;
+}
+constexpr const char *command_help(const CommandRow &row, const CommandOffer &offer) {
+  return offer.values_only && row.help_values ? row.help_values : row.help;
+}
+constexpr const char *command_help_narrow(const CommandRow &row, const CommandOffer &offer) {
+  return offer.values_only && row.help_values ? row.help_narrow_values : row.help_narrow;
+}
 
 // In the order of the menu bar and of the help screen.
 inline constexpr CommandRow COMMANDS[] = {
@@ -76,9 +97,12 @@ inline constexpr CommandRow COMMANDS[] = {
     {"Ee", RIGHT_EDIT, RIGHT_EDIT, "E", "dit ", "E", "\r\n [E]dit      Edit current record"},
     {"Dd", RIGHT_DELETE, RIGHT_DELETE_OR_ADD_AND_EDIT, "D", "elete ", "D",
      "\r\n [D]elete    Mark current record for Deletion", "\r\n [D]elete    Mark record for Deletion"},
+    // In a table without memo fields it shows the values the record view cuts.
     {"Oo", RIGHT_MEMO, RIGHT_MEMO, "O", "=memo ", "O",
      "\r\n [O]         Show the memo text of current record (all memo fields)",
-     "\r\n [O]         Show the record's memos"},
+     "\r\n [O]         Show the record's memos", nullptr, "=long ",
+     "\r\n [O]         Show the long values of current record whole",
+     "\r\n [O]         Show the long values whole"},
     {"Mm", RIGHT_NONE, RIGHT_NONE, nullptr, nullptr, nullptr,
      "\r\n [M]         Toggle menubar: expert <-> normal", "\r\n [M]         Menubar: expert <-> normal"},
     // The bar's last two entries read "? eXit".
@@ -95,6 +119,12 @@ constexpr bool command_help_fits_40() {
   for (const CommandRow &row : COMMANDS) {
     const char *line = row.help_narrow ? row.help_narrow : row.help;
     if (line && text_widest_line(line) > screen_room(HOST_MIN_SCREEN_COLUMNS)) return false;
+    line = row.help_narrow_values ? row.help_narrow_values : row.help_values;
+    if (line && text_widest_line(line) > screen_room(HOST_MIN_SCREEN_COLUMNS)) return false;
+    // The values' words take no more room on the bar than the memo's.
+    if (row.menu_rest_values &&
+        std::char_traits<char>::length(row.menu_rest_values) > std::char_traits<char>::length(row.menu_rest))
+      return false;
   }
   return true;
 }
@@ -102,9 +132,12 @@ static_assert(command_help_fits_40(), "help has a line for 40 columns");
 
 bool command_right_held(CommandRight right, const CommandOffer &offer);
 // Whether the O command (its bar entries, help line and keys) is offered in this
-// session: where the table has a memo field.
+// session: where the table has a memo field, or a field whose value the record view
+// can cut at the caller's width (the O pages show it whole).
 bool memo_command_offered(const Session &s);
-inline CommandOffer command_offer(const Session &s) { return {s.rights, memo_command_offered(s)}; }
+// Whether the table has a memo field.
+bool table_has_memo_fields(const DbfTable *table);
+CommandOffer command_offer(const Session &s);
 // The row whose keys hold key (exactly), or nullptr.
 const CommandRow *command_for_key(char key);
 // Room for every row's keys and the NUL.

@@ -22,8 +22,10 @@ void show_help(const CommandOffer &offer, uint16_t columns) {
   repeat_text("\xC4", screen_narrow(columns) ? screen_room(columns) : 79);
   set_colour(7, 0);
   for (const CommandRow &row : COMMANDS) {
-    if (!row.help || !command_right_held(row.shown, offer)) continue;
-    print_text(row.help_narrow ? fitted_text(row.help, row.help_narrow, columns) : row.help);
+    const char *help = command_help(row, offer);
+    const char *narrow = command_help_narrow(row, offer);
+    if (!help || !command_right_held(row.shown, offer)) continue;
+    print_text(narrow ? fitted_text(help, narrow, columns) : help);
   }
   // The end markers the record view closes with.
   host_printf(" --          end of Record");

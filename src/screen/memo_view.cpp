@@ -245,6 +245,27 @@ bool memo_page_text(MemoPages &p, const char *text) {
   return memo_wrap(text, length, p.width, false, memo_page_line, &p);
 }
 
+// Field n's value whole where the record view cuts it at the caller's width: headed
+// by its name and wrapped at words as a memo is, the blanks at its end aside. *any
+// is set once something is shown.
+void cut_value_pages(MemoPages &p, int16_t n, bool *any) {
+  const Session &s = *p.session;
+  const bool utf8 = s.codepage.codepage.utf8;
+  char value[FIELD_TEXT_SIZE];
+  field_display_value(&s.table, n, value);
+  if (field_hidden(&s.table, n) || !record_value_cut(value, record_value_width(s.screen_columns), utf8)) return;
+  if (*any && !memo_page_text(p, "")) return;
+  *any = true;
+  set_colour(2, 0);
+  char head[sizeof s.table.fields[0].name + 1];
+  snprintf(head, sizeof head, "%s:", s.table.fields[n - 1].name);
+  if (!memo_page_text(p, head)) return;
+  set_colour(7, 0);
+  size_t length = strlen(value);
+  while (length > 0 && value[length - 1] == ' ') length--;
+  memo_wrap(value, length, p.width, utf8, memo_page_line, &p);
+}
+
 }  // namespace
 
 int show_memos(Session &s) {
@@ -262,7 +283,10 @@ int show_memos(Session &s) {
   char text[DBF_MEMO_TEXT_LIMIT + 1];
   for (int16_t n = 1; n <= int16_t(table->field_count) && !p.stopped; n++) {
     const DbfField &field = table->fields[n - 1];
-    if (!dbf_field_type_of(table, n).memo_text) continue;
+    if (!dbf_field_type_of(table, n).memo_text) {
+      cut_value_pages(p, n, &any);
+      continue;
+    }
     if (any && !memo_page_text(p, "")) break;
     any = true;
     set_colour(2, 0);
@@ -294,7 +318,10 @@ int show_memos(Session &s) {
   if (p.stopped) return p.last_key;
   if (!any) {
     set_colour(7, 0);
-    host_printf("This table has no memo fields.\n");
+    if (table_values_may_be_cut(table, s.screen_columns))
+      host_printf("Every value of this record shows whole in the record view.\n");
+    else
+      host_printf("This table has no memo fields.\n");
   }
   host_printf("\n");
   press_a_key();

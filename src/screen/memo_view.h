@@ -25,8 +25,9 @@ void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, siz
 const char *memo_notice(int result);
 
 // The Memo command: each memo field of the current record headed by its name, its
-// text wrapped at words to the screen's width, paged; then a key. Returns the last
-// key its prompts read (NO_KEY for none).
+// text wrapped at words to the screen's width, and in field order among them each
+// value the record view cuts at the caller's width, whole, wrapped as a memo; paged;
+// then a key. Returns the last key its prompts read (NO_KEY for none).
 int show_memos(Session &s);
 
 // Splits text (length bytes) into the lines that wrapping at words to width gives,

@@ -19,16 +19,16 @@ bool entry_shown(const CommandRow &row, const CommandOffer &offer) {
   return row.menu_key && command_right_held(row.shown, offer);
 }
 
-const char *entry_rest(const CommandRow &row, BarForm form) {
+const char *entry_rest(const CommandRow &row, BarForm form, const CommandOffer &offer) {
   if (form == BAR_KEYS_ONLY) return " ";
   if (form == BAR_SHORT_WORDS && row.menu_short) return row.menu_short;
-  return row.menu_rest;
+  return command_menu_rest(row, offer);
 }
 
 size_t bar_width(const CommandOffer &offer, BarForm form) {
   size_t width = 0;
   for (const CommandRow &row : COMMANDS) {
-    if (entry_shown(row, offer)) width += strlen(row.menu_key) + strlen(entry_rest(row, form));
+    if (entry_shown(row, offer)) width += strlen(row.menu_key) + strlen(entry_rest(row, form, offer));
   }
   return width;
 }
@@ -65,7 +65,7 @@ void show_menu_bar(const CommandOffer &offer, bool expert, uint16_t columns) {
       set_colour(4, 7);
       print_text(row.menu_key);
       set_colour(8, 7);
-      print_text(entry_rest(row, form));
+      print_text(entry_rest(row, form, offer));
     }
   } else {
     set_colour(14, 0);

@@ -38,6 +38,26 @@ void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights
   if (mode == HEADER_VIEW || mode == HEADER_SEARCH) host_printf("\n");
 }
 
+int record_value_width(uint16_t columns) { return screen_narrow(columns) ? int(columns) - 18 : 62; }
+
+bool record_value_cut(const char *text, int width, bool utf8) {
+  size_t length = strlen(text);
+  while (length > 0 && text[length - 1] == ' ') length--;
+  size_t columns = 0;
+  for (size_t i = 0; i < length; i++)
+    if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) columns++;
+  return columns > size_t(width > 0 ? width : 0);
+}
+
+bool table_values_may_be_cut(const DbfTable *table, uint16_t columns) {
+  const int width = record_value_width(columns);
+  for (int n = 1; n <= int(table->field_count); n++) {
+    if (field_hidden(table, int16_t(n)) || dbf_field_type_of(table, int16_t(n)).memo_text) continue;
+    if (field_widest_text(table, int16_t(n)) > width) return true;
+  }
+  return false;
+}
+
 void print_record_number(uint32_t number, bool deleted, int width, int fg) {
   char digits[16];
   int length = snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(number));
@@ -130,9 +150,9 @@ CommandEnd show_record_noted(Session &s, uint32_t number, StopKeys stop_keys, En
   // last field: the caller reads that page before the end marker moves it up.
   const int32_t page_limit = int32_t(s.screen_extra) + 16;
   const int shown = shown_field_count(table);
-  // The value fills the line to one short of the screen's width, cut there and never
-  // wrapped: 62 columns on a screen of 80 or more, after the 17 of number and name.
-  const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 18 : 62;
+  // The value fills the line to one short of the screen's width, never wrapped; one
+  // cut there ends in "..." (the O command shows it whole).
+  const int value_width = record_value_width(s.screen_columns);
   for (int i = 1; i <= int(table->field_count); i++) {
     if (field_hidden(table, int16_t(i))) continue;
     pager_count(&pager);
@@ -142,7 +162,12 @@ CommandEnd show_record_noted(Session &s, uint32_t number, StopKeys stop_keys, En
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);
     set_colour(7, 0);
-    print_data_cut(value, value_width, true);
+    if (record_value_cut(value, value_width, s.codepage.codepage.utf8)) {
+      print_data_cut(value, value_width - 3, true);
+      host_printf("...");
+    } else {
+      print_data_cut(value, value_width, true);
+    }
     host_printf("\n");
 
     if (shown > pager.lines + 1 && pager_full(&pager, page_limit)) {

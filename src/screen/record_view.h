@@ -43,6 +43,18 @@ CommandEnd show_last_for(Session &s, uint64_t asked);
 // The record view of the session's current record, Q stopping it too: where most
 // commands end.
 CommandEnd show_current_record(Session &s);
+// The columns of a value in the record view on a screen of columns: 62 on a screen
+// of 80 or more (after the 17 of number and name), on a narrow one what leaves the
+// last column free.
+int record_value_width(uint16_t columns);
+// Whether the record view cuts a shown text at width: the columns it fills, the
+// blanks at its end aside, are more. A cut value ends in "..." there.
+bool record_value_cut(const char *text, int width, bool utf8);
+// Whether some field's value can be cut by the record view on a screen of columns:
+// a field that is not hidden nor a memo (whose start has its own line) whose widest
+// text is wider than the value's columns.
+bool table_values_may_be_cut(const DbfTable *table, uint16_t columns);
+
 // The header line of record number of count. A record marked for deletion (deleted)
 // says so after its number, "*DELETED*" in the colour the Delete menu marks it with.
 // A record's number on a line of List or Find's hits, in the line's colour (fg on

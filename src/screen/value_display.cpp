@@ -19,6 +19,14 @@ const DbfFieldType &field_display_value(const DbfTable *table, int16_t n, char *
   return record_display_value(table, table->record, n, out);
 }
 
+int field_widest_text(const DbfTable *table, int16_t n) {
+  if (n < 1 || n > int(table->field_count)) return 0;
+  const int length = table->fields[n - 1].length;
+  const int widest = dbf_field_type_of(table, n).shown_width;
+  const int text = widest > length ? widest : length;
+  return text < DBF_MAX_FIELD_TEXT ? text : DBF_MAX_FIELD_TEXT;
+}
+
 FieldShown field_shown_form(const DbfTable *table, int16_t n) {
   const DbfField &field = table->fields[n - 1];
   const FieldShown form = dbf_field_type_of(table, n).find_form;

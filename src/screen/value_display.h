@@ -26,6 +26,10 @@ const DbfFieldType &field_display_value(const DbfTable *table, int16_t n, char *
 // The same for a record of the table whose bytes lie elsewhere (a block read ahead).
 const DbfFieldType &record_display_value(const DbfTable *table, const uint8_t *record, int16_t n, char *out);
 
+// The widest text field n can show: its type's widest (its length for a type shown
+// as stored, or where the type's form gives up), at most DBF_MAX_FIELD_TEXT.
+int field_widest_text(const DbfTable *table, int16_t n);
+
 // How field n's display comes from its stored bytes: its type's find form, or
 // otherwise for a field that may be null.
 FieldShown field_shown_form(const DbfTable *table, int16_t n);

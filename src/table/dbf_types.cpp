@@ -188,30 +188,31 @@ constexpr uint8_t VISUAL = dbf_kind_bit(DBF_KIND_VISUAL_FOXPRO);
 // dBASE IV and FoxPro write their tables without memos as dBASE III tables (0x03),
 // so that the letters of every kind's plain values are named by every kind.
 const DbfFieldType DBF_FIELD_TYPES[] = {
-    // letter kinds name show function find form entry memo_text null_flags length_bit
-    {'C', ALL, "Character", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_CHARACTER, false, false, false},
-    {'N', ALL, "Numeric", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NUMERIC, false, false, false},
+    // letter, kinds, name, show function, find form, entry, shown width, memo_text,
+    // null_flags, length_bit
+    {'C', ALL, "Character", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_CHARACTER, 0, false, false, false},
+    {'N', ALL, "Numeric", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NUMERIC, 0, false, false, false},
     // Floating-point numbers are stored as N's are, as digits.
-    {'F', ALL, "Float", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NUMERIC, false, false, false},
-    {'D', ALL, "Date", show_date, SHOWN_AS_DATE, FIELD_ENTRY_DATE, false, false, false},
-    {'L', ALL, "Logical", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_LOGICAL, false, false, false},
-    {'M', ALL, "Memo", show_memo, SHOWN_AS_MEMO, FIELD_ENTRY_MEMO, true, false, false},
-    {'G', FOXPRO, "General", show_general, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, false},
+    {'F', ALL, "Float", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NUMERIC, 0, false, false, false},
+    {'D', ALL, "Date", show_date, SHOWN_AS_DATE, FIELD_ENTRY_DATE, 18, false, false, false},
+    {'L', ALL, "Logical", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_LOGICAL, 0, false, false, false},
+    {'M', ALL, "Memo", show_memo, SHOWN_AS_MEMO, FIELD_ENTRY_MEMO, 4, true, false, false},
+    {'G', FOXPRO, "General", show_general, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 7, false, false, false},
     // A picture's block number, as stored.
-    {'P', FOXPRO, "Picture", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NONE, false, false, false},
-    {'I', VISUAL, "Integer", show_integer, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, false},
-    {'B', VISUAL, "Double", show_double, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, false},
-    {'Y', VISUAL, "Currency", show_currency, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, false},
-    {'T', VISUAL, "DateTime", show_datetime, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, false},
-    {'V', VISUAL, "Varchar", show_varchar, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, true},
-    {'Q', VISUAL, "Varbinary", show_varbinary, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, true},
-    {'W', VISUAL, "Blob", show_blob, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, false, false},
-    {'0', VISUAL, "Null flags", show_nothing, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, false, true, false},
+    {'P', FOXPRO, "Picture", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NONE, 0, false, false, false},
+    {'I', VISUAL, "Integer", show_integer, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 11, false, false, false},
+    {'B', VISUAL, "Double", show_double, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 254, false, false, false},
+    {'Y', VISUAL, "Currency", show_currency, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 21, false, false, false},
+    {'T', VISUAL, "DateTime", show_datetime, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 27, false, false, false},
+    {'V', VISUAL, "Varchar", show_varchar, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 7, false, false, true},
+    {'Q', VISUAL, "Varbinary", show_varbinary, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 9, false, false, true},
+    {'W', VISUAL, "Blob", show_blob, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 4, false, false, false},
+    {'0', VISUAL, "Null flags", show_nothing, SHOWN_OTHERWISE, FIELD_ENTRY_NONE, 0, false, true, false},
 };
 const size_t DBF_FIELD_TYPE_COUNT = sizeof DBF_FIELD_TYPES / sizeof DBF_FIELD_TYPES[0];
 
 namespace {
-const DbfFieldType UNKNOWN_TYPE = {'?', 0, "unknown", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NONE, false, false, false};
+const DbfFieldType UNKNOWN_TYPE = {'?', 0, "unknown", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NONE, 0, false, false, false};
 }  // namespace
 
 const DbfFieldType &dbf_field_type(DbfKind kind, char letter) {

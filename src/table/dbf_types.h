@@ -48,6 +48,9 @@ struct DbfFieldType {
   FieldShowFunction show;  // nullptr: shown as stored
   FieldShown find_form;    // SHOWN_AS_STORED exactly where show is nullptr
   FieldEntry entry;
+  // The widest text show makes (a longer stored text shows where show gives up: the
+  // field's length bounds it); 0 where the type is shown as stored.
+  uint8_t shown_width;
   bool memo_text;   // holds the block number of a text in the memo file (the Memo
                     // command shows it; Add and Edit give it to the memo editor)
   bool null_flags;  // Visual FoxPro's null-flags column: bits about other fields

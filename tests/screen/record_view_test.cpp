@@ -89,7 +89,8 @@ TEST(RecordView, CutsLongValuesTo62AndShowsDatesAndMemos) {
   std::string path = dir.file("T.DBF");
   write_file(path, table_bytes(spec));
   Screen s = view_after(path, "");
-  EXPECT_EQ(s.row(4), "1   LONGTEXT   : " + std::string(62, 'a'));
+  // Cut at 62 columns, its end marked.
+  EXPECT_EQ(s.row(4), "1   LONGTEXT   : " + std::string(59, 'a') + "...");
   EXPECT_EQ(s.row(5), "2   BORN       : 96/12/31 (Y/M/D)");
   EXPECT_EQ(s.row(6), "3   EMPTY      :   /  /");
   // No memo file beside it: the memo line says so.
@@ -98,7 +99,7 @@ TEST(RecordView, CutsLongValuesTo62AndShowsDatesAndMemos) {
 }
 
 // On a screen narrower than 80 columns each value is cut one short of the width,
-// never wrapped: every field keeps its own row.
+// never wrapped, its end marked: every field keeps its own row.
 TEST(RecordView, CutsValuesToTheScreensWidth) {
   TempDir dir;
   TableSpec spec;
@@ -117,10 +118,11 @@ TEST(RecordView, CutsValuesToTheScreensWidth) {
     SCOPED_TRACE(c.columns);
     Screen s = view_after(path, "", 24, {}, c.columns);
     EXPECT_EQ(s.row(2), "Record  1/1");
-    EXPECT_EQ(s.row(4), "1   LONGTEXT   : " + std::string(c.value_width, 'a'));
+    EXPECT_EQ(s.row(4), "1   LONGTEXT   : " + std::string(c.value_width - 3, 'a') + "...");
     EXPECT_EQ(s.row(5), "2   BORN       : 96/12/31 (Y/M/D)");
     EXPECT_EQ(s.row(6), "3   NOTES      : (memo file not found)");
-    EXPECT_EQ(s.row(7), "4   NAME       : " + ("Ann " + std::string(25, 'c') + "d").substr(0, c.value_width));
+    const std::string name = "Ann " + std::string(25, 'c') + "d";
+    EXPECT_EQ(s.row(7), "4   NAME       : " + (name.size() > c.value_width ? name.substr(0, c.value_width - 3) + "..." : name));
     EXPECT_EQ(s.row(9), "-EOF-") << s.text();
     // The last column stays free on every row.
     for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(c.columns)) << r;
