@@ -22,7 +22,29 @@ struct DoorSettings {
   // The sysop lets callers change a table that other programs keep indexes of, and
   // rebuilds those indexes afterwards (--allow-stale-indexes).
   bool allow_stale_indexes;
+  // The least security level that gives each right (--add-level, --edit-level,
+  // --del-level, --find-log-level), 0 where no level gives it.
+  uint32_t least_level[4];  // by DoorRight
+  // The caller's security level from the drop file, where it gave one.
+  bool has_level;
+  uint32_t security_level;
 };
+
+// The rights a level may give, in the order the door line's words name them.
+enum DoorRight : uint8_t { DOOR_RIGHT_ADD, DOOR_RIGHT_EDIT, DOOR_RIGHT_DEL, DOOR_RIGHT_FIND_LOG };
+constexpr int DOOR_RIGHT_COUNT = 4;
+
+// What the caller may do: the rights the door line's words give, and those the
+// caller's security level reaches by the sysop's least levels. why gets the log's
+// account of them ("at security level 60: add (door line), edit (level 50 and
+// up), not del (level 100 and up)"), "" when no least level is set: then the
+// words alone give rights, as they always did.
+struct CallerRights {
+  Rights rights;
+  bool find_log;
+};
+CallerRights caller_rights(const DoorSettings &settings, int word_count, char **words, char *why,
+                           size_t why_size);
 
 // Runs one use of the door: words[0] is the program name, words[1] the table path,
 // the rest option words; services nullptr: the system's. Returns the exit status: 1

@@ -484,6 +484,59 @@ Rights rights_from_words(int word_count, char **words) {
   return rights;
 }
 
+CallerRights caller_rights(const DoorSettings &settings, int word_count, char **words, char *why,
+                           size_t why_size) {
+  const Rights by_words = rights_from_words(word_count, words);
+  const bool worded[DOOR_RIGHT_COUNT] = {by_words.add, by_words.edit, by_words.del,
+                                         find_log_from_words(word_count, words)};
+  bool leveled[DOOR_RIGHT_COUNT], given[DOOR_RIGHT_COUNT];
+  bool any_least = false;
+  for (int i = 0; i < DOOR_RIGHT_COUNT; i++) {
+    const uint32_t least = settings.least_level[i];
+    any_least = any_least || least > 0;
+    leveled[i] = least > 0 && settings.has_level && settings.security_level >= least;
+    given[i] = worded[i] || leveled[i];
+  }
+  CallerRights caller = {{given[DOOR_RIGHT_ADD], given[DOOR_RIGHT_EDIT], given[DOOR_RIGHT_DEL]},
+                         given[DOOR_RIGHT_FIND_LOG]};
+  // DEL stands alone, from the words or a level alike.
+  if (caller.rights.del) caller.rights.add = caller.rights.edit = false;
+  if (why_size == 0) return caller;
+  why[0] = '\0';
+  if (!any_least) return caller;
+  static const char *const NAMES[DOOR_RIGHT_COUNT] = {"add", "edit", "del", "search log"};
+  size_t at = 0;
+  auto add = [&](const char *text) {
+    if (at + 1 < why_size) at += size_t(snprintf(why + at, why_size - at, "%s", text));
+    if (at >= why_size) at = why_size - 1;
+  };
+  char item[64];
+  if (settings.has_level)
+    snprintf(item, sizeof item, "at security level %lu:", static_cast<unsigned long>(settings.security_level));
+  else
+    snprintf(item, sizeof item, "with no security level:");
+  add(item);
+  bool first = true;
+  for (int i = 0; i < DOOR_RIGHT_COUNT; i++) {
+    const unsigned long least = settings.least_level[i];
+    const bool with_del = (i == DOOR_RIGHT_ADD || i == DOOR_RIGHT_EDIT) && given[DOOR_RIGHT_DEL];
+    if (worded[i])
+      snprintf(item, sizeof item, "%s (door line)", NAMES[i]);
+    else if (leveled[i])
+      snprintf(item, sizeof item, "%s (level %lu and up)", NAMES[i], least);
+    else if (with_del)
+      snprintf(item, sizeof item, "%s (with del)", NAMES[i]);
+    else if (least > 0)
+      snprintf(item, sizeof item, "not %s (level %lu and up)", NAMES[i], least);
+    else
+      continue;
+    add(first ? " " : ", ");
+    add(item);
+    first = false;
+  }
+  return caller;
+}
+
 void finish_door(Session &s) {
   host_log("%s < Close %s", ROWLEX_NAME, s.display_name);
   // The Close line is written: a hang-up from here on (in the close's wait for a
@@ -533,7 +586,9 @@ int door_main(int word_count, char **words, const DoorSettings &settings, const 
   s.screen_columns = columns;
 
   const char *path = words[1];
-  s.rights = rights_from_words(word_count, words);
+  char rights_why[200];
+  const CallerRights caller = caller_rights(settings, word_count, words, rights_why, sizeof rights_why);
+  s.rights = caller.rights;
   char other[2 * SESSION_PATH_SIZE + 24] = "";
   int code = DBF_CANNOT_OPEN;
   char dropped[BROWSE_REASON_SIZE] = "";
@@ -556,7 +611,7 @@ int door_main(int word_count, char **words, const DoorSettings &settings, const 
   make_display_name(s.table.name, s.display_name, sizeof s.display_name);
   host_set_hangup_handler(hang_up, &s);
 
-  s.find_log = find_log_from_words(word_count, words);
+  s.find_log = caller.find_log;
   host_log("%s > Open %s", ROWLEX_NAME, s.table.name);
   open_session_memo(s);
   if (index_note[0]) {
@@ -572,6 +627,7 @@ int door_main(int word_count, char **words, const DoorSettings &settings, const 
              static_cast<unsigned long>(s.table.header_count),
              static_cast<unsigned long>(session_record_count(s)));
   host_log("%s > User: %s", ROWLEX_NAME, host_caller().name);
+  if (rights_why[0]) host_log("%s > Rights %s", ROWLEX_NAME, rights_why);
   if (dropped[0]) {
     const char *note = "opened for browsing, the rights to change it dropped";
     host_error_logged("%s: %s: %s", s.table.name, dropped, note);

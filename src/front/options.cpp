@@ -215,6 +215,30 @@ bool take_idle(const char *value, const HostEnvironment *, HostOptions *options)
   return parse_count(value, HOST_OPTIONS_MAX_IDLE, &options->idle_seconds);
 }
 
+// A least security level for a right: 1 to the highest a drop file gives.
+bool take_least_level(const char *value, DoorRight right, HostOptions *options) {
+  uint32_t level = 0;
+  if (!parse_count(value, DROPFILE_MAX_SECURITY_LEVEL, &level) || level == 0) return false;
+  options->door.least_level[right] = level;
+  return true;
+}
+
+bool take_add_level(const char *value, const HostEnvironment *, HostOptions *options) {
+  return take_least_level(value, DOOR_RIGHT_ADD, options);
+}
+
+bool take_edit_level(const char *value, const HostEnvironment *, HostOptions *options) {
+  return take_least_level(value, DOOR_RIGHT_EDIT, options);
+}
+
+bool take_del_level(const char *value, const HostEnvironment *, HostOptions *options) {
+  return take_least_level(value, DOOR_RIGHT_DEL, options);
+}
+
+bool take_find_log_level(const char *value, const HostEnvironment *, HostOptions *options) {
+  return take_least_level(value, DOOR_RIGHT_FIND_LOG, options);
+}
+
 bool take_config(const char *value, const HostEnvironment *, HostOptions *options) {
   return copy_text(options->config, sizeof options->config, value);
 }
@@ -266,6 +290,12 @@ const HostOption OPTIONS[] = {
      take_codepage, "a code page such as 1252, 850, latin1 or utf-8", HOST_OPTION_DOOR},
     {"allow-stale-indexes", nullptr, "allow changes to tables other programs index",
      take_allow_stale_indexes, nullptr, HOST_OPTION_DOOR},
+    {"add-level", "N", "least drop-file security level for add, edit", take_add_level,
+     "1 to 65535", HOST_OPTION_DOOR},
+    {"edit-level", "N", nullptr, take_edit_level, "1 to 65535", HOST_OPTION_DOOR},
+    {"del-level", "N", "for del, for f (default: door words only)", take_del_level,
+     "1 to 65535", HOST_OPTION_DOOR},
+    {"find-log-level", "N", nullptr, take_find_log_level, "1 to 65535", HOST_OPTION_DOOR},
     {"help", nullptr, "show this text, or the version", take_help, nullptr, HOST_OPTION_START},
     {"version", nullptr, nullptr, take_version, nullptr, HOST_OPTION_START},
 };
@@ -642,6 +672,10 @@ void host_options_apply_dropfile(HostOptions *options, const DropFile *drop) {
   if (options->lines_source != HOST_LINES_OPTION && drop->screen_lines > 0) {
     options->lines = drop->screen_lines;
     options->lines_source = HOST_LINES_DROPFILE;
+  }
+  if (drop->security_level >= 0) {
+    options->door.has_level = true;
+    options->door.security_level = static_cast<uint32_t>(drop->security_level);
   }
   if (!options->time_given) {
     options->time_limit_ms = drop->time_left > 0 ? static_cast<uint64_t>(drop->time_left) * 1000 : 0;

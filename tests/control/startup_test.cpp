@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "support/dbf_builder.h"
+#include "support/door_log.h"
 #include "support/screen.h"
 #include "support/session.h"
 #include "support/tables.h"
@@ -292,6 +293,114 @@ TEST(Startup, EmptyTableWithoutAddRightShowsRecordOneOfZero) {
   EXPECT_EQ(s.row(row + 2), "1   NAME       :");
   EXPECT_EQ(s.span(row + 2, 17, 10), std::string(10, ' '));
   EXPECT_GE(s.find_row("-EOF-"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+DoorSettings levels(uint32_t add, uint32_t edit, uint32_t del, uint32_t find_log, int level) {
+  DoorSettings settings{};
+  settings.least_level[DOOR_RIGHT_ADD] = add;
+  settings.least_level[DOOR_RIGHT_EDIT] = edit;
+  settings.least_level[DOOR_RIGHT_DEL] = del;
+  settings.least_level[DOOR_RIGHT_FIND_LOG] = find_log;
+  settings.has_level = level >= 0;
+  settings.security_level = level >= 0 ? uint32_t(level) : 0;
+  return settings;
+}
+
+// The rights a security level reaches: below, at and above each least level,
+// with the door line's words still giving theirs; the log's account of them.
+TEST(CallerRights, ByLevelAndByTheDoorLinesWords) {
+  struct Case {
+    int level;  // -1: the drop file gave none
+    std::vector<std::string> words;
+    bool add, edit, del, find_log;
+    const char *why;
+  };
+  // add from 50, edit from 60, del from 100, the search log from 20.
+  const Case cases[] = {
+      {19, {}, false, false, false, false,
+       "at security level 19: not add (level 50 and up), not edit (level 60 and up), "
+       "not del (level 100 and up), not search log (level 20 and up)"},
+      {20, {}, false, false, false, true,
+       "at security level 20: not add (level 50 and up), not edit (level 60 and up), "
+       "not del (level 100 and up), search log (level 20 and up)"},
+      {21, {}, false, false, false, true, nullptr},
+      {49, {}, false, false, false, true, nullptr},
+      {50, {}, true, false, false, true,
+       "at security level 50: add (level 50 and up), not edit (level 60 and up), "
+       "not del (level 100 and up), search log (level 20 and up)"},
+      {51, {}, true, false, false, true, nullptr},
+      {59, {}, true, false, false, true, nullptr},
+      {60, {}, true, true, false, true, nullptr},
+      {61, {}, true, true, false, true, nullptr},
+      {99, {}, true, true, false, true, nullptr},
+      // DEL stands alone, by a level as by its word.
+      {100, {}, false, false, true, true,
+       "at security level 100: add (level 50 and up), edit (level 60 and up), "
+       "del (level 100 and up), search log (level 20 and up)"},
+      {100, {}, false, false, true, true, nullptr},
+      {101, {}, false, false, true, true, nullptr},
+      {65535, {}, false, false, true, true, nullptr},
+      // The words give what they always gave, whatever the level.
+      {10, {"edit", "f"}, false, true, false, true,
+       "at security level 10: not add (level 50 and up), edit (door line), "
+       "not del (level 100 and up), search log (door line)"},
+      {55, {"edit"}, true, true, false, true, nullptr},
+      {0, {"del"}, false, false, true, false, nullptr},
+      {-1, {}, false, false, false, false,
+       "with no security level: not add (level 50 and up), not edit (level 60 and up), "
+       "not del (level 100 and up), not search log (level 20 and up)"},
+      {-1, {"add"}, true, false, false, false, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + testing::PrintToString(c.words));
+    std::vector<std::string> storage = {"rowlex", "T.DBF"};
+    storage.insert(storage.end(), c.words.begin(), c.words.end());
+    std::vector<char *> argv;
+    for (std::string &w : storage) argv.push_back(w.data());
+    char why[200] = "untouched";
+    CallerRights got = caller_rights(levels(50, 60, 100, 20, c.level), int(argv.size()), argv.data(),
+                                     why, sizeof why);
+    EXPECT_EQ(got.rights.add, c.add);
+    EXPECT_EQ(got.rights.edit, c.edit);
+    EXPECT_EQ(got.rights.del, c.del);
+    EXPECT_EQ(got.find_log, c.find_log);
+    if (c.why) {
+      EXPECT_STREQ(why, c.why);
+    }
+  }
+  // Without a least level the words alone count, and the log is told nothing new.
+  std::string program = "rowlex", table = "T.DBF", add = "add";
+  char *argv[] = {program.data(), table.data(), add.data()};
+  char why[200] = "untouched";
+  CallerRights got = caller_rights(levels(0, 0, 0, 0, 200), 3, argv, why, sizeof why);
+  EXPECT_TRUE(got.rights.add);
+  EXPECT_FALSE(got.rights.edit || got.rights.del || got.find_log);
+  EXPECT_STREQ(why, "");
+}
+
+// A right a level gives is the right the word gives: the same screens, and the
+// start-up log says why.
+TEST(CallerRights, ALevelsRightWorksAsTheWords) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 3, 4);
+  SessionOptions by_level;
+  by_level.door = levels(50, 60, 100, 0, 60);
+  SessionResult leveled = run_session({path}, " A\x1b", by_level);
+  SessionResult worded = run_session({path, "add", "edit"}, " A\x1b");
+  EXPECT_EQ(leveled.output, worded.output);
+  std::vector<std::string> lines = log_texts(leveled.log);
+  ASSERT_EQ(lines.size(), 4u) << leveled.log;
+  EXPECT_EQ(lines[1], "ROWLEX > User: Test Caller");
+  EXPECT_EQ(lines[2],
+            "ROWLEX > Rights at security level 60: add (level 50 and up), edit (level 60 and up), "
+            "not del (level 100 and up)");
+  EXPECT_EQ(worded.log.find("Rights"), std::string::npos) << worded.log;
+  SessionResult none = run_session({path}, " A\x1b");
+  EXPECT_NE(none.output, worded.output);
 }
 
 }  // namespace

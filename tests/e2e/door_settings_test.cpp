@@ -174,4 +174,46 @@ TEST(ConfigFile, ABadLineStopsTheDoorWithStatusTwo) {
   }
 }
 
+// The caller's security level from DOOR32.SYS line 8 against least levels from a
+// config file, with a word on the door line: the start-up log says what was
+// given and why, and the right given is there (A opens Add).
+TEST(RightsByLevel, TheDropFilesLevelAgainstTheConfigFilesLeastLevels) {
+  struct Case {
+    const char *level;
+    const char *rights;
+    bool adds;
+  };
+  const Case cases[] = {
+      {"49", "at security level 49: not add (level 50 and up), edit (door line), not del (level 100 and up)",
+       false},
+      {"50", "at security level 50: add (level 50 and up), edit (door line), not del (level 100 and up)",
+       true},
+      {"100", "at security level 100: add (level 50 and up), edit (door line), del (level 100 and up)", true},
+      {"none", "with no security level: not add (level 50 and up), edit (door line), not del (level 100 and up)",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.level);
+    DoorRun door;
+    std::string config = door.dir.file("door.conf");
+    ASSERT_TRUE(write_file(config, "add-level = 50\ndel-level = 100\n"));
+    std::string drop = door.dir.file("DOOR32.SYS");
+    ASSERT_TRUE(write_file(drop, std::string("0\r\n0\r\n115200\r\nMy BBS\r\n42\r\nJane Doe\r\njane\r\n") +
+                                     c.level + "\r\n546\r\n1\r\n2\r\n"));
+    ASSERT_TRUE(door.start({"--config", config, "--dropfile", drop}, {"edit"}));
+    ASSERT_TRUE(door.run.wait_for_text("press a key", WAIT_MS)) << door.run.screen().text();
+    ASSERT_TRUE(door.run.send(" "));
+    ASSERT_TRUE(door.run.wait_for_text("Record  1/40", WAIT_MS)) << door.run.screen().text();
+    ASSERT_TRUE(door.run.send("A"));
+    door.run.settle();
+    EXPECT_EQ(door.run.screen().contains("Record  1/40"), !c.adds) << door.run.screen().text();
+    door.run.hang_up();
+    door.run.wait_exit();
+    std::vector<std::string> lines = log_texts(read_file(door.log));
+    ASSERT_GE(lines.size(), 3u) << read_file(door.log);
+    EXPECT_EQ(lines[1], "ROWLEX > User: jane");
+    EXPECT_EQ(lines[2], std::string("ROWLEX > Rights ") + c.rights);
+  }
+}
+
 }  // namespace

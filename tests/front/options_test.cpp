@@ -364,6 +364,31 @@ TEST(HostOptions, HelpFitsOneScreen) {
   EXPECT_EQ(parse({"--version", "--help"}).result, HOST_OPTIONS_VERSION);
 }
 
+// The least security level for each right, and the drop file's level for the door.
+TEST(HostOptions, LeastLevelsAndTheDropFilesLevel) {
+  Parsed p = parse({"--add-level", "50", "--EDIT-LEVEL=60", "--del-level", "65535", "--find-log-level", "1",
+                    "T"});
+  ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
+  EXPECT_EQ(p.options.door.least_level[DOOR_RIGHT_ADD], 50u);
+  EXPECT_EQ(p.options.door.least_level[DOOR_RIGHT_EDIT], 60u);
+  EXPECT_EQ(p.options.door.least_level[DOOR_RIGHT_DEL], 65535u);
+  EXPECT_EQ(p.options.door.least_level[DOOR_RIGHT_FIND_LOG], 1u);
+  Parsed none = parse({"T"});
+  for (uint32_t least : none.options.door.least_level) EXPECT_EQ(least, 0u);
+  for (const char *bad : {"0", "65536", "-1", "x", ""}) {
+    EXPECT_EQ(parse({"--add-level", bad, "T"}).error,
+              std::string("rowlex: bad value '") + bad + "' for --add-level (1 to 65535)");
+  }
+  DropFile drop{};
+  drop.security_level = 90;
+  host_options_apply_dropfile(&p.options, &drop);
+  EXPECT_TRUE(p.options.door.has_level);
+  EXPECT_EQ(p.options.door.security_level, 90u);
+  drop.security_level = -1;
+  host_options_apply_dropfile(&none.options, &drop);
+  EXPECT_FALSE(none.options.door.has_level);
+}
+
 // The config files the tests' read_file knows, by path.
 std::map<std::string, std::string> config_files;
 
@@ -398,6 +423,10 @@ const std::map<std::string, std::string> SAMPLES = {
     {"plain", ""},
     {"codepage", "1252"},
     {"allow-stale-indexes", ""},
+    {"add-level", "50"},
+    {"edit-level", "60"},
+    {"del-level", "100"},
+    {"find-log-level", "20"},
 };
 
 // Every option in a config file comes to what the same options give on the
