@@ -5,7 +5,7 @@
 //   rowlex-drive ROWLEX TABLE find FIELD TEXT    FIELD "" for all fields
 //   rowlex-drive ROWLEX TABLE list START
 //   rowlex-drive ROWLEX TABLE cancel FIELD TEXT AFTER_MS
-//   rowlex-drive floor TABLE
+//   rowlex-drive floor TABLE [MEMOFILE]
 //
 // Every More? on the way is answered with Enter. Prints one line:
 //   seconds=S bytes=B prompts=P maxrss_kb=K
@@ -14,8 +14,8 @@
 // this driver that the child was before it started the door).
 // cancel starts the Find, types a key AFTER_MS later and reports in seconds the time
 // from that key to "Stopped! " (stop_seconds=S, or found=1 when the scan ended first).
-// floor reads the whole table with read() into a 1 MB buffer, as fast as the file
-// can be read at all, and prints seconds=S.
+// floor reads the whole table (and the memo file, where given) with read() into a
+// 1 MB buffer, as fast as the files can be read at all, and prints seconds=S.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -168,29 +168,32 @@ int run_to_end(Door *door, const char *const *ends, int end_count, int *prompts)
 }
 
 
-// The floor: the table read once from start to end into one buffer.
-int read_floor(const char *table) {
+// The floor: each file (the table, and its memo file where given) read once from
+// start to end into one buffer.
+int read_floor(char **files, int count) {
   static char buffer[1 << 20];
-  int fd = open(table, O_RDONLY);
-  if (fd < 0) {
-    perror(table);
-    return 1;
-  }
   auto begun = Clock::now();
   long long total = 0;
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      perror(table);
-      close(fd);
+  for (int i = 0; i < count; ++i) {
+    int fd = open(files[i], O_RDONLY);
+    if (fd < 0) {
+      perror(files[i]);
       return 1;
     }
-    if (n == 0) break;
-    total += n;
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        perror(files[i]);
+        close(fd);
+        return 1;
+      }
+      if (n == 0) break;
+      total += n;
+    }
+    close(fd);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
-  close(fd);
   printf("seconds=%.4f bytes=%lld\n", seconds, total);
   return 0;
 }
@@ -198,7 +201,7 @@ int read_floor(const char *table) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "floor") == 0) return read_floor(argv[2]);
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "floor") == 0) return read_floor(argv + 2, argc - 2);
   if (argc < 5 || (strcmp(argv[3], "find") == 0 && argc != 6) ||
       (strcmp(argv[3], "list") == 0 && argc != 5) ||
       (strcmp(argv[3], "cancel") == 0 && argc != 7)) {
@@ -206,7 +209,7 @@ int main(int argc, char **argv) {
             "usage: rowlex-drive ROWLEX TABLE find FIELD TEXT\n"
             "       rowlex-drive ROWLEX TABLE list START\n"
             "       rowlex-drive ROWLEX TABLE cancel FIELD TEXT AFTER_MS\n"
-            "       rowlex-drive floor TABLE\n");
+            "       rowlex-drive floor TABLE [MEMOFILE]\n");
     return 2;
   }
   const bool cancel = strcmp(argv[3], "cancel") == 0;

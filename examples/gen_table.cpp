@@ -4,6 +4,9 @@
 //                                             its notes in OUT.DBT beside it
 //   rowlex-gen bench N OUT.DBF                N records of the 144-byte benchmark layout
 //   rowlex-gen wide NFIELDS OUT.DBF [N]       NFIELDS fields of mixed types, N records (3)
+//   rowlex-gen memos N OUT.DBF                N records (NAME C 20, NOTES M 10), each with a
+//                                             memo of 1 KB in OUT.DBT, both written in
+//                                             large pieces
 //
 // The bytes are laid out here by hand, apart from the table engine, so that the
 // generator checks the engine rather than agreeing with it. Every run writes the
@@ -435,11 +438,66 @@ bool parse_count(const char *text, uint64_t limit, uint64_t *out) {
   return true;
 }
 
+// ---- memos ----
+
+// N records, each pointing to a memo of 1 KiB of its own in a dBASE III memo file:
+// lines of words, some memos with a soft line break, record n's memo naming n.
+int write_memos(uint64_t count, const char *path) {
+  std::string memo_path = path;
+  if (memo_path.size() >= 4) memo_path.resize(memo_path.size() - 4);
+  memo_path += ".DBT";
+  const size_t text_bytes = 1024;
+  const uint32_t blocks = uint32_t((text_bytes + 2 + DBT_BLOCK - 1) / DBT_BLOCK);
+  // The memo file first, then the table (the writers share one buffer).
+  Writer memos;
+  if (!open_writer(&memos, memo_path.c_str())) return 1;
+  std::string header(DBT_BLOCK, '\0');
+  const uint64_t next = 1 + uint64_t(blocks) * count;
+  for (int b = 0; b < 4; b++) header[size_t(b)] = char((next >> (8 * b)) & 0xFF);
+  header[16] = 0x03;
+  put_bytes(&memos, header.data(), header.size());
+  Lcg g{20240518};
+  std::string text;
+  char line[96];
+  for (uint64_t n = 1; n <= count && !memos.failed; n++) {
+    text.clear();
+    snprintf(line, sizeof line, "Notes of record %" PRIu64 ".\r\n", n);
+    text += line;
+    while (text.size() < text_bytes) {
+      snprintf(line, sizeof line, "%s %s lives on %s in %s", pick_word(&g, FIRST_NAMES), pick_word(&g, LAST_NAMES),
+               pick_word(&g, STREETS), pick_word(&g, TOWNS));
+      text += line;
+      // One memo in eight has its lines broken softly, as dBASE's editor leaves them.
+      text += n % 8 == 0 ? "\x8d\n" : "\r\n";
+    }
+    text.resize(text_bytes);
+    text += "\x1a\x1a";
+    text.resize(size_t(blocks) * DBT_BLOCK, '\0');
+    put_bytes(&memos, text.data(), text.size());
+  }
+  if (!close_writer(&memos)) return 1;
+  const std::vector<Field> fields = {{"NAME", 'C', 20, 0}, {"NOTES", 'M', 10, 0}};
+  Writer w;
+  if (!open_writer(&w, path)) return 1;
+  put_header(&w, 0x83, uint32_t(count), fields);
+  std::string r;
+  for (uint64_t n = 1; n <= count && !w.failed; n++) {
+    r.assign(1, ' ');
+    snprintf(line, sizeof line, "Member %" PRIu64, n);
+    put_text(r, line, 20);
+    put_number(r, int64_t(1 + (n - 1) * blocks) * 100, 10, 0);
+    put_bytes(&w, r.data(), r.size());
+  }
+  put_end_mark(&w);
+  return close_writer(&w) ? 0 : 1;
+}
+
 int usage() {
   fprintf(stderr,
           "usage: rowlex-gen sample OUT.DBF\n"
           "       rowlex-gen bench RECORDS OUT.DBF\n"
-          "       rowlex-gen wide FIELDS OUT.DBF [RECORDS]\n");
+          "       rowlex-gen wide FIELDS OUT.DBF [RECORDS]\n"
+          "       rowlex-gen memos RECORDS OUT.DBF\n");
   return 2;
 }
 
@@ -456,6 +514,13 @@ int main(int argc, char **argv) {
       return 2;
     }
     return write_bench(n, argv[3]);
+  }
+  if (mode == "memos" && argc == 4) {
+    if (!parse_count(argv[2], UINT32_MAX / 3, &n)) {
+      fprintf(stderr, "rowlex-gen: bad record count: %s\n", argv[2]);
+      return 2;
+    }
+    return write_memos(n, argv[3]);
   }
   if (mode == "wide" && (argc == 4 || argc == 5)) {
     uint64_t records = 3;

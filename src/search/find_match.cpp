@@ -559,12 +559,15 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
       // One memo at a time, up to the memo layer's bound: static, as one Find runs at
       // a time and the door takes no heap.
       static char memo_text[DBF_MEMO_TEXT_LIMIT + 1];
+      // The text is searched where it lies in the memo file's bytes read ahead; only
+      // a memo with soft line breaks is copied, to join them.
       DbfMemoText info;
-      const int result = dbf_memo_read(scan->memo, reinterpret_cast<const char *>(record + field->place),
-                                       field->length, memo_text, sizeof memo_text, &info);
+      const char *text = memo_text;
+      const int result = dbf_memo_read_in_place(scan->memo, reinterpret_cast<const char *>(record + field->place),
+                                                field->length, memo_text, sizeof memo_text, &text, &info);
       if (result != DBF_OK && result != DBF_MEMO_PART && result != DBF_MEMO_NO_END) return false;
       if (info.type != 1) return false;  // a FoxPro picture or object: not shown
-      return find_text_in(scan, memo_text, info.length) != nullptr;
+      return find_text_in(scan, text, info.length) != nullptr;
     }
     case FIND_KIND_SHOWN: {
       char display[FIELD_TEXT_SIZE];

@@ -28,23 +28,34 @@ size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offse
   return dbf_file_read(io_of(memo), memo->fd, buffer, size, offset, failed);
 }
 
-// Serves reading from the bytes read ahead where they hold the whole range and are
-// fresh; refills them from offset otherwise. A range larger than half of them is
-// read as it is.
-size_t read_ahead(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
-  if (size > DBF_MEMO_READ_AHEAD / 2) return read_fully(memo, buffer, size, offset, failed);
+// Makes the bytes read ahead hold offset and the size bytes behind it, where the file
+// has them: kept where they are fresh and hold the whole range, refilled from offset
+// otherwise. False when there are none to be had (no memory for them, or a failed
+// read: *failed). size is at most half of them.
+bool hold_ahead(const DbfMemo *memo, size_t size, uint64_t offset, bool *failed) {
   if (memo->ahead == nullptr) memo->ahead = static_cast<uint8_t *>(io_of(memo)->allocate(DBF_MEMO_READ_AHEAD));
-  if (memo->ahead == nullptr) return read_fully(memo, buffer, size, offset, failed);
+  if (memo->ahead == nullptr) return false;
   const uint64_t now = io_of(memo)->clock_ms();
   const bool hit = memo->ahead_size > 0 && now - memo->ahead_at < DBF_CACHE_LIFETIME_MS &&
                    offset >= memo->ahead_offset && offset + size <= memo->ahead_offset + memo->ahead_size;
   if (!hit) {
     memo->ahead_size = 0;
     const size_t got = read_fully(memo, memo->ahead, DBF_MEMO_READ_AHEAD, offset, failed);
-    if (*failed) return 0;
+    if (*failed) return false;
     memo->ahead_offset = offset;
     memo->ahead_size = got;
     memo->ahead_at = now;
+  }
+  return true;
+}
+
+// Serves reading from the bytes read ahead where they hold the whole range and are
+// fresh; refills them from offset otherwise. A range larger than half of them is
+// read as it is.
+size_t read_ahead(const DbfMemo *memo, void *buffer, size_t size, uint64_t offset, bool *failed) {
+  if (size > DBF_MEMO_READ_AHEAD / 2 || !hold_ahead(memo, size, offset, failed)) {
+    if (*failed) return 0;
+    return read_fully(memo, buffer, size, offset, failed);
   }
   const size_t from = size_t(offset - memo->ahead_offset);
   const size_t held = memo->ahead_size - from;
@@ -130,17 +141,26 @@ int read_header(const DbfMemo *memo, MemoHeader *header) {
 }
 
 // Joins soft line breaks (0x8D 0x0A) into one space each, in place; the new length.
+// Each 0x8D is found with memchr, and the text between them moved whole.
 size_t join_soft_breaks(char *text, size_t length) {
-  size_t out = 0;
-  for (size_t i = 0; i < length; i++) {
-    if (uint8_t(text[i]) == SOFT_BREAK && i + 1 < length && text[i + 1] == '\n') {
-      text[out++] = ' ';
-      i++;
+  const char *end = text + length;
+  const char *in = static_cast<const char *>(memchr(text, SOFT_BREAK, length));
+  if (in == nullptr) return length;
+  char *out = text + (in - text);
+  while (in != nullptr) {
+    if (in + 1 < end && in[1] == '\n') {
+      *out++ = ' ';
+      in += 2;
     } else {
-      text[out++] = text[i];
+      *out++ = *in++;
     }
+    const char *next = static_cast<const char *>(memchr(in, SOFT_BREAK, size_t(end - in)));
+    const size_t run = size_t((next ? next : end) - in);
+    memmove(out, in, run);
+    out += run;
+    in = next;
   }
-  return out;
+  return size_t(out - text);
 }
 
 // The bytes a memo's text may take in the buffer: one is kept for the NUL.
@@ -407,6 +427,90 @@ static bool fill_with_end_marks(const DbfMemo *memo, uint64_t from, uint64_t to)
     at += n;
   }
   return true;
+}
+
+namespace {
+
+// The text of the memo at block where it lies whole in the bytes read ahead, fresh,
+// within the file's size known and the room a read gives, and holds no soft line
+// break: DBF_OK with *text and *length there, and info->type. -1 otherwise (the memo
+// is then read as dbf_memo_read reads it).
+int held_text(const DbfMemo *memo, uint32_t block, size_t size, const char **text, size_t *length,
+              DbfMemoText *info) {
+  if (memo->known_block_size == 0 || block < memo->known_first_block) return -1;
+  const uint64_t offset = uint64_t(block) * memo->known_block_size;
+  if (offset >= memo->known_size) return -1;
+  bool failed = false;
+  const size_t want = memo->kind == DBF_MEMO_DBASE3 ? DBF_MEMO_DBASE3_BLOCK : MEMO_HEAD;
+  if (!hold_ahead(memo, want, offset, &failed)) return -1;
+  const uint8_t *at = memo->ahead + (offset - memo->ahead_offset);
+  size_t held = memo->ahead_size - size_t(offset - memo->ahead_offset);
+  const size_t room = room_of(size);
+  const uint8_t *start = at;
+  size_t n = 0;
+  if (memo->kind == DBF_MEMO_DBASE3) {
+    const void *end = memchr(at, MEMO_END, held < room ? held : room);
+    // A memo that runs on behind the bytes held: read ahead again from its start.
+    if (end == nullptr && held < room && memo->ahead_offset != offset) {
+      memo->ahead_size = 0;
+      if (!hold_ahead(memo, want, offset, &failed)) return -1;
+      at = start = memo->ahead;
+      held = memo->ahead_size;
+      end = memchr(at, MEMO_END, held < room ? held : room);
+    }
+    if (end == nullptr) return -1;
+    n = size_t(static_cast<const uint8_t *>(end) - at);
+  } else {
+    if (MEMO_HEAD <= held && memo->ahead_offset != offset) {
+      // The same for a counted memo whose text the bytes held do not hold whole.
+      const uint64_t counted = memo->kind == DBF_MEMO_FOXPRO ? get_be32(at + 4) : get_le32(at + 4);
+      if (counted <= room && MEMO_HEAD + counted > held) {
+        memo->ahead_size = 0;
+        if (!hold_ahead(memo, want, offset, &failed)) return -1;
+        at = start = memo->ahead;
+        held = memo->ahead_size;
+      }
+    }
+    if (held < MEMO_HEAD) return -1;
+    uint64_t counted = 0;
+    if (memo->kind == DBF_MEMO_FOXPRO) {
+      info->type = get_be32(at);
+      counted = get_be32(at + 4);
+    } else {
+      if (memcmp(at, DBASE4_MARK, sizeof DBASE4_MARK) != 0 || get_le32(at + 4) < MEMO_HEAD) return -1;
+      counted = get_le32(at + 4) - MEMO_HEAD;
+    }
+    if (counted > room || MEMO_HEAD + counted > held || offset + MEMO_HEAD + counted > memo->known_size) return -1;
+    start = at + MEMO_HEAD;
+    n = size_t(counted);
+  }
+  if (memchr(start, SOFT_BREAK, n) != nullptr) return -1;
+  *text = reinterpret_cast<const char *>(start);
+  *length = n;
+  return DBF_OK;
+}
+
+}  // namespace
+
+int dbf_memo_read_in_place(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
+                           size_t size, const char **text, DbfMemoText *info) {
+  *text = buffer;
+  info->length = 0;
+  info->block = 0;
+  info->type = FOXPRO_TEXT;
+  uint32_t block = 0;
+  if (size > 0 && memo->fd >= 0 && dbf_memo_field_block(memo, field, field_length, &block) == DBF_OK &&
+      block != 0) {
+    size_t length = 0;
+    if (held_text(memo, block, size, text, &length, info) == DBF_OK) {
+      info->length = length;
+      info->block = block;
+      return DBF_OK;
+    }
+    *text = buffer;
+    info->type = FOXPRO_TEXT;
+  }
+  return dbf_memo_read(memo, field, field_length, buffer, size, info);
 }
 
 int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,

@@ -154,6 +154,14 @@ int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_le
 int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
                   size_t size, DbfMemoText *info);
 
+// The same text with the same result, left where it lies where that can be: when the
+// memo lies whole in the bytes read ahead and holds no soft line break, *text points
+// to it there (no NUL behind it; good until the next call on this memo file), else it
+// is read into buffer as dbf_memo_read reads it and *text is buffer. info->length is
+// its length either way. A scan over many memos so reads each once, copying none.
+int dbf_memo_read_in_place(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
+                           size_t size, const char **text, DbfMemoText *info);
+
 // Appends text (length bytes, at most DBF_MEMO_TEXT_LIMIT) as a new memo in blocks
 // behind every block a record can point to (behind the file's last block and the
 // header's next free block), moves the header's next free block behind it, and syncs

@@ -705,3 +705,67 @@ TEST(FindScanRecord, FieldsShownOtherwiseThanStoredAreFoundByTheirDisplay) {
     EXPECT_EQ(matches_of(open.table, 1, 5, c.text, c.record), c.fields);
   }
 }
+
+// Memo text is searched where it lies, a memo with soft line breaks as they are
+// joined: the hits are those of the memo's text as a read gives it, for memos ending
+// at a block's end, breaking across one, and lying across the bytes read ahead.
+TEST(FindScanRecord, MemoTextsWithAndWithoutSoftBreaks) {
+  TableSpec spec;
+  spec.version = 0x83;
+  spec.fields = {{"NAME", 'C', 8}, {"NOTES", 'M', 10}};
+  std::vector<std::string> texts;
+  for (size_t size : {size_t(5), size_t(508), size_t(509), size_t(510), size_t(511), size_t(1500)}) {
+    std::string plain(size, 'x');
+    plain.replace(size - 5, 5, "ab cd");
+    texts.push_back(plain);
+    for (size_t at : {size - 3, size_t(509), size_t(510), size_t(0)}) {
+      if (at + 1 >= size) continue;
+      std::string soft = plain;
+      soft.replace(at, 2, "\x8d\n");
+      texts.push_back(soft);
+    }
+  }
+  while (texts.size() < 90) texts.push_back(std::string(900, 'y') + (texts.size() % 2 ? "ab\x8d\ncd" : "ab cd"));
+  std::string memo_file;
+  uint32_t next = 1;
+  std::string body;
+  for (const std::string &t : texts) {
+    char field[16];
+    snprintf(field, sizeof field, "%10u", next);
+    spec.records.push_back(record_bytes(spec, {"n", field}));
+    std::string stored = t + "\x1a\x1a";
+    stored.resize((stored.size() + 511) / 512 * 512, '\0');
+    next += uint32_t(stored.size() / 512);
+    body += stored;
+  }
+  memo_file = std::string(1, char(next & 0xFF)) + char(next >> 8) + std::string(510, '\0') + body;
+  OpenTable t(spec);
+  ASSERT_TRUE(t.opened);
+  ASSERT_TRUE(write_file(t.dir.file("T.DBT"), memo_file));
+  DbfMemo memo{};
+  ASSERT_EQ(dbf_memo_open_for(&memo, &t.table), DBF_OK);
+  DbfMemo reader{};
+  ASSERT_EQ(dbf_memo_open_for(&reader, &t.table), DBF_OK);
+  std::vector<char> text(DBF_MEMO_TEXT_LIMIT + 1);
+  for (const char *wanted : {"ab cd", "b c", "xab", "x\x8d", "\x8d\n", "\ncd", "xx", "yab", "d"}) {
+    SCOPED_TRACE(wanted);
+    FindScan scan;
+    find_scan_prepare(&scan, &t.table, 2, 2, wanted, &memo);
+    int hits = 0;
+    for (size_t r = 0; r < spec.records.size(); ++r) {
+      const std::string &record = spec.records[r];
+      DbfMemoText info;
+      ASSERT_EQ(dbf_memo_read(&reader, record.data() + 9, 10, text.data(), text.size(), &info), DBF_OK);
+      const bool expected = strstr(text.data(), wanted) != nullptr;
+      int16_t matches[2];
+      const int found = find_scan_record(&scan, reinterpret_cast<const uint8_t *>(record.data()), matches);
+      EXPECT_EQ(found, expected ? 1 : 0) << "record " << r;
+      hits += found;
+    }
+    if (strcmp(wanted, "ab cd") == 0) {
+      EXPECT_GT(hits, 60);  // most memos hold it, some across a soft line break
+    }
+  }
+  dbf_memo_close(&reader);
+  dbf_memo_close(&memo);
+}

@@ -733,3 +733,95 @@ TEST_F(MemoTest, AFileCutInsideItsBlocksGetsNoTextWhereARecordPoints) {
 }
 
 }  // namespace
+
+// --- Reading in place ----------------------------------------------------------------
+
+// A scan reads memo after memo where they lie: the same result and text as a read
+// into a buffer, for memos with and without soft line breaks, ones that end or break
+// at a block's end or run across the bytes read ahead at once, in each layout; only
+// the memos that hold a soft line break (or lie across the read-ahead) are copied.
+TEST_F(MemoTest, ReadInPlaceGivesWhatAReadGives) {
+  std::vector<std::string> texts;
+  for (size_t size : {size_t(1), size_t(100), size_t(509), size_t(510), size_t(511), size_t(1024), size_t(3000)}) {
+    std::string plain(size, 'x');
+    for (size_t i = 0; i < size; i += 7) plain[i] = char('a' + i % 26);
+    texts.push_back(plain);
+    // A soft line break at the start, the end, and across the end of a block.
+    for (size_t at : {size_t(0), size - 1, size_t(510), size_t(511)}) {
+      if (at + 1 >= size) continue;
+      std::string soft = plain;
+      soft[at] = '\x8d';
+      soft[at + 1] = '\n';
+      texts.push_back(soft);
+    }
+    std::string lone = plain;  // a 0x8D without its line feed stays as it is
+    lone[size / 2] = '\x8d';
+    texts.push_back(lone);
+  }
+  // Enough memos that some lie across the end of the bytes read ahead.
+  while (texts.size() < 120) texts.push_back(std::string(700 + texts.size(), 'q'));
+  struct Layout {
+    const char *name;
+    uint8_t version;
+    const char *extension;
+  };
+  for (const Layout &layout : {Layout{"dBASE III", 0x83, ".DBT"}, Layout{"FoxPro", 0xF5, ".FPT"},
+                               Layout{"dBASE IV", 0x8B, ".DBT"}}) {
+    SCOPED_TRACE(layout.name);
+    std::string file;
+    std::vector<std::string> fields;
+    if (layout.version == 0x83) {
+      std::vector<std::string> blocks;
+      uint32_t next = 1;
+      for (const std::string &t : texts) {
+        fields.push_back(digits(next));
+        std::string stored = t + "\x1a\x1a";
+        next += uint32_t((stored.size() + 511) / 512);
+        blocks.push_back(stored);
+      }
+      file = dbase3_file(blocks, next);
+    } else {
+      std::string body;
+      const size_t block_size = 64;
+      for (const std::string &t : texts) {
+        fields.push_back(digits(uint32_t(512 + body.size()) / block_size));
+        std::string stored = layout.version == 0xF5 ? foxpro_memo(uint32_t(t.size()), t)
+                                                    : std::string("\xff\xff\x08\x00", 4) + le32(uint32_t(t.size() + 8)) + t;
+        stored.resize((stored.size() + block_size - 1) / block_size * block_size, '\0');
+        body += stored;
+      }
+      file = layout.version == 0xF5 ? foxpro_file(64, uint32_t((512 + body.size()) / 64), body)
+                                    : dbase4_file(64, body);
+    }
+    ASSERT_TRUE(write_file(dir.file(std::string("M") + layout.extension), file));
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr), DBF_OK);
+    DbfMemo other{};
+    ASSERT_EQ(dbf_memo_open(&other, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr), DBF_OK);
+    std::vector<char> copy(DBF_MEMO_TEXT_LIMIT + 1);
+    int in_place = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (size_t k = 0; k < texts.size(); ++k) {
+        const std::string &field = fields[pass == 0 ? k : texts.size() - 1 - k];
+        SCOPED_TRACE(testing::Message() << "pass " << pass << " memo " << k);
+        DbfMemoText info, expected_info;
+        const char *text = nullptr;
+        const int result = dbf_memo_read_in_place(&memo, field.data(), field.size(), buffer.data(), buffer.size(),
+                                                  &text, &info);
+        const int expected = dbf_memo_read(&other, field.data(), field.size(), copy.data(), copy.size(),
+                                           &expected_info);
+        EXPECT_EQ(result, expected);
+        EXPECT_EQ(info.type, expected_info.type);
+        EXPECT_EQ(info.block, expected_info.block);
+        ASSERT_EQ(std::string(text, info.length), std::string(copy.data(), expected_info.length));
+        if (text != buffer.data()) {
+          in_place += 1;
+          EXPECT_EQ(memchr(text, 0x8d, info.length), nullptr);
+        }
+      }
+    }
+    // Most memos hold no soft line break and are read where they lie.
+    EXPECT_GT(in_place, int(texts.size()));
+    dbf_memo_close(&other);
+    dbf_memo_close(&memo);
+  }
+}
