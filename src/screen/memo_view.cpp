@@ -123,7 +123,25 @@ void memo_line_value(const Session &s, int16_t n, char *out, size_t width) {
   out[at] = '\0';
 }
 
-void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width) {
+namespace {
+
+// The first place of text in memo (length bytes), each byte taken as its letter where
+// fold is given; null when it is not there.
+const char *find_in_memo(const char *memo, size_t length, const char *text, const uint8_t *fold) {
+  if (!fold) return strstr(memo, text);
+  const size_t m = strlen(text);
+  for (size_t p = 0; p + m <= length; ++p) {
+    size_t i = 0;
+    while (i < m && fold[uint8_t(memo[p + i])] == fold[uint8_t(text[i])]) ++i;
+    if (i == m) return memo + p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width,
+                   const uint8_t *fold) {
   if (width >= FIELD_TEXT_SIZE) width = FIELD_TEXT_SIZE - 1;
   const DbfTable *table = &s.table;
   const char *bytes = field_bytes(table, n);
@@ -135,7 +153,7 @@ void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, siz
     const int result = dbf_memo_read(&s.memo, bytes, field_length, memo, sizeof memo, &info);
     if ((result == DBF_OK || result == DBF_MEMO_PART || result == DBF_MEMO_NO_END) &&
         info.type == MEMO_TYPE_TEXT && text[0])
-      hit = strstr(memo, text);
+      hit = find_in_memo(memo, info.length, text, fold);
   }
   if (!hit) {
     memo_line_value(s, n, out, width);

@@ -18,7 +18,10 @@ void memo_line_value(const Session &s, int16_t n, char *out, size_t width);
 // width characters hold around the hit, into out (FIELD_TEXT_SIZE bytes): the hit
 // whole with the line before it as room allows (its start where the hit is longer
 // than width); the memo's start where the text is not in it.
-void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width);
+// fold (nullptr: exact case) finds the text in either case, as Find ignoring case
+// does (dbf_codepage_fold's table).
+void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width,
+                   const uint8_t *fold = nullptr);
 
 // Why a memo cannot be shown, as its line says it: nullptr for a result that gives
 // the memo's text (DBF_OK, DBF_MEMO_PART).

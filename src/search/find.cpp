@@ -113,6 +113,10 @@ void show_mode_menu(uint16_t columns) {
   set_colour(2, 0);
   host_printf("     = List selected Fields");
   set_colour(10, 0);
+  host_printf("\r\n  C");
+  set_colour(2, 0);
+  host_printf("     = ignore Case / heed Case");
+  set_colour(10, 0);
   host_printf("\r\n  ENTER");
   set_colour(2, 0);
   print_text(fitted_text(" = list Fields containing searchstring only", " = list matching Fields only", columns));
@@ -182,15 +186,24 @@ CommandEnd find_command(Session &s) {
   ask_search_field(s, &state);
 
   show_mode_menu(s.screen_columns);
-  state.last_key = key_code(get_key_from("RrFf\r"));
+  // C turns the choice of case over, and says which now holds, until another key.
+  for (;;) {
+    state.last_key = key_code(get_key_from("RrFfCc\r"));
+    if (state.last_key != 'C' && state.last_key != 'c') break;
+    state.ignore_case = !state.ignore_case;
+    set_colour(3, 0);
+    host_printf("\r\n%s", state.ignore_case ? "Searchstring (any case)" : "Searchstring (case-sensitive)");
+  }
   if (state.last_key == 'R' || state.last_key == 'r') state.find_mode = FIND_WHOLE_RECORDS;
   if (state.last_key == 'F' || state.last_key == 'f') {
     if (ask_shown_fields(s, &state) == PICKER_STOPPED) return {VIEW_NONE, state.last_key};
   }
 
   FindScan scan;
+  uint8_t fold[256];
+  if (state.ignore_case) dbf_codepage_fold(s.codepage.codepage, fold);
   find_scan_prepare(&scan, table, state.first_field, state.last_field, state.search_text,
-                    s.memo_open ? &s.memo : nullptr);
+                    s.memo_open ? &s.memo : nullptr, state.ignore_case ? fold : nullptr);
   int16_t matches[DBF_MAX_FIELDS];
   ScanEnd end = scan_table(s, &state, &scan, matches);
 

@@ -31,6 +31,7 @@ struct find_state {
   int16_t last_field;
   char search_field_name[12];  // empty when all fields are searched
   FindMode find_mode;
+  bool ignore_case;  // letters found in either case (the caller's choice; exact by default)
   int16_t shown_fields[FIND_SHOWN_SLOTS];  // 0 is an empty slot
   // Wide, so that the summary and the log line show the true numbers of a large table.
   int64_t fields_found;

@@ -82,7 +82,8 @@ bool show_hits(Session &s, find_state *state, const FindScan *scan,
   for (int k = 0; k < found; ++k) {
     char value[FIELD_TEXT_SIZE];
     if (field_display_value(table, matches[k], value).memo_text)
-      memo_hit_line(s, matches[k], scan->text, value, size_t(hit_memo_width(s, number)));
+      memo_hit_line(s, matches[k], scan->text, value, size_t(hit_memo_width(s, number)),
+                    scan->ignore_case ? scan->fold : nullptr);
     HitOutcome outcome = report_hit(s, state, number, matches[k], value);
     if (outcome == HIT_NEXT_RECORD) break;
     if (outcome == HIT_TO_VIEW || outcome == HIT_TO_GOTO) {

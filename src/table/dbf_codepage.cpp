@@ -1,5 +1,9 @@
 #include "table/dbf_codepage.h"
 
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -250,4 +254,48 @@ size_t dbf_codepage_fit(const DbfCodepage &codepage, const char *text, size_t le
   // Back over the continuation bytes to the first byte of the character cut.
   while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) n--;
   return n;
+}
+
+namespace {
+
+// The character byte stands for in the code page (0: none, or no converter).
+uint32_t code_point_of(iconv_t to_utf32, uint8_t byte) {
+  char in[1] = {char(byte)};
+  uint8_t out[4] = {};
+  char *from = in;
+  char *to = reinterpret_cast<char *>(out);
+  size_t in_left = 1, out_left = sizeof out;
+  iconv(to_utf32, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(to_utf32, &from, &in_left, &to, &out_left) == size_t(-1) || out_left != 0) return 0;
+  return uint32_t(out[0]) | uint32_t(out[1]) << 8 | uint32_t(out[2]) << 16 | uint32_t(out[3]) << 24;
+}
+
+}  // namespace
+
+void dbf_codepage_fold(const DbfCodepage &codepage, uint8_t fold[256]) {
+  for (int b = 0; b < 256; ++b) fold[b] = uint8_t(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  if (codepage.utf8) return;
+  iconv_t to_utf32 = iconv_open("UTF-32LE", codepage.name);
+  if (to_utf32 == iconv_t(-1)) return;
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  if (utf8 == locale_t(0)) {
+    iconv_close(to_utf32);
+    return;
+  }
+  uint32_t points[256];
+  for (int b = 0; b < 256; ++b) points[b] = b < 0x80 ? uint32_t(b) : code_point_of(to_utf32, uint8_t(b));
+  for (int b = 0x80; b < 256; ++b) {
+    const uint32_t point = points[b];
+    if (point == 0) continue;
+    const uint32_t lower = uint32_t(towlower_l(wint_t(point), utf8));
+    if (lower == point || uint32_t(towupper_l(wint_t(lower), utf8)) != point) continue;
+    for (int c = 0; c < 256; ++c) {
+      if (c != b && points[c] == lower) {
+        fold[b] = uint8_t(c);
+        break;
+      }
+    }
+  }
+  freelocale(utf8);
+  iconv_close(to_utf32);
 }

@@ -69,3 +69,12 @@ DbfCodepageChoice dbf_codepage_for_table(const DbfTable *table, const char *tabl
 // character that would be cut at limit is left out whole. Used to cut a typed
 // value to a field's length.
 size_t dbf_codepage_fit(const DbfCodepage &codepage, const char *text, size_t length, size_t limit);
+
+// Letters of the code page in both cases: fold[b] is the byte of b's letter in one
+// case (its small letter where the code page has both), b itself for a byte that is
+// no letter or has no other case here. Two bytes are the same letter only where each
+// is the other's case, so that each letter has at most two bytes. For UTF-8, whose
+// letters beyond ASCII take several bytes, the ASCII letters. The code page's
+// characters come from iconv and their cases from the C.UTF-8 locale; without them,
+// the ASCII letters.
+void dbf_codepage_fold(const DbfCodepage &codepage, uint8_t fold[256]);

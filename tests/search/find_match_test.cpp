@@ -769,3 +769,108 @@ TEST(FindScanRecord, MemoTextsWithAndWithoutSoftBreaks) {
   dbf_memo_close(&reader);
   dbf_memo_close(&memo);
 }
+
+namespace {
+
+// The reference with case ignored: each displayed value and the text taken byte by
+// byte as their letters, then searched.
+std::vector<std::pair<uint32_t, int>> folded_reference_hits(DbfTable &table, const std::string &records,
+                                                            int first, int last, const std::string &text,
+                                                            const uint8_t *fold) {
+  std::vector<std::pair<uint32_t, int>> hits;
+  const size_t length = table.header.record_length;
+  std::string wanted;
+  for (char ch : text) wanted += char(fold[uint8_t(ch)]);
+  for (uint32_t r = 0; r * length < records.size(); ++r) {
+    memcpy(table.record, records.data() + r * length, length);
+    for (int f = first; f <= last; ++f) {
+      if (table.fields[f - 1].type == 'M') continue;
+      char value[FIELD_TEXT_SIZE];
+      field_display_value(&table, int16_t(f), value);
+      std::string shown;
+      for (const char *p = value; *p; ++p) shown += char(fold[uint8_t(*p)]);
+      if (shown.find(wanted) != std::string::npos) hits.push_back({r, f});
+    }
+  }
+  return hits;
+}
+
+std::vector<std::pair<uint32_t, int>> folded_scan_hits(const DbfTable &table, const std::string &records,
+                                                       int first, int last, const std::string &text,
+                                                       const uint8_t *fold, bool vector_filter,
+                                                       uint32_t block_records, bool tuned) {
+  FindScan scan;
+  find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text.c_str(), nullptr, fold);
+  scan.vector_filter = vector_filter;
+  const size_t length = table.header.record_length;
+  const uint32_t count = uint32_t(records.size() / length);
+  if (tuned) find_scan_tune(&scan, reinterpret_cast<const uint8_t *>(records.data()), count);
+  std::vector<std::pair<uint32_t, int>> hits;
+  std::vector<int16_t> matches(DBF_MAX_FIELDS);
+  for (uint32_t start = 0; start < count; start += block_records) {
+    const uint32_t n = std::min(block_records, count - start);
+    std::vector<uint8_t> block(records.begin() + start * length, records.begin() + (start + n) * length);
+    for (uint32_t from = 0;;) {
+      int found = 0;
+      const uint32_t r = find_scan_block(&scan, block.data(), from, n, matches.data(), &found);
+      if (r >= n) break;
+      for (int k = 0; k < found; ++k) hits.push_back({start + r, matches[k]});
+      from = r + 1;
+    }
+  }
+  return hits;
+}
+
+// Case ignored: the scan's hits are those of the values and the text taken as their
+// letters, in CP437 and Latin-1 tables, in both forms of the filter, with dates
+// (whose display has capitals) among the fields.
+TEST(FindScanBlock, IgnoringCaseGivesTheFoldedMatchersHits) {
+  struct Table {
+    const char *codepage;
+    std::string alphabet;
+  };
+  const Table tables[] = {
+      {"CP437", std::string("aAbBmMlLeE\x81\x9a\x84\x8e\xe1 0123/()YMDymd", 31)},
+      {"ISO-8859-1", std::string("aAbBmMlLeE\xfc\xdc\xe4\xc4\xdf\xd7\xf7 0123/()YMDymd", 32)},
+  };
+  for (const Table &tt : tables) {
+    SCOPED_TRACE(tt.codepage);
+    uint8_t fold[256];
+    dbf_codepage_fold(DbfCodepage{tt.codepage, false}, fold);
+    ScanTable t;
+    t.spec.fields = {{"NAME", 'C', 20}, {"BORN", 'D', 8}, {"CODE", 'C', 3}, {"CITY", 'C', 40}};
+    std::mt19937 rng(91);
+    for (int r = 0; r < 150; ++r) {
+      std::string record = " " + random_bytes(rng, 20, tt.alphabet) + random_date(rng, 8) +
+                           random_bytes(rng, 3, tt.alphabet) + random_bytes(rng, 40, tt.alphabet);
+      t.records += record;
+      if (r == 0) t.spec.records = {record};
+    }
+    OpenTable open(t.spec);
+    ASSERT_TRUE(open.opened);
+    DbfTable &table = open.table;
+    std::vector<std::string> texts = scan_texts(t, table.header.record_length, 23);
+    for (const char *text : {"m\x81ller", "M\x9aLLER", "m\xfcller", "M\xdcLLER", "y/m/d", "(Y/M/D)", "ab", "AB",
+                             "\xe1", "\xdf", "\xd7", "e", "E", "96/"})
+      texts.push_back(text);
+    for (const std::string &text : texts) {
+      for (int field : {0, 1, 2, 4}) {
+        const int from = field == 0 ? 1 : field;
+        const int to = field == 0 ? table.field_count : field;
+        SCOPED_TRACE(testing::Message() << "text '" << text << "' fields " << from << ".." << to);
+        const auto expected = folded_reference_hits(table, t.records, from, to, text, fold);
+        for (bool tuned : {false, true}) {
+          for (bool vector_filter : {true, false}) {
+            for (uint32_t block_records : {150u, 11u}) {
+              ASSERT_EQ(folded_scan_hits(table, t.records, from, to, text, fold, vector_filter, block_records, tuned),
+                        expected)
+                  << (vector_filter ? "vector" : "scalar") << (tuned ? " tuned" : "") << " blocks of " << block_records;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

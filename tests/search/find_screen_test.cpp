@@ -270,11 +270,13 @@ TEST(FindDialogue, AsksTextFieldAndDisplayMode) {
   EXPECT_EQ(s.row(4), "Enter Fieldnumber to search in (Empty = All fields):");
   EXPECT_EQ(s.row(6), "  R     = list Records (all fields)");
   EXPECT_EQ(s.row(7), "  F     = List selected Fields");
-  EXPECT_EQ(s.row(8), "  ENTER = list Fields containing searchstring only");
-  EXPECT_EQ(s.row(10), "(While searching, PRESS a KEY to cancel!)");
+  EXPECT_EQ(s.row(8), "  C     = ignore Case / heed Case");
+  EXPECT_EQ(s.row(9), "  ENTER = list Fields containing searchstring only");
+  EXPECT_EQ(s.row(11), "(While searching, PRESS a KEY to cancel!)");
   EXPECT_EQ(s.cell(6, 2).fg, 10);
   EXPECT_EQ(s.cell(6, 3).fg, 2);
-  EXPECT_EQ(s.cell(10, 0).fg, 3);
+  EXPECT_EQ(s.cell(8, 2).fg, 10);
+  EXPECT_EQ(s.cell(11, 0).fg, 3);
 }
 
 TEST(FindDialogue, EmptyTextEndsInTheRecordViewAtOnce) {
@@ -616,16 +618,17 @@ TEST(FindNarrow, TheDialogueIsLaidOutForTheWidth) {
       {40,
        {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 2), picker_line(3, 4), picker_line(5, 6),
         picker_line(7, 7), "", "Enter Fieldnumber to search in", "(Empty = All fields):", "",
-        "  R     = list Records (all fields)", "  F     = List selected Fields", "  ENTER = list matching Fields only", "",
+        "  R     = list Records (all fields)", "  F     = List selected Fields", "  C     = ignore Case / heed Case",
+        "  ENTER = list matching Fields only", "",
         "(While searching, a KEY cancels!)"}},
       {60,
        {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 3), picker_line(4, 6), picker_line(7, 7), "",
         "Enter Fieldnumber to search in", "(Empty = All fields):", "", "  R     = list Records (all fields)",
-        "  F     = List selected Fields", full_enter, "", full_cancel}},
+        "  F     = List selected Fields", "  C     = ignore Case / heed Case", full_enter, "", full_cancel}},
       {80,
        {"Enter Searchstring (case-sensitive): x", "", picker_line(1, 5), picker_line(6, 7), "",
         "Enter Fieldnumber to search in (Empty = All fields):", "", "  R     = list Records (all fields)",
-        "  F     = List selected Fields", full_enter, "", full_cancel}},
+        "  F     = List selected Fields", "  C     = ignore Case / heed Case", full_enter, "", full_cancel}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.columns);
@@ -909,3 +912,37 @@ TEST(FindNarrow, AUtf8TextIsLaidOutByItsCharacters) {
 }
 
 }  // namespace
+
+// Find ignoring case: C in the dialogue turns it on (and says so), and the letters of
+// the table's code page are found in both cases; without it the case is heeded.
+TEST(FindCase, CIgnoresTheCaseOfTheCodePagesLetters) {
+  struct Table {
+    const char *codepage;  // the .cpg beside the table ("": none, CP437)
+    std::string mixed, capitals;
+  };
+  const Table tables[] = {
+      {"", "M\x81ller", "M\x9aLLER"},
+      {"ISO-8859-1", "M\xfcller", "M\xdcLLER"},
+  };
+  for (const Table &t : tables) {
+    SCOPED_TRACE(t.codepage[0] ? t.codepage : "CP437");
+    TempDir dir;
+    const std::string path = make_table(dir, {"NAME"}, {{t.mixed}, {"Mueller"}, {t.capitals}, {"Miller"}});
+    if (t.codepage[0]) {
+      ASSERT_TRUE(write_file(dir.file("T.cpg"), t.codepage));
+    }
+    // The text typed in UTF-8, as the caller's terminal sends it.
+    Seen exact = run_keys(path, "Fm\xc3\xbcller\r\r\r");
+    EXPECT_GE(exact.screen.find_row("NOT found!"), 0);
+    Seen any = run_keys(path, "Fm\xc3\xbcller\r\rC\r");
+    EXPECT_GE(count_of(any.result.output, "(any case)"), 1);
+    EXPECT_GE(any.screen.find_row("Found 2 field(s) in 2 record(s)"), 0);
+    // C again heeds the case again.
+    Seen again = run_keys(path, "Fm\xc3\xbcller\r\rCC\r");
+    EXPECT_GE(count_of(again.result.output, "(case-sensitive)"), 2);
+    EXPECT_GE(again.screen.find_row("NOT found!"), 0);
+    // Capitals typed find the small letters.
+    Seen capitals = run_keys(path, "FM\xc3\x9cLLER\r\rC\r");
+    EXPECT_GE(capitals.screen.find_row("Found 2 field(s) in 2 record(s)"), 0);
+  }
+}

@@ -139,3 +139,57 @@ TEST(DbfCodepage, FitNeverCutsACharacter) {
 }
 
 }  // namespace
+
+// Letters in both cases, by the code page: each byte's letter, two bytes to a letter
+// at most, the rest of the bytes as they are.
+TEST(CodepageFold, EachLetterHasItsTwoCases) {
+  struct Case {
+    const char *codepage;
+    bool utf8;
+    uint8_t upper, lower;
+  };
+  const Case letters[] = {
+      {"CP437", false, 'M', 'm'},   {"CP437", false, 0x9A, 0x81},  // Ü ü
+      {"CP437", false, 0x8E, 0x84},  // Ä ä
+      {"CP437", false, 0x90, 0x82},  // É é
+      {"CP437", false, 0xA5, 0xA4},  // Ñ ñ
+      {"ISO-8859-1", false, 0xDC, 0xFC},  // Ü ü
+      {"ISO-8859-1", false, 0xC0, 0xE0},  // À à
+      {"CP1252", false, 0x8A, 0x9A},      // Š š
+      {"CP850", false, 0x9A, 0x81},       // Ü ü
+      {"UTF-8", true, 'Z', 'z'},
+  };
+  for (const Case &c : letters) {
+    SCOPED_TRACE(testing::Message() << c.codepage << " " << int(c.upper));
+    uint8_t fold[256];
+    dbf_codepage_fold(DbfCodepage{c.codepage, c.utf8}, fold);
+    EXPECT_EQ(fold[c.upper], c.lower);
+    EXPECT_EQ(fold[c.lower], c.lower);
+  }
+  const Case apart[] = {
+      {"CP437", false, 0xE1, 0xE1},       // ß has no capital here
+      {"CP437", false, 0xB3, 0xB3},       // a box line
+      {"ISO-8859-1", false, 0xD7, 0xD7},  // ×, between the capitals
+      {"ISO-8859-1", false, 0xF7, 0xF7},  // ÷
+      {"CP437", false, '1', '1'},
+      {"UTF-8", true, 0xC3, 0xC3},        // a lead byte is no letter of its own
+      {"UTF-8", true, 0x9C, 0x9C},
+  };
+  for (const Case &c : apart) {
+    SCOPED_TRACE(testing::Message() << c.codepage << " " << int(c.upper));
+    uint8_t fold[256];
+    dbf_codepage_fold(DbfCodepage{c.codepage, c.utf8}, fold);
+    EXPECT_EQ(fold[c.upper], c.lower);
+  }
+  for (const char *name : {"CP437", "ISO-8859-1", "CP1252", "CP850", "CP866", "ISO-8859-9", "KOI8-R"}) {
+    SCOPED_TRACE(name);
+    uint8_t fold[256];
+    dbf_codepage_fold(DbfCodepage{name, false}, fold);
+    for (int b = 0; b < 256; ++b) {
+      int members = 0;
+      for (int c = 0; c < 256; ++c) members += fold[c] == fold[b];
+      EXPECT_LE(members, 2) << b;
+      EXPECT_EQ(fold[fold[b]], fold[b]) << b;
+    }
+  }
+}
