@@ -356,3 +356,66 @@ TEST_F(ChangeTest, TheUndoAndTheLockGoThroughTheServices) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change checks, under its lock, that the table's name still names the file held:
+// a copy of the same table renamed over it is taken up and changed (what the copy
+// holds in other fields stays), another table or no file is refused with nothing
+// written, and the file held stays open for reading.
+TEST_F(ChangeTest, AChangeFollowsTheNameToTheSameTableOnly) {
+  TableSpec other = sample_spec();
+  other.fields[1].length = 4;  // AGE N 4: another table
+  other.records = {record_bytes(other, {"X1"}), record_bytes(other, {"X2"}), record_bytes(other, {"X3"})};
+  TableSpec copy = spec;
+  copy.records[1] = record_bytes(copy, {"N2", "77", "19961231", "T"});  // another program's change
+  struct Case {
+    const char *name;
+    const TableSpec *replacement;  // nullptr: the name removed
+    int expected;
+  } cases[] = {
+      {"the same table", &copy, DBF_OK},
+      {"another table", &other, DBF_REPLACED},
+      {"no file", nullptr, DBF_REPLACED},
+  };
+  for (Change what : {WRITE_FIELDS, SET_DELETED}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(change_name(what)) + ": " + c.name);
+      ASSERT_TRUE(write_file(path, before));
+      ASSERT_EQ(open_path(&table, path), DBF_OK);
+      ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+      const std::string moved = path + ".new";
+      std::string replaced;
+      if (c.replacement) {
+        replaced = table_bytes(*c.replacement);
+        ASSERT_TRUE(write_file(moved, replaced));
+        ASSERT_EQ(rename(moved.c_str(), path.c_str()), 0);
+      } else {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+      }
+      EXPECT_EQ(change(&table, what, spec), c.expected);
+      if (c.expected == DBF_OK) {
+        std::string after = read_file(path);
+        TableSpec expected = copy;
+        if (what == WRITE_FIELDS)
+          expected.records[1] = record_bytes(copy, {"NEWNM", "77", "19961231", "T"});
+        else
+          expected.records[1][0] = '*';
+        EXPECT_EQ(after.substr(4), table_bytes(expected).substr(4));
+        // Reading follows the file taken up.
+        ASSERT_EQ(dbf_read_record(&table, 2), DBF_OK);
+        EXPECT_EQ(record_text(table).substr(6, 3), copy.records[1].substr(6, 3));
+      } else {
+        if (c.replacement) {
+          EXPECT_EQ(read_file(path), replaced);
+        }
+        // The file held still reads as it was opened.
+        ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+        EXPECT_EQ(record_text(table), spec.records[0]);
+      }
+      dbf_close(&table);
+    }
+  }
+}
+
+}  // namespace
