@@ -41,12 +41,10 @@ void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights
 int record_value_width(uint16_t columns) { return screen_narrow(columns) ? int(columns) - 18 : 62; }
 
 bool record_value_cut(const char *text, int width, bool utf8) {
-  size_t length = strlen(text);
-  while (length > 0 && text[length - 1] == ' ') length--;
-  size_t columns = 0;
-  for (size_t i = 0; i < length; i++)
-    if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) columns++;
-  return columns > size_t(width > 0 ? width : 0);
+  // Each blank at the end is one byte and one column.
+  size_t blanks = 0;
+  for (size_t length = strlen(text); length > blanks && text[length - blanks - 1] == ' ';) blanks++;
+  return data_columns(text, utf8) - blanks > size_t(width > 0 ? width : 0);
 }
 
 bool table_values_may_be_cut(const DbfTable *table, uint16_t columns) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/record_view.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"
 #include "support/session.h"
@@ -110,6 +111,27 @@ TEST(WholeValues, BesideMemosOShowsTheCutValuesInFieldOrder) {
   ASSERT_GE(remark, 0) << pages.screen.text();
   EXPECT_GT(notes, remark) << pages.screen.text();
   EXPECT_EQ(pages.screen.row(remark + 1), text.substr(0, 79));
+}
+
+}  // namespace
+
+namespace {
+
+// The record view's cut: the columns of the text, its blanks at the end aside, and in
+// UTF-8 one column a character.
+TEST(WholeValues, ATextIsCutWhenItsColumnsPastItsEndBlanksExceedTheWidth) {
+  const struct {
+    const char *text;
+    int width;
+    bool utf8;
+    bool cut;
+  } cases[] = {{"abc", 3, false, false},         {"abcd", 3, false, true},      {"abc      ", 3, false, false},
+               {"ab d  ", 3, false, true},        {"\xC3\xA4" "bc", 3, true, false}, {"\xC3\xA4" "bc", 3, false, true},
+               {"", 0, false, false},             {"   ", 0, false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " in " + std::to_string(c.width));
+    EXPECT_EQ(record_value_cut(c.text, c.width, c.utf8), c.cut);
+  }
 }
 
 }  // namespace
