@@ -42,6 +42,14 @@ struct DoorRun {
     o.cwd = dir.path;
     return run.start(o);
   }
+
+  // From the record view: X, the last key, the door's end in order.
+  void leave() {
+    ASSERT_TRUE(run.send("X"));
+    ASSERT_TRUE(run.wait_for_text("press a key..", WAIT_MS)) << run.screen().text();
+    ASSERT_TRUE(run.send(" "));
+    EXPECT_EQ(run.wait_exit(), 0);
+  }
 };
 
 // The Info screen's last line, under the dates, says the time left in whole
@@ -84,10 +92,7 @@ TEST(TimeLeft, TheInfoScreenAndTheFirstNotice) {
     EXPECT_EQ(count_of(door.run.output(), "Your time is nearly up"), c.notice ? 1u : 0u);
     ASSERT_TRUE(door.run.send(" "));
     ASSERT_TRUE(door.run.wait_for_text("Record  1/40", WAIT_MS)) << door.run.screen().text();
-    ASSERT_TRUE(door.run.send("X"));
-    ASSERT_TRUE(door.run.wait_for_text("press a key..", WAIT_MS)) << door.run.screen().text();
-    ASSERT_TRUE(door.run.send(" "));
-    EXPECT_EQ(door.run.wait_exit(), 0);
+    door.leave();
   }
 }
 
@@ -113,10 +118,7 @@ TEST(TimeLeft, TheNoticesAtFiveAndAtOneMinuteLeft) {
   // The second notice comes three seconds in, at the record view's key wait.
   for (int i = 0; i < 100 && count_of(door.run.output(), "Your time is nearly up") < 2; i++) door.run.pump(100);
   EXPECT_EQ(count_of(door.run.output(), "Your time is nearly up: 1 minute left."), 2u) << door.run.screen().text();
-  ASSERT_TRUE(door.run.send("X"));
-  ASSERT_TRUE(door.run.wait_for_text("press a key..", WAIT_MS)) << door.run.screen().text();
-  ASSERT_TRUE(door.run.send(" "));
-  EXPECT_EQ(door.run.wait_exit(), 0);
+  door.leave();
 }
 
 // A config file's options take effect; the command line's win over them.
@@ -131,10 +133,9 @@ TEST(ConfigFile, TheDoorTakesItsOptions) {
   EXPECT_GE(s.find_row(" User  : Zed Zebra"), 0) << s.text();
   EXPECT_GE(s.find_row(" System: Command BBS"), 0) << s.text();
   EXPECT_GE(s.find_row(" Time Left        : 7 minutes"), 0) << s.text();
-  ASSERT_TRUE(door.run.send(" X"));
-  ASSERT_TRUE(door.run.wait_for_text("press a key..", WAIT_MS)) << door.run.screen().text();
   ASSERT_TRUE(door.run.send(" "));
-  EXPECT_EQ(door.run.wait_exit(), 0);
+  ASSERT_TRUE(door.run.wait_for_text("Record  1/40", WAIT_MS)) << door.run.screen().text();
+  door.leave();
 }
 
 // A bad line stops the door before anything is sent: the file, the line and the
