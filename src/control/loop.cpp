@@ -58,7 +58,7 @@ CommandEnd memo_command(Session &s) {
 }
 
 CommandEnd help_command(Session &s) {
-  show_help(command_offer(s), s.screen_columns);
+  show_help(command_offer(s), s.screen_columns, uint16_t(s.screen_extra + 24));
   return show_current_record(s);
 }
 

@@ -12,7 +12,9 @@
 #include "screen/record_view.h"
 #include "screen/screen_width.h"
 
-void show_help(const CommandOffer &offer, uint16_t columns) {
+namespace {
+
+void help_heading(uint16_t columns) {
   clear_screen();
   set_colour(3, 0);
   host_printf("\r COMMANDS    DESCRIPTION\r\n");
@@ -21,15 +23,59 @@ void show_help(const CommandOffer &offer, uint16_t columns) {
   // its own words where they fit, else in the shorter ones.
   repeat_text("\xC4", screen_narrow(columns) ? screen_room(columns) : 79);
   set_colour(7, 0);
+}
+
+// A help line without the line breaks around it.
+void help_line(const char *text) {
+  if (strncmp(text, "\r\n", 2) == 0) text += 2;
+  size_t length = strlen(text);
+  if (length >= 2 && strcmp(text + length - 2, "\r\n") == 0) length -= 2;
+  host_printf("\r\n");
+  host_printf("%.*s", int(length), text);
+}
+
+}  // namespace
+
+void show_help(const CommandOffer &offer, uint16_t columns, uint16_t lines) {
+  // The lines under the heading: one per command, then the end markers the record
+  // view closes with.
+  const char *body[COMMAND_COUNT + 2];
+  int count = 0;
   for (const CommandRow &row : COMMANDS) {
     const char *help = command_help(row, offer);
     const char *narrow = command_help_narrow(row, offer);
     if (!help || !command_right_held(row.shown, offer)) continue;
-    print_text(narrow ? fitted_text(help, narrow, columns) : help);
+    body[count++] = narrow ? fitted_text(help, narrow, columns) : help;
   }
-  // The end markers the record view closes with.
-  host_printf(" --          end of Record");
-  host_printf("\r\n -EOF-       end of File, last record\r\n\n");
+  body[count++] = " --          end of Record";
+  body[count++] = " -EOF-       end of File, last record";
+  // A screen too short for them all pages them under the heading, with the scroll
+  // prompt on the last row of each page: the heading's two rows, a page of lines and
+  // the prompt's row. The last page also holds the blank row and the pause's two.
+  const int page = lines > 4 ? int(lines) - 3 : 1;
+  const int last_page = int(lines) - 5;
+  help_heading(columns);
+  int on_page = 0;
+  for (int i = 0; i <= count; i++) {
+    const bool end = i == count;
+    // A page breaks when it is full, and early where the lines left would fill it
+    // with no room for the end: they then go on the next page with it.
+    const bool full = on_page == page;
+    const bool early = !end && on_page > 0 && on_page >= last_page && on_page + (count - i) <= page;
+    if (full || early || (end && on_page > last_page && on_page > 0)) {
+      Pager pager = {};
+      if (pager_ask(&pager, PAGE_SCROLL_S).choice == PAGE_STOP) {
+        stopped_line(columns);
+        return;
+      }
+      help_heading(columns);
+      on_page = 0;
+    }
+    if (end) break;
+    help_line(body[i]);
+    on_page++;
+  }
+  host_printf("\r\n\n");
   erase_cursor();
   press_a_key();
 }

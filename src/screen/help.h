@@ -5,8 +5,9 @@
 #include "screen/session.h"
 
 // The commands the session offers the caller, one line each, laid out for the
-// screen's width.
-void show_help(const CommandOffer &offer, uint16_t columns);
+// screen's width; on a screen of fewer lines than help has, paged under its heading
+// with the scroll prompt (S stops).
+void show_help(const CommandOffer &offer, uint16_t columns, uint16_t lines);
 // The table's fields, paged; gives back the key read at its last scroll prompt, or
 // -1 when it showed none.
 int show_structure(const Session &s);

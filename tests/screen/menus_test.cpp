@@ -320,6 +320,40 @@ TEST(Help, ListsTheCommandsOfTheCallersRights) {
   }
 }
 
+// On a screen shorter than help, help pages under its heading with the scroll
+// prompt; S stops it, another key shows the rest under the heading again.
+TEST(Help, PagesOnAShortScreen) {
+  TempDir dir;
+  std::string path = make_grid_table(dir, "GRID.DBF", 2, 3);
+  const int lines = 20;
+  // Page one: the heading, lines and the prompt after them, within the screen.
+  Screen first = screen_after({path, "del"}, " ?", lines);
+  EXPECT_EQ(first.row(0), " COMMANDS    DESCRIPTION");
+  EXPECT_EQ(first.row(2), " [N]ext      (or +) Goto next record");
+  const int prompt = first.find_row("Press ANY key to scroll S=Stop");
+  EXPECT_GT(prompt, 10) << first.text();
+  EXPECT_LT(prompt, lines);
+  EXPECT_EQ(first.cursor_row, prompt);
+  // Page two: the heading again, the rest of the lines and the pause.
+  Screen second = screen_after({path, "del"}, " ? ", lines);
+  EXPECT_EQ(second.row(0), " COMMANDS    DESCRIPTION");
+  int eof_row = second.find_row(" -EOF-       end of File, last record");
+  ASSERT_GT(eof_row, 1) << second.text();
+  EXPECT_EQ(second.row(eof_row + 2), "  press a key");
+  // Every line of help is on one of the pages, once, in order.
+  std::vector<std::string> shown;
+  for (int row = 2; row < prompt; ++row) shown.push_back(first.row(row));
+  for (int row = 2; row <= eof_row; ++row) shown.push_back(second.row(row));
+  const Screen whole = screen_after({path, "del"}, " ?");
+  std::vector<std::string> all;
+  for (int row = 2; row <= whole.find_row(" -EOF-       end of File, last record"); ++row) all.push_back(whole.row(row));
+  EXPECT_EQ(shown, all);
+  EXPECT_EQ(all.size(), 16u);
+  // S at the prompt stops help; the record view comes back after it.
+  Screen stopped = screen_after({path, "del"}, " ?S", lines);
+  EXPECT_GE(stopped.find_row("Record  1/3"), 0) << stopped.text();
+}
+
 // On a screen narrower than 80 columns the rule is one short of the width, and a
 // command whose line would reach the last column is told in fewer words.
 TEST(Help, FitsTheScreensWidth) {
