@@ -3,6 +3,7 @@
 // bytes reached the terminal meanwhile, and the door's peak memory.
 //
 //   rowlex-drive ROWLEX TABLE find FIELD TEXT    FIELD "" for all fields
+//   rowlex-drive ROWLEX TABLE findcase FIELD TEXT   the same, case ignored (C)
 //   rowlex-drive ROWLEX TABLE list START
 //   rowlex-drive ROWLEX TABLE cancel FIELD TEXT AFTER_MS
 //   rowlex-drive floor TABLE [MEMOFILE]
@@ -202,18 +203,20 @@ int read_floor(char **files, int count) {
 
 int main(int argc, char **argv) {
   if ((argc == 3 || argc == 4) && strcmp(argv[1], "floor") == 0) return read_floor(argv + 2, argc - 2);
-  if (argc < 5 || (strcmp(argv[3], "find") == 0 && argc != 6) ||
+  if (argc < 5 || ((strcmp(argv[3], "find") == 0 || strcmp(argv[3], "findcase") == 0) && argc != 6) ||
       (strcmp(argv[3], "list") == 0 && argc != 5) ||
       (strcmp(argv[3], "cancel") == 0 && argc != 7)) {
     fprintf(stderr,
             "usage: rowlex-drive ROWLEX TABLE find FIELD TEXT\n"
+            "       rowlex-drive ROWLEX TABLE findcase FIELD TEXT\n"
             "       rowlex-drive ROWLEX TABLE list START\n"
             "       rowlex-drive ROWLEX TABLE cancel FIELD TEXT AFTER_MS\n"
             "       rowlex-drive floor TABLE [MEMOFILE]\n");
     return 2;
   }
   const bool cancel = strcmp(argv[3], "cancel") == 0;
-  const bool find = cancel || strcmp(argv[3], "find") == 0;
+  const bool any_case = strcmp(argv[3], "findcase") == 0;
+  const bool find = cancel || any_case || strcmp(argv[3], "find") == 0;
   char log_path[] = "/tmp/rowlex-drive-log-XXXXXX";
   int log_fd = mkstemp(log_path);
   if (log_fd < 0) {
@@ -239,6 +242,10 @@ int main(int argc, char **argv) {
     if (!wait_for(&door, "(Empty = All fields): ")) fail(&door, "no field question");
     send(&door, std::string(argv[4]) + "\r");
     if (!wait_for(&door, "PRESS a KEY to cancel!)")) fail(&door, "no display question");
+    if (any_case) {
+      send(&door, "C");
+      if (!wait_for(&door, "(any case)")) fail(&door, "no choice of case");
+    }
     bytes_before = door.received;
     begun = Clock::now();
     send(&door, "\r");

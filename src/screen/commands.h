@@ -86,7 +86,7 @@ inline constexpr CommandRow COMMANDS[] = {
     {"Bb\x05", RIGHT_NONE, RIGHT_NONE, "B", "ottom ", "B", "\r\n [B]ottom    Goto last record"},
     {"Gg", RIGHT_NONE, RIGHT_NONE, "G", "oto ", "G", "\r\n [G]oto      Goto recordnumber"},
     {"Ff", RIGHT_NONE, RIGHT_NONE, "F", "ind ", "F",
-     "\r\n [F]ind      Find 'searchstring' (case sensitive!)", "\r\n [F]ind      Find text (case sensitive)"},
+     "\r\n [F]ind      Find 'searchstring' (exact case; C: any case)", "\r\n [F]ind      Find text (any case: C)"},
     {"Ii", RIGHT_NONE, RIGHT_NONE, "I", "nfo ", "I",
      "\r\n [I]nfo      Info on this program and the currently opened DBF file",
      "\r\n [I]nfo      Info on program and table"},
