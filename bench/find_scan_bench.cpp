@@ -174,6 +174,8 @@ void BM_match_blocks(benchmark::State &state) {
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * RECORDS);
+  // The records the filter stopped at without a hit, a pass over the table.
+  state.counters["stops"] = double(scan.stops) / double(state.iterations());
 }
 BENCHMARK(BM_match_blocks)
     ->ArgsProduct({benchmark::CreateDenseRange(0, SEARCH_COUNT - 1, 1), {1, 0}})

@@ -279,23 +279,28 @@ inline __attribute__((always_inline)) size_t vector_scan(const FindScan *scan, c
   vector_anchors(scan, block, &v);
   size_t p = from;
   for (; p + 128 <= end; p += 128) {
-    Bytes32 any = {};
+    Bytes32 fast[4];
 #pragma GCC unroll 4
-    for (size_t k = 0; k < 128; k += 32) {
-      Bytes32 lanes;
-      lanes_of<FOLD>(v, 0, p + k, lanes);
-      if (FAST == 2) {
-        Bytes32 second;
-        lanes_of<FOLD>(v, 1, p + k, second);
-        lanes &= second;
+    for (int k = 0; k < 4; ++k) {
+      lanes_of<FOLD>(v, 0, p + size_t(k) * 32, fast[k]);
+      for (int a = 1; a < FAST; ++a) {
+        Bytes32 more;
+        lanes_of<FOLD>(v, a, p + size_t(k) * 32, more);
+        fast[k] &= more;
       }
-      any |= lanes;
     }
+    Bytes32 any = (fast[0] | fast[1]) | (fast[2] | fast[3]);
     if (!any_lane(any)) continue;
-    for (size_t k = 0; k < 128; k += 32) {
-      Bytes32 lanes;
-      all_lanes<FOLD>(v, p + k, lanes);
-      if (any_lane(lanes)) return p + k + first_lane(lanes);
+    // The other anchors only where the first ones stand.
+    for (int k = 0; k < 4; ++k) {
+      if (!any_lane(fast[k])) continue;
+      Bytes32 lanes = fast[k];
+      for (int a = FAST; a < v.count; ++a) {
+        Bytes32 more;
+        lanes_of<FOLD>(v, a, p + size_t(k) * 32, more);
+        lanes &= more;
+      }
+      if (any_lane(lanes)) return p + size_t(k) * 32 + first_lane(lanes);
     }
   }
   for (; p + 32 <= end; p += 32) {
@@ -318,6 +323,12 @@ FIND_CLONES size_t vector_exact_1(const FindScan *scan, const uint8_t *block, si
 FIND_CLONES size_t vector_exact_2(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
   return vector_scan<false, 2>(scan, block, from, end);
 }
+FIND_CLONES size_t vector_exact_3(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  return vector_scan<false, 3>(scan, block, from, end);
+}
+FIND_CLONES size_t vector_folded_3(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  return vector_scan<true, 3>(scan, block, from, end);
+}
 FIND_CLONES size_t vector_folded_1(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
   return vector_scan<true, 1>(scan, block, from, end);
 }
@@ -326,11 +337,11 @@ FIND_CLONES size_t vector_folded_2(const FindScan *scan, const uint8_t *block, s
 }
 
 size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
-  if (scan->ignore_case)
-    return scan->fast_anchors == 1 ? vector_folded_1(scan, block, from, end)
-                                   : vector_folded_2(scan, block, from, end);
-  return scan->fast_anchors == 1 ? vector_exact_1(scan, block, from, end)
-                                 : vector_exact_2(scan, block, from, end);
+  switch (scan->fast_anchors) {
+    case 1: return scan->ignore_case ? vector_folded_1(scan, block, from, end) : vector_exact_1(scan, block, from, end);
+    case 2: return scan->ignore_case ? vector_folded_2(scan, block, from, end) : vector_exact_2(scan, block, from, end);
+    default: return scan->ignore_case ? vector_folded_3(scan, block, from, end) : vector_exact_3(scan, block, from, end);
+  }
 }
 
 // The first record from from up to count - 1 of the block (whole records of length
@@ -354,10 +365,10 @@ inline __attribute__((always_inline)) uint32_t vector_records(const FindScan *sc
     for (; o < end && o + reach + 32 <= size; o += 32) {
       Bytes32 lanes;
       lanes_of<FOLD>(v, 0, o, lanes);
-      if (FAST == 2) {
-        Bytes32 second;
-        lanes_of<FOLD>(v, 1, o, second);
-        lanes &= second;
+      for (int a = 1; a < FAST && a < 2; ++a) {
+        Bytes32 more;
+        lanes_of<FOLD>(v, a, o, more);
+        lanes &= more;
       }
       if (!any_lane(lanes)) continue;
       all_lanes<FOLD>(v, o, lanes);
@@ -714,7 +725,7 @@ constexpr size_t TUNE_SAMPLE = 16 * 1024;
 constexpr int TUNE_PLACES = 8;
 // The most places of the sample where the anchors stand that are kept to choose the
 // others by.
-constexpr size_t TUNE_STANDING = 2048;
+constexpr size_t TUNE_STANDING = 1024;
 
 // How often place i's character (in either case where case is ignored) occurs in
 // the sample, from its bytes' counts.
@@ -768,12 +779,12 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   // the text would begin at (each list cut at TUNE_STANDING: a character that common
   // carries no filter).
   const size_t places = m < size_t(TUNE_PLACES) ? m : size_t(TUNE_PLACES);
-  static size_t starts_of[TUNE_PLACES][TUNE_STANDING];
+  static uint32_t starts_of[TUNE_PLACES][TUNE_STANDING];
   size_t held_of[TUNE_PLACES] = {};
   for (size_t a = 0; a < places; ++a) {
     const size_t c = order[a];
     for (size_t p = 0; p + m <= size && held_of[a] < TUNE_STANDING; ++p) {
-      if (place_holds(scan, c, block[p + c])) starts_of[a][held_of[a]++] = p;
+      if (place_holds(scan, c, block[p + c])) starts_of[a][held_of[a]++] = uint32_t(p);
     }
   }
   // How often each pair of them stands at its distance: a text's characters come
@@ -790,6 +801,8 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
       const size_t other = order[rarer == a ? b : a];
       uint32_t n = 0;
       for (size_t q = 0; q < held_of[rarer]; ++q) n += place_holds(scan, other, block[starts_of[rarer][q] + other]);
+      // A list cut short counts for the whole of its character's places.
+      if (held_of[rarer] == TUNE_STANDING) n = uint32_t(uint64_t(n) * often[order[rarer]] / TUNE_STANDING);
       together[a][b] = together[b][a] = n;
       const uint64_t product = uint64_t(often[order[a]]) * often[order[b]];
       if (n < pair_often || (n == pair_often && product < pair_product)) {
@@ -814,7 +827,7 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   // them least often, one by one: the characters of a text that always come together
   // add nothing. Where they stand nowhere in the sample, the place that stands least
   // often with each of the pair.
-  static size_t standing[TUNE_STANDING];
+  static uint32_t standing[TUNE_STANDING];
   size_t held = 0;
   const size_t rarest_list = held_of[pair_a] <= held_of[pair_b] ? pair_a : pair_b;
   for (size_t q = 0; q < held_of[rarest_list]; ++q) {
@@ -846,7 +859,11 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
     }
     held = kept;
   }
+  // A pair that still stands in more than one turn of the filter's in forty (its
+  // 128 bytes) takes a third place into every turn.
   scan->fast_anchors = alone || scan->anchor_count < 2 ? 1 : 2;
+  if (scan->fast_anchors == 2 && scan->anchor_count > 2 && size_t(pair_often) * 128 * 40 > size)
+    scan->fast_anchors = 3;
   scan->anchor = order[0];
   scan->second_anchor = scan->anchor_count > 1 ? scan->anchors[1] : scan->anchors[0];
   set_anchor_bytes(scan);
