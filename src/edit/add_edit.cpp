@@ -188,7 +188,9 @@ void review_header(const Entry &e) {
   const Session &s = e.session;
   uint32_t count = session_record_count(s);
   uint32_t number = e.mode == MODE_ADD ? count + 1 : s.current_record;
-  show_record_header(number, count, e.mode == MODE_ADD ? HEADER_ADD : HEADER_EDIT, s.rights);
+  // The record Edit read says whether it is marked for deletion.
+  show_record_header(number, count, e.mode == MODE_ADD ? HEADER_ADD : HEADER_EDIT, s.rights,
+                     e.mode == MODE_EDIT && dbf_record_deleted(&s.table));
 }
 
 // Lists every field with its value so far, page by page, and reads the choice key.

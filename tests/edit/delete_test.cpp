@@ -134,7 +134,8 @@ TEST(DeleteCommand, EnterEscOrQLeaveTheMenuWithoutAChange) {
 
 // A record marked for deletion says so wherever it shows: its record view's header
 // "*DELETED*" in light red, its List line and Find's hit line a "*" behind its
-// number, Find's record screen's header as the view's. A live record shows none.
+// number, Find's record screen's header and Edit's review as the view's. A live
+// record shows none.
 TEST(DeletedRecords, ShowTheirMarkInTheViewListAndFind) {
   TempDir dir;
   std::string path = write_table(dir, "PEOPLE.DBF", marked(people_spec(), 2, '*'));
@@ -169,6 +170,15 @@ TEST(DeletedRecords, ShowTheirMarkInTheViewListAndFind) {
   Screen screen = screen_at(record.output, "80/12/31 (Y/M/D)");
   EXPECT_GE(screen.find_row("1   NAME       : Bob"), 0) << screen.text();
   EXPECT_GE(screen.find_row("Record  2/2  *DELETED*"), 0) << screen.text();
+
+  // Edit's review of it too; Add's new record is none.
+  SessionResult edit = session({path, "del"}, "N" "E1\r\r");
+  Screen review = screen_at(edit.output, "ancel ");
+  EXPECT_GE(review.find_row("Record  2/2  *DELETED*"), 0) << review.text();
+  SessionResult add = session({path, "del"}, "N" "AZed\r\r\r\r\rt\r" " ");
+  Screen added = screen_at(add.output, "ancel ");
+  EXPECT_GE(added.find_row("Record  3/2"), 0) << added.text();
+  EXPECT_EQ(added.find_row("DELETED"), -1) << added.text();
 }
 
 TEST(DeleteCommand, AfterAnEditTheHeaderIsBroughtUpToDateFirst) {
