@@ -467,7 +467,7 @@ int held_text(const DbfMemo *memo, uint32_t block, size_t size, const char **tex
       if (counted <= room && MEMO_HEAD + counted > held) {
         memo->ahead_size = 0;
         if (!hold_ahead(memo, want, offset, &failed)) return -1;
-        at = start = memo->ahead;
+        at = memo->ahead;
         held = memo->ahead_size;
       }
     }

@@ -60,12 +60,13 @@ TEST(TryOutDocs, TheReadmesTryOutShowsTheNotes) {
     if (line.find("cp " + EXAMPLES + "PHONES.DBF") != std::string::npos) copy = line;
   ASSERT_FALSE(copy.empty());
   TempDir dir;
-  // The package's examples are the source tree's; /tmp/ is the test's own directory.
+  // /tmp/ is the test's own directory; the package's examples are the source tree's
+  // (in that order: the source tree may itself lie under /tmp).
   std::string command = copy;
-  for (size_t at; (at = command.find(EXAMPLES)) != std::string::npos;)
-    command.replace(at, EXAMPLES.size(), std::string(ROWLEX_SOURCE_DIR) + "/examples/");
   for (size_t at = 0; (at = command.find(" /tmp/", at)) != std::string::npos; at += dir.path.size())
     command.replace(at, 6, " " + dir.path + "/");
+  for (size_t at; (at = command.find(EXAMPLES)) != std::string::npos;)
+    command.replace(at, EXAMPLES.size(), std::string(ROWLEX_SOURCE_DIR) + "/examples/");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   PtyOptions o;

@@ -65,10 +65,12 @@ void check_numeric(const std::string &answer, int length, int decimals) {
   if (!ok) {
     FUZZ_CHECK(laid.empty(), "a refused number left text behind", laid);
   } else {
-    // Spaces, then digits with at most one point: nothing else.
+    // Spaces, then a minus where the number is negative, then digits with at most one
+    // point: nothing else.
     size_t i = 0;
     while (i < laid.size() && laid[i] == ' ') i++;
     std::string number = laid.substr(i);
+    if (!number.empty() && number[0] == '-') number.erase(0, 1);
     FUZZ_CHECK(!number.empty(), "an accepted number laid out as blanks", fuzz::printable(answer));
     if (i > 0) FUZZ_CHECK(laid.size() == size_t(length), "a padded number of another width", laid);
     size_t point = number.find('.');
@@ -252,7 +254,7 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
   switch (which) {
     case 0:
       if (!v.empty())
-        FUZZ_CHECK(v.find_first_not_of(" 0123456789.") == std::string::npos,
+        FUZZ_CHECK(v.find_first_not_of(" -0123456789.") == std::string::npos,
                     "a numeric value of other characters", fuzz::printable(v));
       break;
     case 1:

@@ -64,8 +64,10 @@ void check_key(const HostKey &key) {
   FUZZ_CHECK(key.ch != 0, "a NUL key");
   if (key.from_sequence)
     FUZZ_CHECK(key.ch == '-' || key.ch == '+' || key.ch == uint8_t(HOST_KEY_HOME) ||
-                   key.ch == uint8_t(HOST_KEY_END),
-               "an escape sequence gave a key other than -, +, Home or End", std::to_string(key.ch));
+                   key.ch == uint8_t(HOST_KEY_END) || key.ch == uint8_t(HOST_KEY_LEFT) ||
+                   key.ch == uint8_t(HOST_KEY_RIGHT) || key.ch == uint8_t(HOST_KEY_DELETE),
+               "an escape sequence gave a key other than -, +, Home, End, Left, Right or Delete",
+               std::to_string(key.ch));
 }
 
 // Takes every key the decoder settles at now.
@@ -175,6 +177,13 @@ void well_formed_keys(Reader &in, HostCharset charset) {
         if (final_byte == 'F') key = uint8_t(HOST_KEY_END);
         if (final_byte == '~' && kind == 1 && (first == "1" || first == "7")) key = uint8_t(HOST_KEY_HOME);
         if (final_byte == '~' && kind == 1 && (first == "4" || first == "8")) key = uint8_t(HOST_KEY_END);
+        if (final_byte == 'D') key = uint8_t(HOST_KEY_LEFT);
+        if (final_byte == 'C') key = uint8_t(HOST_KEY_RIGHT);
+        if (final_byte == '~' && kind == 1 && first == "3") key = uint8_t(HOST_KEY_DELETE);
+        // The ANSI-BBS forms (SyncTERM) of PgUp, PgDn and End.
+        if (kind == 1 && final_byte == 'V') key = '-';
+        if (kind == 1 && final_byte == 'U') key = '+';
+        if (kind == 1 && final_byte == 'K') key = uint8_t(HOST_KEY_END);
         if (key) gives.push_back({key, true});
         break;
       }
@@ -284,16 +293,38 @@ std::string line_of(const std::string &typed, HostCharset charset, int capacity)
   }
   drain(&keys, now, true, &decoded);
 
+  // The line editor's keys: a character goes in at the cursor while there is room;
+  // Backspace takes the one before the cursor, Delete the one under it; Home, End,
+  // Left and Right move it; Ctrl-Y empties the line. Of the escape sequences' keys
+  // only those that are such control keys count.
   std::string line;
+  size_t cursor = 0;
   for (const Key &k : decoded) {
     if (k.ch == '\r') break;
-    if (k.from_sequence) continue;
-    if (k.ch == 0x08 || k.ch == 0x7F) {
-      if (!line.empty()) line.pop_back();
+    if (k.from_sequence && k.ch >= 0x20) continue;
+    if (k.ch == 0x08 || (!k.from_sequence && k.ch == 0x7F)) {
+      if (cursor > 0) line.erase(--cursor, 1);
       continue;
     }
-    if (k.ch < 0x20 || int(line.size()) >= capacity - 1) continue;
-    line += char(k.ch);
+    if (k.ch < 0x20) {
+      switch (char(k.ch)) {
+        case HOST_KEY_HOME: cursor = 0; break;
+        case HOST_KEY_END: cursor = line.size(); break;
+        case HOST_KEY_LEFT: cursor -= cursor > 0 ? 1 : 0; break;
+        case HOST_KEY_RIGHT: cursor += cursor < line.size() ? 1 : 0; break;
+        case HOST_KEY_DELETE:
+          if (cursor < line.size()) line.erase(cursor, 1);
+          break;
+        case HOST_KEY_CLEAR:
+          line.clear();
+          cursor = 0;
+          break;
+        default: break;
+      }
+      continue;
+    }
+    if (int(line.size()) >= capacity - 1) continue;
+    line.insert(cursor++, 1, char(k.ch));
   }
   return line;
 }

@@ -473,7 +473,7 @@ ScanTable skewed_table(int kind, uint32_t count, unsigned seed) {
                    {"BORN", 'D', 8}, {"NOTE", 'C', 3}};
   std::mt19937 rng(seed);
   const std::string digits = "0123456789";
-  const std::string random_alphabet = std::string("aeiou0123456789()- /xyzAEQ\xe1\x81", 31);
+  const std::string random_alphabet = "aeiou0123456789()- /xyzAEQ\xe1\x81";
   for (uint32_t r = 0; r < count; ++r) {
     std::string record = " ";
     char text[64];
