@@ -830,8 +830,8 @@ TEST(FindScanBlock, IgnoringCaseGivesTheFoldedMatchersHits) {
     std::string alphabet;
   };
   const Table tables[] = {
-      {"CP437", std::string("aAbBmMlLeE\x81\x9a\x84\x8e\xe1 0123/()YMDymd", 31)},
-      {"ISO-8859-1", std::string("aAbBmMlLeE\xfc\xdc\xe4\xc4\xdf\xd7\xf7 0123/()YMDymd", 32)},
+      {"CP437", std::string("aAbBmMlLeE\x81\x9a\x84\x8e\xe1 0123/()YMDymd")},
+      {"ISO-8859-1", std::string("aAbBmMlLeE\xfc\xdc\xe4\xc4\xdf\xd7\xf7 0123/()YMDymd")},
   };
   for (const Table &tt : tables) {
     SCOPED_TRACE(tt.codepage);
