@@ -113,6 +113,7 @@ struct FindScan {
   int fast_anchors;
   // Each anchor's byte and the byte of its other case (the same byte for exact case).
   uint8_t anchor_bytes[FIND_ANCHORS][2];
+  bool anchors_two_cased;  // some anchor has two bytes: the filter compares both
   // Case ignored: each byte as the letter it is in either case (fold), and the text so.
   bool ignore_case;
   uint8_t fold[256];

@@ -199,8 +199,12 @@ bool anchors_stand(const FindScan *scan, const uint8_t *bytes, size_t p) {
 
 size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
   const uint8_t *a = block + scan->anchors[0];
+  const uint8_t one = scan->anchor_bytes[0][0], other = scan->anchor_bytes[0][1];
   for (size_t p = from; p < end; ++p) {
-    if (anchor_holds(scan, 0, a[p]) && anchors_stand(scan, block, p)) return p;
+    if (a[p] != one && a[p] != other) continue;
+    int k = 1;
+    while (k < scan->anchor_count && anchor_holds(scan, k, block[p + scan->anchors[k]])) ++k;
+    if (k == scan->anchor_count) return p;
   }
   return end;
 }
@@ -338,9 +342,9 @@ FIND_CLONES size_t vector_folded_2(const FindScan *scan, const uint8_t *block, s
 
 size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
   switch (scan->fast_anchors) {
-    case 1: return scan->ignore_case ? vector_folded_1(scan, block, from, end) : vector_exact_1(scan, block, from, end);
-    case 2: return scan->ignore_case ? vector_folded_2(scan, block, from, end) : vector_exact_2(scan, block, from, end);
-    default: return scan->ignore_case ? vector_folded_3(scan, block, from, end) : vector_exact_3(scan, block, from, end);
+    case 1: return scan->anchors_two_cased ? vector_folded_1(scan, block, from, end) : vector_exact_1(scan, block, from, end);
+    case 2: return scan->anchors_two_cased ? vector_folded_2(scan, block, from, end) : vector_exact_2(scan, block, from, end);
+    default: return scan->anchors_two_cased ? vector_folded_3(scan, block, from, end) : vector_exact_3(scan, block, from, end);
   }
 }
 
@@ -400,13 +404,16 @@ FIND_CLONES uint32_t records_folded_2(const FindScan *scan, const uint8_t *block
 }
 #endif
 
+constexpr size_t SCALAR_PLACES = 8;
+
 // The first record from from up to count - 1 that holds every anchor at one of its
 // places first..last - 1, or count.
 uint32_t next_record_with_anchors(const FindScan *scan, const uint8_t *block, uint32_t from,
                                   uint32_t count, size_t first, size_t last) {
 #ifdef FIND_VECTOR_FILTER
-  if (scan->vector_filter) {
-    if (scan->ignore_case)
+  // A few places (a short field) are looked at one by one for less than a vector costs.
+  if (scan->vector_filter && last - first > SCALAR_PLACES) {
+    if (scan->anchors_two_cased)
       return scan->fast_anchors == 1 ? records_folded_1(scan, block, from, count, first, last)
                                      : records_folded_2(scan, block, from, count, first, last);
     return scan->fast_anchors == 1 ? records_exact_1(scan, block, from, count, first, last)
@@ -426,6 +433,7 @@ uint32_t next_record_with_anchors(const FindScan *scan, const uint8_t *block, ui
 // Each anchor's bytes: the text's byte, and where case is ignored each byte whose
 // letter it is.
 void set_anchor_bytes(FindScan *scan) {
+  scan->anchors_two_cased = false;
   for (int k = 0; k < scan->anchor_count; ++k) {
     const uint8_t byte = uint8_t(scan->text[scan->anchors[k]]);
     scan->anchor_bytes[k][0] = byte;
@@ -434,6 +442,7 @@ void set_anchor_bytes(FindScan *scan) {
     for (int other = 0; other < 256; ++other) {
       if (other != byte && scan->fold[other] == scan->fold[byte]) scan->anchor_bytes[k][1] = uint8_t(other);
     }
+    scan->anchors_two_cased = scan->anchors_two_cased || scan->anchor_bytes[k][1] != byte;
   }
 }
 
@@ -685,16 +694,22 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
   if (scan->narrow) {
     const size_t last = scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1
                                                                    : scan->filter_place;
-    for (uint32_t r = from; r < count; ++r) {
-      const uint32_t next = next_record_with_anchors(scan, block, r, count, scan->filter_place, last);
-      // The records before it hold the text nowhere in their stored bytes: only a
-      // date's display form can hold it there.
-      if (dates) {
-        for (uint32_t q = r; (q = next_date_record(scan, block, q, next)) < next; ++q) {
-          *found = find_scan_record(scan, block + size_t(q) * length, matches);
-          if (*found > 0) return q;
-        }
+    // With dates to look at too, each record is looked at once for both.
+    for (uint32_t r = from; dates && r < count; ++r) {
+      const uint8_t *record = block + size_t(r) * length;
+      bool maybe = false;
+      if (last - scan->filter_place <= SCALAR_PLACES) {
+        for (size_t o = scan->filter_place; o < last && !maybe; ++o) maybe = anchors_stand(scan, record, o);
+      } else {
+        maybe = next_record_with_anchors(scan, block, r, r + 1, scan->filter_place, last) == r;
       }
+      if (!maybe && !date_could_match(scan, record)) continue;
+      *found = find_scan_record(scan, record, matches);
+      if (*found > 0) return r;
+      scan->stops += 1;
+    }
+    for (uint32_t r = from; !dates && r < count; ++r) {
+      const uint32_t next = next_record_with_anchors(scan, block, r, count, scan->filter_place, last);
       if (next >= count) return count;
       r = next;
       *found = find_scan_record(scan, block + size_t(r) * length, matches);
@@ -819,7 +834,8 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   // stands: a block is then read with half the compares.
   const bool alone = m == 1 || size_t(often[order[0]]) * 512 <= size;
   scan->anchor_count = 0;
-  add_anchor(scan, alone ? order[0] : pair_first);
+  // Byte by byte, the rarest character first: it passes fewest places on.
+  add_anchor(scan, alone || !scan->vector_filter ? order[0] : pair_first);
   add_anchor(scan, pair_first);
   add_anchor(scan, pair_second);
   set_anchor_bytes(scan);
@@ -876,7 +892,8 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   // Without vectors, a place costs about as much as 16 bytes of the block.
   const double stops = double(held) / double(records);
   if (scan->vector_filter)
-    scan->narrow = 2.0 + 1.5 * double((starts + 31) / 32) < double(length) / 32.0 + 8.0 * stops;
+    scan->narrow = (starts <= SCALAR_PLACES ? 1.0 + double(starts) / 4.0 : 2.0 + 1.5 * double((starts + 31) / 32)) <
+                   double(length) / 32.0 + 8.0 * stops;
   else
     scan->narrow = starts * 16 <= length;
 }
