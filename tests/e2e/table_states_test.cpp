@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_nodes.h"
+#include "support/dbfread.h"
 #include "support/door_log.h"
 #include "support/memo_tables.h"
 #include "support/screen.h"
@@ -215,25 +216,6 @@ TableSpec typed_spec(uint8_t version) {
   return spec;
 }
 
-// What python3-dbfread makes of the table's records, in the door's display forms.
-std::vector<std::string> dbfread_records(const std::string &path) {
-  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/e2e/dbf_values.py '" + path + "'";
-  std::vector<std::string> lines;
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  std::string out;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-  EXPECT_EQ(pclose(pipe), 0) << out;
-  for (size_t at = 0; at < out.size();) {
-    size_t end = out.find('\n', at);
-    if (end == std::string::npos) end = out.size();
-    lines.push_back(out.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
 
 // The door's record view of each record, as "value\tvalue..." with pictures and objects
 // as <memo> and the notice of a missing memo file as <memo file missing>,
