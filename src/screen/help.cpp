@@ -37,9 +37,9 @@ void help_line(const char *text) {
 }  // namespace
 
 void show_help(const CommandOffer &offer, uint16_t columns, uint16_t lines) {
-  // The lines under the heading: one per command, then the end markers the record
-  // view closes with.
-  const char *body[COMMAND_COUNT + 2];
+  // The lines under the heading: one per command, the end markers the record view
+  // closes with, and the keys of a typed answer.
+  const char *body[COMMAND_COUNT + 3];
   int count = 0;
   for (const CommandRow &row : COMMANDS) {
     const char *help = command_help(row, offer);
@@ -49,6 +49,9 @@ void show_help(const CommandOffer &offer, uint16_t columns, uint16_t lines) {
   }
   body[count++] = " --          end of Record";
   body[count++] = " -EOF-       end of File, last record";
+  // The keys of every typed answer.
+  body[count++] = fitted_text(" Answers     Left Right Home End Del Backspace, Ctrl-Y empties",
+                              " Answers     <- -> Home End ^Y=empty", columns);
   // A screen too short for them all pages them under the heading, with the scroll
   // prompt on the last row of each page: the heading's two rows, a page of lines and
   // the prompt's row. The last page also holds the blank row and the pause's two.

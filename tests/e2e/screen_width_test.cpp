@@ -168,7 +168,7 @@ TEST(ScreenWidth, EveryScreenFitsTheWidth) {
       {"help", {"?"}, {"press a key"},
        {{0, 0, " COMMANDS    DESCRIPTION"}, {2, 0, " [N]ext      (or +) Goto next record"},
         {14, 0, " e[X]it"},
-        {18, 0, "  press a key"}}},
+        {19, 0, "  press a key"}}},
       {"record view after help", {" "}, {"Record  1/40"}, view},
       {"memo", {"N", "O"}, {"Record  2/40", "NOTES:"},
        {{1, 0, "Record  2/40"}, {3, 0, "NOTES:"}, {4, 0, "Prefers calls after 6 pm. Speaks German"}}},

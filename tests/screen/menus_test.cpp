@@ -235,7 +235,9 @@ TEST(Help, IsTheOriginalScreenWithoutMemoFields) {
       {"\r\n [M]         Toggle menubar: expert <-> normal", ALWAYS},
       {"\r\n e[X]it      Return to the BBS\r\n", ALWAYS},
       {" --          end of Record", ALWAYS},
-      {"\r\n -EOF-       end of File, last record\r\n\n", ALWAYS},
+      {"\r\n -EOF-       end of File, last record", ALWAYS},
+      // Beyond the original: the keys of a typed answer.
+      {"\r\n Answers     Left Right Home End Del Backspace, Ctrl-Y empties\r\n\n", ALWAYS},
   };
   TempDir dir;
   const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
@@ -313,7 +315,8 @@ TEST(Help, ListsTheCommandsOfTheCallersRights) {
     ASSERT_GT(exit_row, 0);
     EXPECT_EQ(s.row(exit_row + 1), " --          end of Record");
     EXPECT_EQ(s.row(exit_row + 2), " -EOF-       end of File, last record");
-    EXPECT_EQ(s.row(exit_row + 4), "  press a key");
+    EXPECT_EQ(s.row(exit_row + 3), " Answers     Left Right Home End Del Backspace, Ctrl-Y empties");
+    EXPECT_EQ(s.row(exit_row + 5), "  press a key");
     // After the pause the record view comes back.
     Screen after = screen_after(words, " ? ");
     EXPECT_GE(after.find_row("Record  1/3"), 0);
@@ -337,7 +340,7 @@ TEST(Help, PagesOnAShortScreen) {
   // Page two: the heading again, the rest of the lines and the pause.
   Screen second = screen_after({path, "del"}, " ? ", lines);
   EXPECT_EQ(second.row(0), " COMMANDS    DESCRIPTION");
-  int eof_row = second.find_row(" -EOF-       end of File, last record");
+  int eof_row = second.find_row(" Answers     Left Right Home End Del Backspace, Ctrl-Y empties");
   ASSERT_GT(eof_row, 1) << second.text();
   EXPECT_EQ(second.row(eof_row + 2), "  press a key");
   // Every line of help is on one of the pages, once, in order.
@@ -346,9 +349,10 @@ TEST(Help, PagesOnAShortScreen) {
   for (int row = 2; row <= eof_row; ++row) shown.push_back(second.row(row));
   const Screen whole = screen_after({path, "del"}, " ?");
   std::vector<std::string> all;
-  for (int row = 2; row <= whole.find_row(" -EOF-       end of File, last record"); ++row) all.push_back(whole.row(row));
+  const int whole_end = whole.find_row(" Answers     Left Right Home End Del Backspace, Ctrl-Y empties");
+  for (int row = 2; row <= whole_end; ++row) all.push_back(whole.row(row));
   EXPECT_EQ(shown, all);
-  EXPECT_EQ(all.size(), 16u);
+  EXPECT_EQ(all.size(), 17u);
   // S at the prompt stops help; the record view comes back after it.
   Screen stopped = screen_after({path, "del"}, " ?S", lines);
   EXPECT_GE(stopped.find_row("Record  1/3"), 0) << stopped.text();
@@ -421,7 +425,9 @@ TEST(Help, FitsTheScreensWidth) {
     const int end = 2 + int(c.lines->size());
     EXPECT_EQ(s.row(end), " --          end of Record");
     EXPECT_EQ(s.row(end + 1), " -EOF-       end of File, last record");
-    EXPECT_EQ(s.row(end + 3), "  press a key");
+    EXPECT_EQ(s.row(end + 2), c.columns < 80 ? " Answers     <- -> Home End ^Y=empty"
+                                              : " Answers     Left Right Home End Del Backspace, Ctrl-Y empties");
+    EXPECT_EQ(s.row(end + 4), "  press a key");
     for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << r;
   }
 }
