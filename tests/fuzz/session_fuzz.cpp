@@ -100,6 +100,8 @@ std::string value_fault(const Field &f, const std::string &v) {
       size_t i = v.find_first_not_of(' ');
       if (i == std::string::npos) return "";
       std::string number = v.substr(i);
+      // A minus right in front of the digits.
+      if (number[0] == '-') number = number.substr(1);
       size_t point = number.find('.');
       for (size_t k = 0; k < number.size(); k++)
         if (k != point && !is_digit(number[k])) return "a numeric value of other characters";
