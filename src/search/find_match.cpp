@@ -228,10 +228,13 @@ struct VectorAnchors {
 inline __attribute__((always_inline)) void vector_anchors(const FindScan *scan, const uint8_t *block,
                                                          VectorAnchors *v) {
   v->count = scan->anchor_count;
-  for (int k = 0; k < v->count; ++k) {
-    v->at[k] = block + scan->anchors[k];
-    memset(&v->want[k][0], scan->anchor_bytes[k][0], sizeof v->want[k][0]);
-    memset(&v->want[k][1], scan->anchor_bytes[k][1], sizeof v->want[k][1]);
+  // Every slot is set, those past count to the block's start and no byte, so that a
+  // filter compiled for more anchors than the text has never reads an unset one.
+  for (int k = 0; k < FIND_ANCHORS; ++k) {
+    const bool used = k < v->count;
+    v->at[k] = block + (used ? scan->anchors[k] : 0);
+    memset(&v->want[k][0], used ? scan->anchor_bytes[k][0] : 0, sizeof v->want[k][0]);
+    memset(&v->want[k][1], used ? scan->anchor_bytes[k][1] : 0, sizeof v->want[k][1]);
   }
 }
 
@@ -369,7 +372,9 @@ inline __attribute__((always_inline)) uint32_t vector_records(const FindScan *sc
     for (; o < end && o + reach + 32 <= size; o += 32) {
       Bytes32 lanes;
       lanes_of<FOLD>(v, 0, o, lanes);
-      for (int a = 1; a < FAST && a < 2; ++a) {
+      // The first two anchors filter together; the others only where both stand.
+      constexpr int PAIRED = FAST < 2 ? FAST : 2;
+      for (int a = 1; a < PAIRED; ++a) {
         Bytes32 more;
         lanes_of<FOLD>(v, a, o, more);
         lanes &= more;
@@ -891,8 +896,9 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   const size_t starts = span >= m ? span - m + 1 : 0;
   // Without vectors, a place costs about as much as 16 bytes of the block.
   const double stops = double(held) / double(records);
+  const size_t vectors = (starts + 31) / 32;  // whole vectors of places, the last one part full
   if (scan->vector_filter)
-    scan->narrow = (starts <= SCALAR_PLACES ? 1.0 + double(starts) / 4.0 : 2.0 + 1.5 * double((starts + 31) / 32)) <
+    scan->narrow = (starts <= SCALAR_PLACES ? 1.0 + double(starts) / 4.0 : 2.0 + 1.5 * double(vectors)) <
                    double(length) / 32.0 + 8.0 * stops;
   else
     scan->narrow = starts * 16 <= length;
