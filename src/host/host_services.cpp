@@ -264,12 +264,10 @@ void plain_line_send(HostOutput *out, PlainLine *p, const LineEdit *e) {
   const bool kept = p->shown && memcmp(p->shown, e->text, common) == 0;
   if (kept && e->length >= p->length) {
     host_output_data(out, e->text + p->length, e->length - p->length);
-  } else if (kept) {
-    // Taken back from the end, a character (all its bytes) at a time.
-    for (size_t at = p->length; at > e->length;) {
-      at -= host_codepage_last_length(e->codepage, p->shown, at);
-      host_output_program(out, "\b \b", 3);
-    }
+  } else if (kept && p->length - host_codepage_last_length(e->codepage, p->shown, p->length) == e->length) {
+    // One character (all its bytes) taken back from the end. A line cleared at
+    // once goes below: spelt back after a backslash it would read as rubbish.
+    host_output_program(out, "\b \b", 3);
   } else {
     host_output_program(out, "\r\n", 2);
     host_output_data(out, e->text, e->length);

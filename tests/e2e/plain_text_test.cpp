@@ -104,8 +104,8 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
       continue;
     }
     // The start-up screen, the record view with its menu bar, help, Structure,
-    // a memo, Find with a typing mistake erased and a letter put in, Goto and the
-    // way out.
+    // a memo, Find with a typing mistake erased and a letter put in, Goto (once
+    // with its line emptied) and the way out.
     const char *const bar = " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit";
     ASSERT_TRUE(s.next("ROWLEX 1.1")) << s.run.output();
     ASSERT_TRUE(s.next("Number of Records: 40")) << s.run.output();
@@ -149,6 +149,11 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     ASSERT_TRUE(s.next("Goto Recordnumber:")) << s.run.output();
     ASSERT_TRUE(s.run.send("3\r"));
     ASSERT_TRUE(s.next("Record  3/40")) << s.run.output();
+    // A typed line emptied with Ctrl-Y: what is typed next starts a line of its own.
+    ASSERT_TRUE(s.run.send("G"));
+    ASSERT_TRUE(s.next("Goto Recordnumber:")) << s.run.output();
+    ASSERT_TRUE(s.run.send("17\x19" "5\r"));
+    ASSERT_TRUE(s.next("Record  5/40")) << s.run.output();
     ASSERT_TRUE(s.run.send("X"));
     ASSERT_TRUE(s.next("press a key")) << s.run.output();
     ASSERT_TRUE(s.run.send(" "));
@@ -159,7 +164,7 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     for (const std::string &line :
          {std::string(bar), std::string("Record  2/40"), std::string("1   NAME       : Andersen"),
           std::string("Enter Searchstring (case-sensitive): Kx\\x/al"), std::string("Karl"),
-          std::string("Goto Recordnumber: 3"),
+          std::string("Goto Recordnumber: 3"), std::string("Goto Recordnumber: 17"), std::string("5"),
           std::string("Prefers calls after 6 pm. Speaks German and English."),
           std::string("-------------------------------------------------------------------------------")}) {
       EXPECT_NE(out.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << out;
