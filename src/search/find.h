@@ -148,10 +148,19 @@ struct FindScan {
   // The block is searched with the CPU's vector instructions (false: byte by byte,
   // with the same hits).
   bool vector_filter;
+  // Which of the CPU's vector instructions the filter takes (find_vector_isa: the
+  // widest it has; a smaller one gives the same hits).
+  int vector_isa;
   // How often the filter stopped at a record without a hit, counted on by every
   // search of a block: a scan whose filter stops often is tuned again.
   mutable uint64_t stops;
 };
+
+// The vector instructions a filter may take: the compiler's portable vectors, AVX2,
+// AVX-512 (with its byte compares).
+enum : int { FIND_PORTABLE = 0, FIND_AVX2 = 1, FIND_AVX512 = 2 };
+// The widest of them this CPU runs.
+int find_vector_isa();
 
 // Prepares a scan of fields first..last of the table for text (not empty).
 // A memo field is searched in its text, read from memo for each record looked at

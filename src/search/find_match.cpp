@@ -7,6 +7,10 @@
 // is a record compared field by field.
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "screen/value_display.h"
 #include "search/find.h"
 
@@ -343,7 +347,130 @@ FIND_CLONES size_t vector_folded_2(const FindScan *scan, const uint8_t *block, s
   return vector_scan<true, 2>(scan, block, from, end);
 }
 
+#if defined(__x86_64__)
+#define FIND_AVX2_FILTER 1
+
+// The same filter written for AVX2 itself: a turn's four vectors are tested with one
+// instruction and a place found is read from a mask of bits, where the portable
+// vectors above take the test out lane by lane and keep each vector on the stack.
+template <bool FOLD>
+__attribute__((target("avx2"), always_inline)) inline __m256i avx2_lanes(const uint8_t *at, __m256i one,
+                                                                         __m256i other) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+  if (FOLD) return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, one), _mm256_cmpeq_epi8(bytes, other));
+  return _mm256_cmpeq_epi8(bytes, one);
+}
+
+template <bool FOLD, int FAST>
+__attribute__((target("avx2"))) size_t avx2_scan(const FindScan *scan, const uint8_t *block, size_t from,
+                                                 size_t end) {
+  const int count = scan->anchor_count;
+  const uint8_t *at[FIND_ANCHORS];
+  __m256i one[FIND_ANCHORS], other[FIND_ANCHORS];
+  for (int k = 0; k < FIND_ANCHORS; ++k) {
+    const int a = k < count ? k : 0;
+    at[k] = block + scan->anchors[a];
+    one[k] = _mm256_set1_epi8(char(scan->anchor_bytes[a][0]));
+    other[k] = _mm256_set1_epi8(char(scan->anchor_bytes[a][1]));
+  }
+  // The lanes of 32 bytes from place q where every anchor stands, as bits.
+  const auto all_bits = [&](size_t q) __attribute__((target("avx2"))) {
+    __m256i lanes = avx2_lanes<FOLD>(at[0] + q, one[0], other[0]);
+    for (int a = 1; a < count; ++a) lanes = _mm256_and_si256(lanes, avx2_lanes<FOLD>(at[a] + q, one[a], other[a]));
+    return uint32_t(_mm256_movemask_epi8(lanes));
+  };
+  size_t p = from;
+  for (; p + 128 <= end; p += 128) {
+    __m256i any = _mm256_setzero_si256();
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const size_t q = p + size_t(k) * 32;
+      __m256i lanes = avx2_lanes<FOLD>(at[0] + q, one[0], other[0]);
+      for (int a = 1; a < FAST; ++a) lanes = _mm256_and_si256(lanes, avx2_lanes<FOLD>(at[a] + q, one[a], other[a]));
+      any = _mm256_or_si256(any, lanes);
+    }
+    if (_mm256_testz_si256(any, any)) continue;
+    // The rare turn where the first anchors stand: all of them, vector by vector.
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t bits = all_bits(p + size_t(k) * 32);
+      if (bits != 0) return p + size_t(k) * 32 + size_t(__builtin_ctz(bits));
+    }
+  }
+  for (; p + 32 <= end; p += 32) {
+    const uint32_t bits = all_bits(p);
+    if (bits != 0) return p + size_t(__builtin_ctz(bits));
+  }
+  return scalar_candidate(scan, block, p, end);
+}
+
+// And for AVX-512: 64 bytes a compare, and each anchor after the first compared only
+// in the lanes where those before it stand (the mask of one compare is the next one's
+// lanes), so that a turn of 128 bytes takes two compares for each anchor and one test.
+template <bool FOLD>
+__attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes(const uint8_t *at, __m512i one,
+                                                                                 __m512i other, __mmask64 within) {
+  const __m512i bytes = _mm512_loadu_si512(at);
+  if (FOLD) return _mm512_mask_cmpeq_epi8_mask(within, bytes, one) | _mm512_mask_cmpeq_epi8_mask(within, bytes, other);
+  return _mm512_mask_cmpeq_epi8_mask(within, bytes, one);
+}
+
+template <bool FOLD, int FAST>
+__attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, const uint8_t *block, size_t from,
+                                                       size_t end) {
+  const int count = scan->anchor_count;
+  const uint8_t *at[FIND_ANCHORS];
+  __m512i one[FIND_ANCHORS], other[FIND_ANCHORS];
+  for (int k = 0; k < FIND_ANCHORS; ++k) {
+    const int a = k < count ? k : 0;
+    at[k] = block + scan->anchors[a];
+    one[k] = _mm512_set1_epi8(char(scan->anchor_bytes[a][0]));
+    other[k] = _mm512_set1_epi8(char(scan->anchor_bytes[a][1]));
+  }
+  // The lanes of 64 bytes from place q where every anchor stands.
+  const auto all_bits = [&](size_t q) __attribute__((target("avx512bw"))) {
+    __mmask64 lanes = avx512_lanes<FOLD>(at[0] + q, one[0], other[0], ~__mmask64(0));
+    for (int a = 1; a < count; ++a) lanes = avx512_lanes<FOLD>(at[a] + q, one[a], other[a], lanes);
+    return uint64_t(lanes);
+  };
+  size_t p = from;
+  for (; p + 128 <= end; p += 128) {
+    __mmask64 low = avx512_lanes<FOLD>(at[0] + p, one[0], other[0], ~__mmask64(0));
+    __mmask64 high = avx512_lanes<FOLD>(at[0] + p + 64, one[0], other[0], ~__mmask64(0));
+    for (int a = 1; a < FAST; ++a) {
+      low = avx512_lanes<FOLD>(at[a] + p, one[a], other[a], low);
+      high = avx512_lanes<FOLD>(at[a] + p + 64, one[a], other[a], high);
+    }
+    if ((low | high) == 0) continue;
+    for (int k = 0; k < 2; ++k) {
+      const uint64_t bits = all_bits(p + size_t(k) * 64);
+      if (bits != 0) return p + size_t(k) * 64 + size_t(__builtin_ctzll(bits));
+    }
+  }
+  for (; p + 64 <= end; p += 64) {
+    const uint64_t bits = all_bits(p);
+    if (bits != 0) return p + size_t(__builtin_ctzll(bits));
+  }
+  return scalar_candidate(scan, block, p, end);
+}
+#endif
+
 size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+#ifdef FIND_AVX2_FILTER
+  if (scan->vector_isa == FIND_AVX512) {
+    switch (scan->fast_anchors) {
+      case 1: return scan->anchors_two_cased ? avx512_scan<true, 1>(scan, block, from, end) : avx512_scan<false, 1>(scan, block, from, end);
+      case 2: return scan->anchors_two_cased ? avx512_scan<true, 2>(scan, block, from, end) : avx512_scan<false, 2>(scan, block, from, end);
+      default: return scan->anchors_two_cased ? avx512_scan<true, 3>(scan, block, from, end) : avx512_scan<false, 3>(scan, block, from, end);
+    }
+  }
+  if (scan->vector_isa == FIND_AVX2) {
+    switch (scan->fast_anchors) {
+      case 1: return scan->anchors_two_cased ? avx2_scan<true, 1>(scan, block, from, end) : avx2_scan<false, 1>(scan, block, from, end);
+      case 2: return scan->anchors_two_cased ? avx2_scan<true, 2>(scan, block, from, end) : avx2_scan<false, 2>(scan, block, from, end);
+      default: return scan->anchors_two_cased ? avx2_scan<true, 3>(scan, block, from, end) : avx2_scan<false, 3>(scan, block, from, end);
+    }
+  }
+#endif
   switch (scan->fast_anchors) {
     case 1: return scan->anchors_two_cased ? vector_folded_1(scan, block, from, end) : vector_exact_1(scan, block, from, end);
     case 2: return scan->anchors_two_cased ? vector_folded_2(scan, block, from, end) : vector_exact_2(scan, block, from, end);
@@ -488,6 +615,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
 #else
   scan->vector_filter = false;
 #endif
+  scan->vector_isa = find_vector_isa();
   bool date_possible = only_date_characters(scan);
   if (date_possible) {
     prepare_date_rules(scan);
@@ -616,6 +744,16 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
     if (find_scan_field(scan, &field, record)) matches[found++] = field.number;
   }
   return found;
+}
+
+int find_vector_isa() {
+#if defined(FIND_VECTOR_FILTER) && defined(FIND_AVX2_FILTER)
+  // Asked each time (a few loads): a static kept would take the C++ runtime's guards in.
+  if (__builtin_cpu_supports("avx512bw")) return FIND_AVX512;
+  return __builtin_cpu_supports("avx2") ? FIND_AVX2 : FIND_PORTABLE;
+#else
+  return FIND_PORTABLE;
+#endif
 }
 
 size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {

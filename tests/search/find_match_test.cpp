@@ -286,15 +286,34 @@ std::vector<std::pair<uint32_t, int>> reference_hits(DbfTable &table, const std:
 // door takes its sample).
 enum Tuning { UNTUNED, TUNED_ON_FIRST_BLOCK, TUNED_ON_SPREAD_RECORDS };
 
+// The filter's forms the scan is tried in: byte by byte, and each set of vector
+// instructions this CPU runs.
+constexpr int SCALAR_FORM = -1;
+std::vector<int> filter_forms() {
+  std::vector<int> forms = {SCALAR_FORM};
+  for (int isa = FIND_PORTABLE; isa <= find_vector_isa(); ++isa) forms.push_back(isa);
+  return forms;
+}
+
+void set_form(FindScan *scan, int form) {
+  scan->vector_filter = form != SCALAR_FORM;
+  if (form != SCALAR_FORM) scan->vector_isa = form;
+}
+
+const char *form_name(int form) {
+  static const char *const NAMES[] = {"scalar", "vector", "AVX2", "AVX-512"};
+  return NAMES[form + 1];
+}
+
 // The scan's way: the records cut into blocks of block_records each, every block
 // searched with find_scan_block from the record after the last hit.
 std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std::string &records,
                                                 int first, int last, const char *text,
-                                                bool vector_filter, uint32_t block_records,
+                                                int form, uint32_t block_records,
                                                 Tuning tuning = UNTUNED) {
   FindScan scan;
   find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text);
-  scan.vector_filter = vector_filter;
+  set_form(&scan, form);
   {
     const size_t length = table.header.record_length;
     const uint32_t count = uint32_t(records.size() / length);
@@ -431,11 +450,11 @@ TEST(FindScanBlock, GivesTheSimpleMatchersHitsInBothForms) {
         const int to = range == 0 ? last : all;
         SCOPED_TRACE(testing::Message() << "text '" << text << "' fields " << from << ".." << to);
         auto expected = reference_hits(table, t.records, from, to, text.c_str());
-        for (bool vector_filter : {true, false}) {
+        for (int form : filter_forms()) {
           for (uint32_t block_records : {200u, 7u, 1u}) {
-            SCOPED_TRACE(testing::Message() << (vector_filter ? "vector" : "scalar") << " blocks of "
+            SCOPED_TRACE(testing::Message() << form_name(form) << " blocks of "
                                             << block_records);
-            ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), vector_filter,
+            ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), form,
                                 block_records),
                       expected);
           }
@@ -456,11 +475,11 @@ TEST(FindScanBlock, ATextLongerThanEveryFieldFindsNothing) {
   for (const char *text : {"abcdefghi", "abcdefghi19961231", "96/12/31 (Y/M/D)x", "dabcdefgh"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(reference_hits(open.table, records, 1, 3, text).empty());
-    for (bool vector_filter : {true, false})
-      EXPECT_TRUE(scan_hits(open.table, records, 1, 3, text, vector_filter, 40).empty());
+    for (int form : filter_forms())
+      EXPECT_TRUE(scan_hits(open.table, records, 1, 3, text, form, 40).empty());
   }
   // The date's display form is longer than its stored bytes, and is searched.
-  auto hits = scan_hits(open.table, records, 1, 3, "96/12/31 (Y/M/D)", true, 40);
+  auto hits = scan_hits(open.table, records, 1, 3, "96/12/31 (Y/M/D)", find_vector_isa(), 40);
   EXPECT_EQ(hits.size(), 40u);
 }
 
@@ -525,11 +544,11 @@ TEST(FindScanBlock, TunedToTheTablesBytesGivesTheSimpleMatchersHits) {
                                         << to);
         auto expected = reference_hits(table, t.records, from, to, text.c_str());
         for (Tuning tuning : {TUNED_ON_FIRST_BLOCK, TUNED_ON_SPREAD_RECORDS}) {
-          for (bool vector_filter : {true, false}) {
+          for (int form : filter_forms()) {
             for (uint32_t block_records : {count, 13u, 1u}) {
-              SCOPED_TRACE(testing::Message() << (vector_filter ? "vector" : "scalar") << " blocks of "
+              SCOPED_TRACE(testing::Message() << form_name(form) << " blocks of "
                                               << block_records << " tuning " << tuning);
-              ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), vector_filter, block_records, tuning),
+              ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), form, block_records, tuning),
                         expected);
             }
           }
@@ -567,11 +586,11 @@ TEST(FindScanCandidate, TunedFiltersFindTheSamePlacesInBothForms) {
           EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), p));
         }
       }
-      for (bool vector_filter : {true, false}) {
-        scan.vector_filter = vector_filter;
+      for (int form : filter_forms()) {
+        set_form(&scan, form);
         found.clear();
         for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from) found.push_back(from);
-        EXPECT_EQ(found, expected) << (vector_filter ? "vector" : "scalar");
+        EXPECT_EQ(found, expected) << form_name(form);
         EXPECT_EQ(find_scan_standing(&scan, block, 120), expected.size());
       }
     }
@@ -621,12 +640,12 @@ TEST(FindScanCandidate, BothFormsFindTheSamePlaces) {
             bytes[p + scan.second_anchor] == text[scan.second_anchor])
           expected.push_back(p);
       }
-      for (bool vector_filter : {true, false}) {
-        scan.vector_filter = vector_filter;
+      for (int form : filter_forms()) {
+        set_form(&scan, form);
         found.clear();
         for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from)
           found.push_back(from);
-        EXPECT_EQ(found, expected) << (vector_filter ? "vector" : "scalar");
+        EXPECT_EQ(found, expected) << form_name(form);
       }
     }
   }
@@ -797,11 +816,11 @@ std::vector<std::pair<uint32_t, int>> folded_reference_hits(DbfTable &table, con
 
 std::vector<std::pair<uint32_t, int>> folded_scan_hits(const DbfTable &table, const std::string &records,
                                                        int first, int last, const std::string &text,
-                                                       const uint8_t *fold, bool vector_filter,
+                                                       const uint8_t *fold, int form,
                                                        uint32_t block_records, bool tuned) {
   FindScan scan;
   find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text.c_str(), nullptr, fold);
-  scan.vector_filter = vector_filter;
+  set_form(&scan, form);
   const size_t length = table.header.record_length;
   const uint32_t count = uint32_t(records.size() / length);
   if (tuned) find_scan_tune(&scan, reinterpret_cast<const uint8_t *>(records.data()), count);
@@ -860,11 +879,11 @@ TEST(FindScanBlock, IgnoringCaseGivesTheFoldedMatchersHits) {
         SCOPED_TRACE(testing::Message() << "text '" << text << "' fields " << from << ".." << to);
         const auto expected = folded_reference_hits(table, t.records, from, to, text, fold);
         for (bool tuned : {false, true}) {
-          for (bool vector_filter : {true, false}) {
+          for (int form : filter_forms()) {
             for (uint32_t block_records : {150u, 11u}) {
-              ASSERT_EQ(folded_scan_hits(table, t.records, from, to, text, fold, vector_filter, block_records, tuned),
+              ASSERT_EQ(folded_scan_hits(table, t.records, from, to, text, fold, form, block_records, tuned),
                         expected)
-                  << (vector_filter ? "vector" : "scalar") << (tuned ? " tuned" : "") << " blocks of " << block_records;
+                  << form_name(form) << (tuned ? " tuned" : "") << " blocks of " << block_records;
             }
           }
         }
