@@ -76,6 +76,8 @@ void show_change_failed(const ChangeFailure &f, uint16_t columns) {
     print_wrapped(f.memo_file ? "Memo file replaced by another! Record NOT saved! "
                               : "Table replaced by another! Record NOT saved! ",
                   columns);
+  } else if (f.result == DBF_BAD_RECORD) {
+    print_wrapped("The table no longer holds this record! Record NOT saved! ", columns);
   } else if (f.result == DBF_WRITE_DAMAGED) {
     char text[80];
     snprintf(text, sizeof text, "Write error! Record %lu may be damaged! ", static_cast<unsigned long>(f.record));

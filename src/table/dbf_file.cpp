@@ -576,10 +576,15 @@ static int begin_change(DbfTable *table, uint32_t n, const uint8_t **saved) {
   if (n < 1 || n > table->header.record_count) return DBF_BAD_RECORD;
   int result = lock_table(table);
   if (result != DBF_OK) return result;
-  *saved = save_bytes(table, table->header.record_length, dbf_record_offset(&table->header, n));
+  const uint64_t offset = dbf_record_offset(&table->header, n);
+  *saved = save_bytes(table, table->header.record_length, offset);
   if (*saved) return DBF_OK;
   unlock_table(table);
-  return DBF_WRITE_FAILED;  // cut short since it was counted
+  // A file cut short since the record was counted no longer holds it: no write
+  // failed, and nothing was written.
+  uint64_t size = 0;
+  if (file_size(table, &size) && offset + table->header.record_length > size) return DBF_BAD_RECORD;
+  return DBF_WRITE_FAILED;
 }
 
 // The record buffer written as record n, begun by begin_change (locked, the old bytes

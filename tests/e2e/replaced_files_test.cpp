@@ -148,4 +148,24 @@ TEST_F(ReplacedFiles, AnotherTableInItsPlaceIsRefusedAndBrowsingGoesOn) {
   EXPECT_EQ(logged.find("ADDed"), std::string::npos) << logged;
 }
 
+// A copy holding fewer records renamed over the table: a change of a record the new
+// file does not hold is told as that, not as a write error, and logged so.
+TEST_F(ReplacedFiles, ARecordTheNewFileLacksIsToldAsGone) {
+  ASSERT_TRUE(run.send("N"));
+  ASSERT_TRUE(run.wait_for_text("Record  2/2")) << run.screen().text();
+  TableSpec shorter = notes_spec();
+  shorter.records.pop_back();
+  const std::string bytes = table_bytes(shorter);
+  replace(table, bytes);
+  ASSERT_TRUE(run.send("E1\r\x19Zed\rS"));
+  ASSERT_TRUE(run.wait_for_text("The table no longer holds this record! Record NOT saved!")) << run.screen().text();
+  EXPECT_FALSE(run.screen().contains("Write error")) << run.screen().text();
+  ASSERT_TRUE(run.send(" "));
+  leave();
+  EXPECT_EQ(read_file(table), bytes);
+  const std::string logged = read_file(log);
+  EXPECT_NE(logged.find("ROWLEX ! Rec 2 EDIT not saved: the file no longer holds the record\n"), std::string::npos)
+      << logged;
+}
+
 }  // namespace

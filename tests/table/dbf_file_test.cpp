@@ -744,8 +744,9 @@ TEST_F(DbfFileTest, FileCutWhileOpen) {
   FakeIo::clock += DBF_CACHE_LIFETIME_MS;  // the read-ahead buffer is stale
   EXPECT_EQ(dbf_read_record(&table, 2), DBF_BAD_RECORD);
   EXPECT_EQ(record_text(table), spec.records[0]);
-  EXPECT_EQ(write_record(&table, 2), DBF_WRITE_FAILED);
-  EXPECT_EQ(dbf_set_deleted(&table, 2, true), DBF_WRITE_FAILED);
+  // Told as the record gone, not as a write that failed: nothing was written.
+  EXPECT_EQ(write_record(&table, 2), DBF_BAD_RECORD);
+  EXPECT_EQ(dbf_set_deleted(&table, 2, true), DBF_BAD_RECORD);
   EXPECT_EQ(read_file(path), bytes.substr(0, 161 + 18 + 5));
   EXPECT_EQ(dbf_refresh_count(&table), DBF_OK);
   EXPECT_EQ(table.header.record_count, 1u);
