@@ -103,9 +103,7 @@ bool read_some(Door *door, int timeout_ms) {
 }
 
 // Keeps only the tail of the window (after a marker was handled, from past it).
-void forget_until(Door *door, size_t position) {
-  door->window.erase(0, position);
-}
+void forget_until(Door *door, size_t position) { door->window.erase(0, position); }
 
 void trim(Door *door) {
   if (door->window.size() > WINDOW_KEEP) door->window.erase(0, door->window.size() - WINDOW_KEEP);
@@ -204,8 +202,7 @@ int read_floor(char **files, int count) {
 int main(int argc, char **argv) {
   if ((argc == 3 || argc == 4) && strcmp(argv[1], "floor") == 0) return read_floor(argv + 2, argc - 2);
   if (argc < 5 || ((strcmp(argv[3], "find") == 0 || strcmp(argv[3], "findcase") == 0) && argc != 6) ||
-      (strcmp(argv[3], "list") == 0 && argc != 5) ||
-      (strcmp(argv[3], "cancel") == 0 && argc != 7)) {
+      (strcmp(argv[3], "list") == 0 && argc != 5) || (strcmp(argv[3], "cancel") == 0 && argc != 7)) {
     fprintf(stderr,
             "usage: rowlex-drive ROWLEX TABLE find FIELD TEXT\n"
             "       rowlex-drive ROWLEX TABLE findcase FIELD TEXT\n"

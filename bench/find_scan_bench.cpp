@@ -231,7 +231,8 @@ void BM_scan_loop(benchmark::State &state) {
       spinner_step(&spinner, spinner_clock_ms());
       if (host_peek_key() != 0) break;
       int hits = 0;
-      for (uint32_t at = 0; (at = find_scan_block(&scan, block.data(), at, n, matches.data(), &hits)) < n; ++at)
+      for (uint32_t at = 0; (at = find_scan_block(&scan, block.data(), at, n, matches.data(), &hits)) < n;
+           ++at)
         found += hits;
       r += n;
     }

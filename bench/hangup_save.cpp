@@ -114,7 +114,8 @@ void make_table(const std::string &dir) {
   settings.log_path = log.c_str();
   // The Info pause, an Edit of the memo, its save; then keys that would go on
   // browsing, were the caller still there.
-  static const std::string keys = std::string(" E2\r") + "Added line\r" + "\r" + "S" + "S" + std::string(200, 'N');
+  static const std::string keys =
+      std::string(" E2\r") + "Added line\r" + "\r" + "S" + "S" + std::string(200, 'N');
   // The keys typed ahead on a pipe the door reads as its standard input, kept open
   // so that only the hang-up ends the call; the real host, which takes SIGHUP as a
   // hang-up.
@@ -168,8 +169,9 @@ int main(int argc, char **argv) {
             read_file(dir + "/T.DBF").find("         2") != std::string::npos;
   }
   std::sort(times.begin(), times.end());
-  printf("hang-up during a memo save, syncs of %d ms: %d syncs, hang-up to exit best %.0f ms, median %.0f ms, "
-         "worst %.0f ms; the memo saved in every run: %s\n",
-         sync_ms, syncs, times.front(), times[times.size() / 2], times.back(), saved ? "yes" : "NO");
+  printf(
+      "hang-up during a memo save, syncs of %d ms: %d syncs, hang-up to exit best %.0f ms, median %.0f ms, "
+      "worst %.0f ms; the memo saved in every run: %s\n",
+      sync_ms, syncs, times.front(), times[times.size() / 2], times.back(), saved ? "yes" : "NO");
   return saved ? 0 : 1;
 }

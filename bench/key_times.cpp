@@ -70,9 +70,9 @@ struct Caller {
   // Telnet parser: 0 data, 1 after IAC, 2 after WILL/WONT/DO/DONT, 3 in SB, 4 IAC in SB.
   int state = 0;
   unsigned char verb = 0;
-  std::string seen;     // the data bytes so far (telnet stripped)
-  size_t asked = 0;     // terminal questions answered so far
-  size_t scanned = 0;   // where the look-out for questions stands in seen
+  std::string seen;    // the data bytes so far (telnet stripped)
+  size_t asked = 0;    // terminal questions answered so far
+  size_t scanned = 0;  // where the look-out for questions stands in seen
   // The telnet replies to what one read brought, sent together in one write,
   // as telnet clients send them.
   std::string replies;
@@ -124,8 +124,10 @@ void take(Caller &c, const unsigned char *bytes, size_t n) {
     }
     switch (c.state) {
       case 0:
-        if (b == IAC) c.state = 1;
-        else c.seen.push_back(char(b));
+        if (b == IAC)
+          c.state = 1;
+        else
+          c.seen.push_back(char(b));
         break;
       case 1:
         if (b == IAC) {
@@ -153,8 +155,8 @@ void take(Caller &c, const unsigned char *bytes, size_t n) {
   // last row, the other the column after the two-byte test character.
   size_t at;
   while ((at = c.seen.find(ASK, c.scanned)) != std::string::npos) {
-    bool at_bottom = c.seen.rfind(TO_LAST_CELL, at) != std::string::npos &&
-                     c.seen.rfind(TO_LAST_CELL, at) >= c.scanned;
+    bool at_bottom =
+        c.seen.rfind(TO_LAST_CELL, at) != std::string::npos && c.seen.rfind(TO_LAST_CELL, at) >= c.scanned;
     c.replies += at_bottom ? "\x1b[24;80R" : "\x1b[1;2R";
     c.asked++;
     c.scanned = at + sizeof ASK - 1;
@@ -197,7 +199,8 @@ bool start_socket(Caller &c, const char *rowlex, const char *table, const std::s
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+  if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
     close(listener);
     return false;
@@ -227,14 +230,16 @@ bool start_socket(Caller &c, const char *rowlex, const char *table, const std::s
     std::string drop = dir + "/DOOR32.SYS";
     FILE *f = fopen(drop.c_str(), "w");
     if (!f) _exit(126);
-    fprintf(f, "2\r\n%d\r\n115200\r\nkey-times\r\n1\r\nBench Caller\r\nBench\r\n10\r\n60\r\n1\r\n1\r\n", accepted);
+    fprintf(f, "2\r\n%d\r\n115200\r\nkey-times\r\n1\r\nBench Caller\r\nBench\r\n10\r\n60\r\n1\r\n1\r\n",
+            accepted);
     if (fclose(f) != 0) _exit(126);
     int null_fd = open("/dev/null", O_RDWR);
     if (null_fd < 0) _exit(126);
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
-    execl(rowlex, rowlex, "--dropfile", drop.c_str(), "--log", "/dev/null", table, static_cast<char *>(nullptr));
+    execl(rowlex, rowlex, "--dropfile", drop.c_str(), "--log", "/dev/null", table,
+          static_cast<char *>(nullptr));
     _exit(127);
   }
   c.bbs_fd = accepted;
@@ -280,8 +285,8 @@ struct Step {
 };
 
 const Step STEPS[] = {
-    {"startup-key", " "}, {"next", "n"},      {"next", "n"},   {"next", "n"},
-    {"next", "n"},        {"next", "n"},      {"goto-prompt", "g"}, {"goto-digit", "1"},
+    {"startup-key", " "}, {"next", "n"},        {"next", "n"},        {"next", "n"},
+    {"next", "n"},        {"next", "n"},        {"goto-prompt", "g"}, {"goto-digit", "1"},
     {"goto-digit", "2"},  {"goto-enter", "\r"}, {"find-prompt", "f"},
 };
 
@@ -295,9 +300,9 @@ void print(const char *mode, const char *kind, Figures &f) {
   for (size_t i = 0; i < order.size(); i++) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f.times[a] < f.times[b]; });
   size_t median = order[order.size() / 2];
-  printf("mode=%s what=%s samples=%zu best_ms=%.2f median_ms=%.2f worst_ms=%.2f bytes=%zu reads=%zu\n", mode, kind,
-         order.size(), f.times[order.front()], f.times[median], f.times[order.back()], f.sizes[median].first,
-         f.sizes[median].second);
+  printf("mode=%s what=%s samples=%zu best_ms=%.2f median_ms=%.2f worst_ms=%.2f bytes=%zu reads=%zu\n", mode,
+         kind, order.size(), f.times[order.front()], f.times[median], f.times[order.back()],
+         f.sizes[median].first, f.sizes[median].second);
 }
 
 }  // namespace

@@ -44,8 +44,11 @@ bool write_memo_tables(const MemoBench &t) {
   put_le(header, 4, MEMO_RECORDS, 4);
   put_le(header, 8, uint32_t(header.size()), 2);
   put_le(header, 10, record_length, 2);
-  const struct { const char *name; char type; uint8_t length; } fields[] = {{"NAME", 'C', 20},
-                                                                             {"NOTES", 'M', 10}};
+  const struct {
+    const char *name;
+    char type;
+    uint8_t length;
+  } fields[] = {{"NAME", 'C', 20}, {"NOTES", 'M', 10}};
   for (int f = 0; f < 2; f++) {
     memcpy(&header[size_t(32 + 32 * f)], fields[f].name, strlen(fields[f].name));
     header[size_t(32 + 32 * f + 11)] = fields[f].type;

@@ -106,11 +106,10 @@ struct Cp437Letter {
   uint8_t byte;
 };
 const Cp437Letter CP437_LETTERS[] = {
-    {"Ç", 0x80}, {"ü", 0x81}, {"é", 0x82}, {"â", 0x83}, {"ä", 0x84}, {"à", 0x85}, {"å", 0x86},
-    {"ç", 0x87}, {"ê", 0x88}, {"ë", 0x89}, {"è", 0x8A}, {"ï", 0x8B}, {"î", 0x8C},
-    {"Ä", 0x8E}, {"Å", 0x8F}, {"É", 0x90}, {"ô", 0x93}, {"ö", 0x94}, {"ò", 0x95},
-    {"û", 0x96}, {"Ö", 0x99}, {"Ü", 0x9A}, {"á", 0xA0}, {"í", 0xA1}, {"ó", 0xA2},
-    {"ú", 0xA3}, {"ñ", 0xA4}, {"Ñ", 0xA5}, {"ß", 0xE1},
+    {"Ç", 0x80}, {"ü", 0x81}, {"é", 0x82}, {"â", 0x83}, {"ä", 0x84}, {"à", 0x85}, {"å", 0x86}, {"ç", 0x87},
+    {"ê", 0x88}, {"ë", 0x89}, {"è", 0x8A}, {"ï", 0x8B}, {"î", 0x8C}, {"Ä", 0x8E}, {"Å", 0x8F}, {"É", 0x90},
+    {"ô", 0x93}, {"ö", 0x94}, {"ò", 0x95}, {"û", 0x96}, {"Ö", 0x99}, {"Ü", 0x9A}, {"á", 0xA0}, {"í", 0xA1},
+    {"ó", 0xA2}, {"ú", 0xA3}, {"ñ", 0xA4}, {"Ñ", 0xA5}, {"ß", 0xE1},
 };
 
 // Converts the sample's text to CP437; a letter missing from the list above is a
@@ -164,9 +163,8 @@ void put_number(std::string &record, int64_t hundredths, int length, int decimal
 // ---- the sample phone list ----
 
 const std::vector<Field> SAMPLE_FIELDS = {
-    {"NAME", 'C', 30, 0},   {"FIRSTNAME", 'C', 20, 0}, {"PHONE", 'C', 14, 0},
-    {"CITY", 'C', 20, 0},   {"BIRTHDATE", 'D', 8, 0},  {"CREDIT", 'N', 10, 2},
-    {"MEMBER", 'L', 1, 0},  {"NOTES", 'M', 10, 0},
+    {"NAME", 'C', 30, 0},     {"FIRSTNAME", 'C', 20, 0}, {"PHONE", 'C', 14, 0}, {"CITY", 'C', 20, 0},
+    {"BIRTHDATE", 'D', 8, 0}, {"CREDIT", 'N', 10, 2},    {"MEMBER", 'L', 1, 0}, {"NOTES", 'M', 10, 0},
 };
 
 struct Person {
@@ -196,8 +194,8 @@ const Person PEOPLE[] = {
     {"Ibáñez", "Lucía", "(555) 342-9981", "Málaga", "19920830", 78020, 'F', 0, false},
     {"Lindqvist", "Åsa", "(555) 715-3260", "Göteborg", "19740502", 15000, 'T', 0, false},
     {"Garçon", "François", "(555) 480-2217", "Lyon", "19860611", 0, 'F', 0, false},
-    {"Featherstonehaugh-Cholmondeley", "Alexandra-Josephine", "(555) 100-0001", "Little Snoring",
-     "19481225", 999999999, 'T', 4, false},
+    {"Featherstonehaugh-Cholmondeley", "Alexandra-Josephine", "(555) 100-0001", "Little Snoring", "19481225",
+     999999999, 'T', 4, false},
     {"Kowalski", "Marek", "(555) 276-5540", "Kraków", "", 3300, 'F', 0, false},
     {"Nguyen", "Linh", "(555) 830-4412", "Springfield", "19990117", 12345, 'T', 0, false},
     {"Rossi", "Giulia", "(555) 219-8890", "Torino", "19810309", 64000, 'T', 0, false},
@@ -303,9 +301,8 @@ int write_sample(const char *path) {
 // ---- the benchmark layout ----
 
 const std::vector<Field> BENCH_FIELDS = {
-    {"NAME", 'C', 30, 0},     {"FIRSTNAME", 'C', 20, 0}, {"PHONE", 'C', 14, 0},
-    {"ADDRESS", 'C', 60, 0},  {"BIRTHDATE", 'D', 8, 0},  {"CREDIT", 'N', 10, 2},
-    {"MEMBER", 'L', 1, 0},
+    {"NAME", 'C', 30, 0},     {"FIRSTNAME", 'C', 20, 0}, {"PHONE", 'C', 14, 0}, {"ADDRESS", 'C', 60, 0},
+    {"BIRTHDATE", 'D', 8, 0}, {"CREDIT", 'N', 10, 2},    {"MEMBER", 'L', 1, 0},
 };
 
 // A 64-bit linear congruential generator; the high bits are the useful ones.
@@ -321,22 +318,22 @@ uint32_t next_random(Lcg *g) {
 uint32_t pick(Lcg *g, uint32_t n) { return next_random(g) % n; }
 
 const char *const LAST_NAMES[] = {
-    "Andersen", "Baker",    "Carter",  "Dubois",   "Evans",    "Fischer", "Garcia",
-    "Hansen",   "Ibsen",    "Jensen",  "Kowalski", "Larsen",   "Moreau",  "Nielsen",
-    "Olsen",    "Petersen", "Quinn",   "Rossi",    "Schmidt",  "Thomsen", "Underwood",
-    "Vogel",    "Walsh",    "Young",   "Zimmer",   "Bergstrom", "Castillo", "Delgado",
+    "Andersen", "Baker",    "Carter", "Dubois",   "Evans",     "Fischer",  "Garcia",
+    "Hansen",   "Ibsen",    "Jensen", "Kowalski", "Larsen",    "Moreau",   "Nielsen",
+    "Olsen",    "Petersen", "Quinn",  "Rossi",    "Schmidt",   "Thomsen",  "Underwood",
+    "Vogel",    "Walsh",    "Young",  "Zimmer",   "Bergstrom", "Castillo", "Delgado",
 };
 const char *const FIRST_NAMES[] = {
-    "Anna", "Bernd", "Clara", "David", "Eva",   "Frank", "Greta", "Hugo",  "Ida",   "Jonas",
-    "Karin", "Lars", "Maria", "Nils",  "Olga",  "Paul",  "Rosa",  "Sven",  "Tina",  "Ulrich",
+    "Anna",  "Bernd", "Clara", "David", "Eva",  "Frank", "Greta", "Hugo", "Ida",  "Jonas",
+    "Karin", "Lars",  "Maria", "Nils",  "Olga", "Paul",  "Rosa",  "Sven", "Tina", "Ulrich",
 };
 const char *const STREETS[] = {
-    "Elm Street", "Oak Avenue", "Main Road", "Harbour Lane", "Mill Close",
+    "Elm Street",   "Oak Avenue",  "Main Road",  "Harbour Lane",  "Mill Close",
     "Station Road", "Church Walk", "Park Drive", "Bridge Street", "Market Square",
 };
 const char *const TOWNS[] = {
-    "Springfield", "Riverside", "Fairview", "Greenville", "Lakewood",
-    "Hillcrest", "Brookfield", "Oakdale", "Westfield", "Kingston",
+    "Springfield", "Riverside",  "Fairview", "Greenville", "Lakewood",
+    "Hillcrest",   "Brookfield", "Oakdale",  "Westfield",  "Kingston",
 };
 
 template <size_t N>
@@ -349,14 +346,12 @@ void bench_record(Lcg *g, uint64_t number, std::string &r) {
   r.assign(1, ' ');
   put_text(r, pick_word(g, LAST_NAMES), 30);
   put_text(r, pick_word(g, FIRST_NAMES), 20);
-  snprintf(text, sizeof text, "(%03u) %03u-%04u", 200 + pick(g, 800), 100 + pick(g, 900),
-           pick(g, 10000));
+  snprintf(text, sizeof text, "(%03u) %03u-%04u", 200 + pick(g, 800), 100 + pick(g, 900), pick(g, 10000));
   put_text(r, text, 14);
-  snprintf(text, sizeof text, "%u %s, %s, record %" PRIu64, 1 + pick(g, 9999),
-           pick_word(g, STREETS), pick_word(g, TOWNS), number);
+  snprintf(text, sizeof text, "%u %s, %s, record %" PRIu64, 1 + pick(g, 9999), pick_word(g, STREETS),
+           pick_word(g, TOWNS), number);
   put_text(r, text, 60);
-  snprintf(text, sizeof text, "%04u%02u%02u", 1930 + pick(g, 76), 1 + pick(g, 12),
-           1 + pick(g, 28));
+  snprintf(text, sizeof text, "%04u%02u%02u", 1930 + pick(g, 76), 1 + pick(g, 12), 1 + pick(g, 28));
   put_text(r, text, 8);
   int64_t credit = int64_t(pick(g, 20000000)) - 1000000;
   put_number(r, credit, 10, 2);
@@ -407,17 +402,12 @@ int write_wide(int field_count, uint64_t count, const char *path) {
           snprintf(text, sizeof text, "R%" PRIu64 " F%03d", n, i + 1);
           put_text(r, text, 12);
           break;
-        case 1:
-          put_number(r, int64_t(n) * 100 + i, 8, 2);
-          break;
+        case 1: put_number(r, int64_t(n) * 100 + i, 8, 2); break;
         case 2:
-          snprintf(text, sizeof text, "%04d%02d%02d", 1990 + i % 30, 1 + i % 12,
-                   1 + int(n % 28));
+          snprintf(text, sizeof text, "%04d%02d%02d", 1990 + i % 30, 1 + i % 12, 1 + int(n % 28));
           put_text(r, text, 8);
           break;
-        default:
-          r += (n + uint64_t(i)) % 2 ? 'T' : 'F';
-          break;
+        default: r += (n + uint64_t(i)) % 2 ? 'T' : 'F'; break;
       }
     }
     put_bytes(&w, r.data(), r.size());
@@ -464,8 +454,8 @@ int write_memos(uint64_t count, const char *path) {
     snprintf(line, sizeof line, "Notes of record %" PRIu64 ".\r\n", n);
     text += line;
     while (text.size() < text_bytes) {
-      snprintf(line, sizeof line, "%s %s lives on %s in %s", pick_word(&g, FIRST_NAMES), pick_word(&g, LAST_NAMES),
-               pick_word(&g, STREETS), pick_word(&g, TOWNS));
+      snprintf(line, sizeof line, "%s %s lives on %s in %s", pick_word(&g, FIRST_NAMES),
+               pick_word(&g, LAST_NAMES), pick_word(&g, STREETS), pick_word(&g, TOWNS));
       text += line;
       // One memo in eight has its lines broken softly, as dBASE's editor leaves them.
       text += n % 8 == 0 ? "\x8d\n" : "\r\n";

@@ -74,11 +74,10 @@ struct CommandRunner {
 };
 
 constexpr CommandRunner RUNNERS[] = {
-    {'N', next_command},     {'P', previous_command},  {'L', list_command},
-    {'T', top_command},      {'B', bottom_command},    {'G', goto_prompt},
-    {'F', find_command},     {'I', info_command},      {'S', structure_command},
-    {'A', add_command},      {'E', edit_command},      {'D', delete_command},
-    {'O', memo_command},     {'M', menu_command},     {'?', help_command},      {'X', exit_command},
+    {'N', next_command},        {'P', previous_command}, {'L', list_command}, {'T', top_command},
+    {'B', bottom_command},      {'G', goto_prompt},      {'F', find_command}, {'I', info_command},
+    {'S', structure_command},   {'A', add_command},      {'E', edit_command}, {'D', delete_command},
+    {'O', memo_command},        {'M', menu_command},     {'?', help_command}, {'X', exit_command},
     {' ', show_current_record},
 };
 
@@ -130,8 +129,7 @@ void command_loop(Session &s) {
     CommandEnd end = function_for(row)(s);
     if (end.outcome == VIEW_LEAVE) break;
     if (end.last_key != NO_KEY) last_key = static_cast<char>(end.last_key);
-    if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(last_key)) == 'Q')
-      break;
+    if (end.outcome == VIEW_COMPLETED && toupper(static_cast<unsigned char>(last_key)) == 'Q') break;
   }
   finish_door(s);
 }

@@ -66,8 +66,7 @@ void open_session_memo(Session &s) {
   if (s.memo_result == DBF_MEMO_MISSING)
     host_log("%s ! Memo file %s not found: memo text is not shown", ROWLEX_NAME, s.memo.name);
   else if (s.memo_result == DBF_CANNOT_OPEN && s.memo.open_errno != 0)
-    host_log("%s ! Memo file %s can't be opened: %s", ROWLEX_NAME, s.memo.name,
-             strerror(s.memo.open_errno));
+    host_log("%s ! Memo file %s can't be opened: %s", ROWLEX_NAME, s.memo.name, strerror(s.memo.open_errno));
   else  // opened, and found to be a FIFO, a directory or a device
     host_log("%s ! Memo file %s can't be opened: not a regular file", ROWLEX_NAME, s.memo.name);
 }
@@ -112,7 +111,9 @@ void open_failed(int code, const DbfTable &table, const char *shown_name, const 
   open_failure_text(reason, sizeof reason, code, table, shown_name, other);
   host_error_logged("%s", reason);
   host_set_hangup_status(1);
-  host_printf("\x0c" "Error: ");
+  host_printf(
+      "\x0c"
+      "Error: ");
   if (code == DBF_NO_MEMORY) {
     host_printf("Not enough memory\n");
   } else if (columns < INFO_SCREEN_COLUMNS) {
@@ -171,8 +172,8 @@ bool other_programs_index(const DbfTable &table, char *out, size_t size) {
   const char *file = dbf_name_file_part(table.name);
   const char *dot = strrchr(file, '.');
   const bool fox = table.kind.kind == DBF_KIND_FOXPRO || table.kind.kind == DBF_KIND_VISUAL_FOXPRO;
-  snprintf(out, size, "production index %.*s%s named by its header", dot ? int(dot - file) : int(strlen(file)),
-           file, fox ? ".CDX" : ".MDX");
+  snprintf(out, size, "production index %.*s%s named by its header",
+           dot ? int(dot - file) : int(strlen(file)), file, fox ? ".CDX" : ".MDX");
   return true;
 }
 
@@ -201,8 +202,8 @@ void why_browse_only(const DbfTable &table, bool allow_stale_indexes, char *out,
   for (uint16_t i = 0; table.kind.kind != DBF_KIND_DBASE3 && i < table.field_count; i++) {
     const DbfField &field = table.fields[i];
     if (dbf_field_type(table.kind.kind, field.type).entry == FIELD_ENTRY_NONE) {
-      snprintf(out, size, "field %s is of type %c, which this door cannot type",
-               field.name, field.type >= 0x20 && field.type < 0x7F ? field.type : '?');
+      snprintf(out, size, "field %s is of type %c, which this door cannot type", field.name,
+               field.type >= 0x20 && field.type < 0x7F ? field.type : '?');
       return;
     }
   }
@@ -221,8 +222,8 @@ void why_browse_only(const DbfTable &table, bool allow_stale_indexes, char *out,
 // a file that can only be read (its mode, a read-only mount), or a table this door
 // cannot change safely, is opened for reading and the rights are dropped, with the
 // reason in dropped (else ""), which the sysop is to be told. Returns dbf_open's code.
-int open_session_table(Session &s, const DoorSettings &settings, const DbfIo *io, char *dropped,
-                       size_t size, char *index_note, size_t note_size) {
+int open_session_table(Session &s, const DoorSettings &settings, const DbfIo *io, char *dropped, size_t size,
+                       char *index_note, size_t note_size) {
   dropped[0] = '\0';
   index_note[0] = '\0';
   bool any_right = may_add(s.rights) || may_edit(s.rights) || may_delete(s.rights);
@@ -251,7 +252,8 @@ int open_session_table(Session &s, const DoorSettings &settings, const DbfIo *io
 // --codepage, a .cpg file beside the table, the header's language byte, else
 // CP437. A .cpg file that names none this door knows is told to the sysop.
 void use_table_codepage(Session &s, const DoorSettings &settings, const char *file_name) {
-  s.codepage = dbf_codepage_for_table(&s.table, file_name, settings.codepage[0] ? settings.codepage : nullptr);
+  s.codepage =
+      dbf_codepage_for_table(&s.table, file_name, settings.codepage[0] ? settings.codepage : nullptr);
   if (s.codepage.cpg_unknown)
     host_error("%s: the .cpg file names no code page known here ('%s'): read as %s", file_name,
                s.codepage.cpg_text, s.codepage.codepage.name);
@@ -288,9 +290,7 @@ const char *longest_fitting(const char *const *forms, size_t count, size_t room)
 }
 
 // Text on the band, padded with blanks to room columns and cut there.
-void band_text(const char *text, size_t room) {
-  host_printf("%-*.*s", int(room), int(room), text);
-}
+void band_text(const char *text, size_t room) { host_printf("%-*.*s", int(room), int(room), text); }
 
 // The title box, one short of the screen's width so that no line of it wraps: on
 // 80 columns and more a band of 78 columns, on a narrower screen a band as much
@@ -313,7 +313,8 @@ void show_banner(uint16_t screen_columns, DbfKind kind) {
   }
   about[std::size(ABOUT_ENDS)] = "A table door";
   char notice_first[80];
-  snprintf(notice_first, sizeof notice_first, "A door for one %s table: browse, list, find and edit.", kind_name);
+  snprintf(notice_first, sizeof notice_first, "A door for one %s table: browse, list, find and edit.",
+           kind_name);
   const char *const notice[] = {
       notice_first,
       "Browse, list, find and edit the table.",
@@ -441,7 +442,8 @@ void show_info_screen(Session &s) {
     if (minutes == 0)
       snprintf(left, sizeof left, "less than a minute");
     else
-      snprintf(left, sizeof left, "%lu minute%s", static_cast<unsigned long>(minutes), minutes == 1 ? "" : "s");
+      snprintf(left, sizeof left, "%lu minute%s", static_cast<unsigned long>(minutes),
+               minutes == 1 ? "" : "s");
     set_colour(2, 0);
     host_printf("\r\n Time Left        :");
     set_colour(7, 0);
@@ -512,7 +514,8 @@ CallerRights caller_rights(const DoorSettings &settings, int word_count, char **
   };
   char item[64];
   if (settings.has_level)
-    snprintf(item, sizeof item, "at security level %lu:", static_cast<unsigned long>(settings.security_level));
+    snprintf(item, sizeof item,
+             "at security level %lu:", static_cast<unsigned long>(settings.security_level));
   else
     snprintf(item, sizeof item, "with no security level:");
   add(item);
@@ -553,8 +556,7 @@ void finish_door(Session &s) {
     host_printf("\r\n");
   host_printf(" elapsed time ");
   set_colour(4, 7);
-  host_printf("%.2ld:%.2ld:%.2ld ", long(elapsed / 3600), long((elapsed / 60) % 60),
-              long(elapsed % 60));
+  host_printf("%.2ld:%.2ld:%.2ld ", long(elapsed / 3600), long((elapsed / 60) % 60), long(elapsed % 60));
   erase_cursor();
   set_colour(3, 0);
   host_printf("\r\n press a key..");
@@ -595,8 +597,8 @@ int door_main(int word_count, char **words, const DoorSettings &settings, const 
   char index_note[BROWSE_REASON_SIZE] = "";
   if (choose_table_name(path, s.table, other, sizeof other)) {
     set_lock_wait(s);
-    code = open_session_table(s, settings, services ? services->table_io : nullptr, dropped,
-                              sizeof dropped, index_note, sizeof index_note);
+    code = open_session_table(s, settings, services ? services->table_io : nullptr, dropped, sizeof dropped,
+                              index_note, sizeof index_note);
   }
   if (code != DBF_OK) {
     // A name too long for the table is shown whole, as it was made from the path.

@@ -50,7 +50,9 @@ void set_slot_bytes(Entry &e, int n, const char *bytes, size_t size) {
   s.text[s.size] = '\0';
 }
 
-void set_slot(Entry &e, int n, const char *text) { set_slot_bytes(e, n, text, strnlen(text, ENTRY_VALUE_SIZE - 1)); }
+void set_slot(Entry &e, int n, const char *text) {
+  set_slot_bytes(e, n, text, strnlen(text, ENTRY_VALUE_SIZE - 1));
+}
 
 const DbfField &field(const Session &s, int n) { return s.table.fields[n - 1]; }
 // How field n is shown and entered.
@@ -90,12 +92,8 @@ void memo_refused(Entry &e, int result, bool add) {
       snprintf(text, sizeof text, "This memo is longer than %lu bytes: it stays as it is!",
                static_cast<unsigned long>(MEMO_TEXT_LIMIT));
       break;
-    case DBF_MEMO_BAD_TEXT:
-      snprintf(text, sizeof text, "This memo holds no text: it stays as it is!");
-      break;
-    default:
-      snprintf(text, sizeof text, "This memo can't be read: it stays as it is!");
-      break;
+    case DBF_MEMO_BAD_TEXT: snprintf(text, sizeof text, "This memo holds no text: it stays as it is!"); break;
+    default: snprintf(text, sizeof text, "This memo can't be read: it stays as it is!"); break;
   }
   set_colour(12, 0);
   // In Add the notice follows the field's name.
@@ -121,8 +119,8 @@ void enter_memo(Entry &e, int n, bool add) {
     text->length = 0;
   } else if (!text->changed) {
     DbfMemoText info;
-    result = dbf_memo_read(&e.memos.memo, slot(e, n).text, field(s, n).length, text->text,
-                           sizeof text->text, &info);
+    result = dbf_memo_read(&e.memos.memo, slot(e, n).text, field(s, n).length, text->text, sizeof text->text,
+                           &info);
     if (result == DBF_OK && info.type != 1) result = DBF_MEMO_BAD_TEXT;
     if (result != DBF_OK) {
       memo_refused(e, result, add);
@@ -155,7 +153,8 @@ EntryResult enter_value(Entry &e, int n, char *value, int16_t question_number, b
   const char *current = add ? nullptr : slot(e, n).text;
   value[0] = '\0';
   switch (field_type(e.session, n).entry) {
-    case FIELD_ENTRY_CHARACTER: return enter_character_field(value, f.length, question_number, screen, current);
+    case FIELD_ENTRY_CHARACTER:
+      return enter_character_field(value, f.length, question_number, screen, current);
     case FIELD_ENTRY_NUMERIC:
       return enter_numeric_field(value, f.length, f.decimals, question_number, screen, current);
     case FIELD_ENTRY_DATE: return enter_date_field(value, question_number, screen, current);
@@ -233,7 +232,8 @@ char review_entry(Entry &e, int *counter) {
       const size_t cut = strnlen(value.text, DBF_MAX_FIELD_TEXT);
       memcpy(date, value.text, cut);
       date[cut] = '\0';
-      if (type.show(field(s, n), reinterpret_cast<const uint8_t *>(value.text), value.size, date)) shown = date;
+      if (type.show(field(s, n), reinterpret_cast<const uint8_t *>(value.text), value.size, date))
+        shown = date;
     }
     print_data_cut(shown, value_width, true);
     host_printf(" ");
@@ -292,8 +292,9 @@ bool put_slot(Entry &e, int n) {
   const EntrySlot &s = slot(e, n);
   // Never the first bytes of a character without its last (UTF-8 tables); a memo
   // field's block number is no text.
-  const size_t fit = field_type(e.session, n).memo_text ? (s.size < f.length ? s.size : f.length)
-                                   : dbf_codepage_fit(e.session.codepage.codepage, s.text, s.size, f.length);
+  const size_t fit = field_type(e.session, n).memo_text
+                         ? (s.size < f.length ? s.size : f.length)
+                         : dbf_codepage_fit(e.session.codepage.codepage, s.text, s.size, f.length);
   memcpy(laid_out, s.text, fit);
   bool changed = memcmp(table->record + f.place, laid_out, f.length) != 0;
   dbf_put_field(table, int16_t(n), laid_out);
@@ -409,8 +410,8 @@ CommandEnd save_entry(Entry &e) {
     short_delay();
     short_delay();
   } else {
-    const ChangeFailure failure = {e.mode == MODE_ADD ? "ADD" : "EDIT", record, memos_changed(e),
-                                   e.memo_failed, result, e.failed_errno};
+    const ChangeFailure failure = {
+        e.mode == MODE_ADD ? "ADD" : "EDIT", record, memos_changed(e), e.memo_failed, result, e.failed_errno};
     show_change_failed(failure, s.screen_columns);
   }
   // Reading memos follows the memo file the save found by its name.
@@ -523,7 +524,6 @@ CommandEnd add_command(Session &s) {
 
 CommandEnd edit_command(Session &s) {
   // With no current record (an empty table) there is nothing to edit.
-  if (s.current_record == 0 || s.current_record > s.table.header.record_count)
-    return show_current_record(s);
+  if (s.current_record == 0 || s.current_record > s.table.header.record_count) return show_current_record(s);
   return run_with_values(s, MODE_EDIT, edit_values);
 }

@@ -111,8 +111,7 @@ CommandEnd delete_command(Session &s) {
   DbfTable *table = &s.table;
   if (!may_delete(s.rights)) return show_current_record(s);
   // With no current record (an empty table) there is nothing to mark.
-  if (s.current_record == 0 || s.current_record > table->header.record_count)
-    return show_current_record(s);
+  if (s.current_record == 0 || s.current_record > table->header.record_count) return show_current_record(s);
   if (dbf_read_record(table, s.current_record) != DBF_OK) return show_current_record(s);
 
   char flag = dbf_record_deleted(table) ? '*' : ' ';
@@ -129,8 +128,12 @@ CommandEnd delete_command(Session &s) {
       host_log("%s - Rec %lu DELeted", ROWLEX_NAME, static_cast<unsigned long>(s.current_record));
   } else {
     clear_line(s.screen_columns);
-    const ChangeFailure failure = {choice == CHOSE_DELETE ? "DELete" : "UNDELete", s.current_record, false,
-                                   false, result, table->change_errno};
+    const ChangeFailure failure = {choice == CHOSE_DELETE ? "DELete" : "UNDELete",
+                                   s.current_record,
+                                   false,
+                                   false,
+                                   result,
+                                   table->change_errno};
     show_change_failed(failure, s.screen_columns);
   }
   erase_cursor();

@@ -37,8 +37,7 @@ bool month_answer_ok(const char *answer);
 // A day up to 31 that the month it falls in has: the month of the typed year and
 // month piece, each of today ("YYYYMMDD") where left open, February 29 only in leap
 // years. An empty day or 0 stands for today's day, which the month must have too.
-bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
-                   const char *today);
+bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece, const char *today);
 // The month a day answer falls in, as day_answer_ok reads it: its year and month
 // (1 to 12) and the days it has.
 struct AnswerMonth {
@@ -62,8 +61,8 @@ void date_piece(const char *answer, char *piece, size_t size);
 // "YYYYMMDD". With a typed year and month and day pieces above 0 the result is the
 // year piece, the month piece and the day piece joined;
 // otherwise exactly eight characters, each part from today where it was left open.
-void assemble_date(const char *year_answer, const char *month_piece, const char *day_piece,
-                   const char *today, char *out, size_t size);
+void assemble_date(const char *year_answer, const char *month_piece, const char *day_piece, const char *today,
+                   char *out, size_t size);
 // When any of the first eight characters of value is not a digit, value becomes " ".
 void check_date_digits(char *value);
 

@@ -98,8 +98,7 @@ AnswerMonth answer_month(const char *year_answer, const char *month_piece, const
   return m;
 }
 
-bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece,
-                   const char *today) {
+bool day_answer_ok(const char *answer, const char *year_answer, const char *month_piece, const char *today) {
   uint32_t day = leading_number(answer);
   if (answer[0] != '\0' && (day > 31 || !text_is_digit(answer[0]))) return false;
   // The month the day falls in: the typed year and month, or today's where left open.
@@ -119,8 +118,8 @@ void date_piece(const char *answer, char *piece, size_t size) {
   append_prefix(piece, size, answer, strlen(answer));
 }
 
-void assemble_date(const char *year_answer, const char *month_piece, const char *day_piece,
-                   const char *today, char *out, size_t size) {
+void assemble_date(const char *year_answer, const char *month_piece, const char *day_piece, const char *today,
+                   char *out, size_t size) {
   if (size == 0) return;
   out[0] = '\0';
   char piece[ENTRY_VALUE_SIZE];

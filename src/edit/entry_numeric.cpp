@@ -33,8 +33,8 @@ void put_text(TextOut &out, const char *text, size_t count) {
 
 // The checks and the layout of an answer without a sign; places are the places in
 // front of the point left for it.
-NumericCheck unsigned_layout(const char *answer, int length, int places, int decimals, bool negative, char *out,
-                             size_t size) {
+NumericCheck unsigned_layout(const char *answer, int length, int places, int decimals, bool negative,
+                             char *out, size_t size) {
   out[0] = '\0';
 
   // The working text: commas are points, and a leading point gets a zero in front.
@@ -53,14 +53,12 @@ NumericCheck unsigned_layout(const char *answer, int length, int places, int dec
   size_t integer_length = first_point ? static_cast<size_t>(first_point - work) : w;
   const char *fraction = first_point ? first_point + 1 : work + w;
   const char *further_point = strchr(fraction, '.');
-  size_t fraction_length = further_point ? static_cast<size_t>(further_point - fraction)
-                                         : strlen(fraction);
+  size_t fraction_length = further_point ? static_cast<size_t>(further_point - fraction) : strlen(fraction);
   size_t non_digits = 0;
   for (size_t i = 0; i < w; ++i) non_digits += text_is_digit(work[i]) ? 0 : 1;
 
   bool zero = lone_point || answer_length == 0 ||
-              (!begins_with_point && integer_length == 1 && work[0] == '0' &&
-               fraction_length == 0);
+              (!begins_with_point && integer_length == 1 && work[0] == '0' && fraction_length == 0);
   if (!zero) {
     bool letters = non_digits > 1;
     for (size_t i = 0; i < integer_length && !letters; ++i) letters = !text_is_digit(work[i]);

@@ -19,8 +19,8 @@ struct EntryValue {
 struct EntryValues {
   EntryValue *items;  // count of them, from field 1 on
   uint16_t count;
-  size_t bytes;                // what was reserved for them
-  const SessionPages *pages;   // where they came from and go back to
+  size_t bytes;               // what was reserved for them
+  const SessionPages *pages;  // where they came from and go back to
 };
 
 // The system's pages: anonymous private mappings, zero-filled.

@@ -215,8 +215,10 @@ MemoResult memo_editor_delete_line(MemoEditor *ed, uint16_t n) {
   if (!find_line(ed, n, &start, &length)) return MEMO_NO_LINE;
   // The line goes with the break after it, or the last line with the break before it.
   size_t from = start, to = start + length;
-  if (n < ed->lines) to += LINE_BREAK;
-  else if (n > 1) from -= LINE_BREAK;
+  if (n < ed->lines)
+    to += LINE_BREAK;
+  else if (n > 1)
+    from -= LINE_BREAK;
   memmove(ed->text + from, ed->text + to, ed->length - to);
   ed->length -= to - from;
   ed->lines--;

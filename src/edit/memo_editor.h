@@ -31,13 +31,13 @@ struct MemoLine {
 };
 
 struct MemoEditor {
-  char *text;        // the caller's buffer: the finished lines joined by CR LF
-  size_t capacity;   // its size, the bound of the text (at most MEMO_TEXT_LIMIT is used)
-  size_t length;     // bytes of text in use
-  uint16_t lines;    // finished lines in text
-  MemoLine line;     // the line being typed, number lines + 1
-  int width;         // characters to a line, 1 to MEMO_WIDTH_MAX
-  bool utf8;         // the text is UTF-8 (several bytes to a character)
+  char *text;       // the caller's buffer: the finished lines joined by CR LF
+  size_t capacity;  // its size, the bound of the text (at most MEMO_TEXT_LIMIT is used)
+  size_t length;    // bytes of text in use
+  uint16_t lines;   // finished lines in text
+  MemoLine line;    // the line being typed, number lines + 1
+  int width;        // characters to a line, 1 to MEMO_WIDTH_MAX
+  bool utf8;        // the text is UTF-8 (several bytes to a character)
 };
 
 enum MemoResult {

@@ -32,8 +32,8 @@ struct MemoScreen {
   MemoEditor *ed;
   int16_t screen_extra;
   uint16_t columns;
-  int room;        // text columns on a row; 0: every line fits its row
-  TypingRow row;   // of the line being typed (or replaced)
+  int room;       // text columns on a row; 0: every line fits its row
+  TypingRow row;  // of the line being typed (or replaced)
 };
 
 // Whether a row may break after bytes[at - 1]: a space that is a character of its
@@ -398,21 +398,14 @@ MemoEditEnd memo_edit(MemoEditor *ed, int16_t screen_extra, uint16_t columns, si
         set_colour(7, 0);
         host_printf("\r\n");
         return MEMO_EDIT_ABORTED;
-      case MEMO_LIST:
-        list_lines(m);
-        break;
-      case MEMO_DELETE:
-        delete_line(m);
-        break;
-      case MEMO_REPLACE:
-        replace_line(m);
-        break;
+      case MEMO_LIST: list_lines(m); break;
+      case MEMO_DELETE: delete_line(m); break;
+      case MEMO_REPLACE: replace_line(m); break;
       case MEMO_CLEAR:
         memo_editor_clear(ed);
         notice(m, 7, "Memo cleared.");
         break;
-      case MEMO_GO_ON:
-        break;
+      case MEMO_GO_ON: break;
     }
     show_typing(m);
   }

@@ -33,7 +33,8 @@ const char *change_failure_reason(const ChangeFailure &f) {
   switch (f.result) {
     case DBF_LOCKED: return "the table is locked by another program";
     case DBF_REPLACED:
-      return f.memo_file ? "the memo file was replaced by another file" : "the table was replaced by another file";
+      return f.memo_file ? "the memo file was replaced by another file"
+                         : "the table was replaced by another file";
     case DBF_BAD_RECORD: return "the file no longer holds the record";
     case DBF_MEMO_MISSING: return "the memo file is missing";
     case DBF_CANNOT_OPEN: return "the memo file can't be opened";
@@ -80,7 +81,8 @@ void show_change_failed(const ChangeFailure &f, uint16_t columns) {
     print_wrapped("The table no longer holds this record! Record NOT saved! ", columns);
   } else if (f.result == DBF_WRITE_DAMAGED) {
     char text[80];
-    snprintf(text, sizeof text, "Write error! Record %lu may be damaged! ", static_cast<unsigned long>(f.record));
+    snprintf(text, sizeof text, "Write error! Record %lu may be damaged! ",
+             static_cast<unsigned long>(f.record));
     print_wrapped(text, columns);
   } else {
     show_write_failed_notice();

@@ -168,8 +168,8 @@ CountRead read_signed(const Line &raw, int32_t *value) {
   uint32_t magnitude = 0;
   CountRead read = read_number(digits, negative ? 2147483648u : 2147483647u, false, &magnitude);
   if (read != COUNT_OK) return read;
-  *value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
-                    : static_cast<int32_t>(magnitude);
+  *value =
+      negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
   return COUNT_OK;
 }
 
@@ -253,8 +253,7 @@ bool screen_length(const Parse &p, unsigned number, DropFile *out) {
 
 // The chosen name, or the other one when the chosen is blank; an error naming
 // the chosen line when both are.
-bool choose_name(const Parse &p, const char *chosen, const char *other, unsigned line,
-                 DropFile *out) {
+bool choose_name(const Parse &p, const char *chosen, const char *other, unsigned line, DropFile *out) {
   const char *name = chosen[0] != '\0' ? chosen : other;
   if (name[0] == '\0') {
     fail(p, "line %u: the caller's name is blank", line);
@@ -291,9 +290,7 @@ bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
   out->comm_type = static_cast<int8_t>(comm_type);
   switch (read_signed(line_at(p, 2), &out->comm_handle)) {
     case COUNT_OK: break;
-    case COUNT_NOT_A_NUMBER:
-      fail(p, "line 2: comm handle is not a number");
-      return false;
+    case COUNT_NOT_A_NUMBER: fail(p, "line 2: comm handle is not a number"); return false;
     case COUNT_OUT_OF_RANGE: {
       char shown[24];
       shown_number(line_at(p, 2), shown, sizeof shown);
@@ -308,8 +305,7 @@ bool parse_door32(const Parse &p, bool real_name, DropFile *out) {
                          : choose_name(p, out->alias, out->real_name, 7, out);
   if (!chose) return false;
   out->security_level = read_level(line_at(p, 8));
-  if (!time_left(p, 9, software_is_wwiv(out->software) ? SECONDS : MINUTES, false, out))
-    return false;
+  if (!time_left(p, 9, software_is_wwiv(out->software) ? SECONDS : MINUTES, false, out)) return false;
   out->no_ansi = line_is(p, 10, "0");
   out->node = read_node(line_at(p, 11));
   return true;
@@ -391,8 +387,8 @@ void clear(DropFile *out) {
   out->security_level = -1;
 }
 
-__attribute__((format(printf, 3, 4))) void fail_path(char *error, size_t error_size,
-                                                      const char *format, ...) {
+__attribute__((format(printf, 3, 4))) void fail_path(char *error, size_t error_size, const char *format,
+                                                     ...) {
   if (error == nullptr || error_size == 0) return;
   va_list args;
   va_start(args, format);
@@ -411,8 +407,7 @@ bool dropfile_kind_of(const char *path, DropFileKind *kind) {
     *kind = DROPFILE_DOOR_SYS;
   } else if (same_text(name, length, "CHAIN.TXT")) {
     *kind = DROPFILE_CHAIN_TXT;
-  } else if (length >= 11 && same_text(name, 7, "DORINFO") &&
-             same_text(name + length - 4, 4, ".DEF")) {
+  } else if (length >= 11 && same_text(name, 7, "DORINFO") && same_text(name + length - 4, 4, ".DEF")) {
     // DORINFO1.DEF, DORINFOA.DEF, DORINFO12.DEF: whatever node mark sits between.
     *kind = DROPFILE_DORINFO;
   } else {
@@ -421,8 +416,8 @@ bool dropfile_kind_of(const char *path, DropFileKind *kind) {
   return true;
 }
 
-DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, bool real_name,
-                              DropFile *out, char *error, size_t error_size) {
+DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, bool real_name, DropFile *out,
+                              char *error, size_t error_size) {
   clear(out);
   if (error != nullptr && error_size > 0) error[0] = '\0';
   DropFileKind kind;
@@ -464,8 +459,7 @@ DropFileResult dropfile_read(const char *path, bool real_name, DropFile *out, ch
   clear(out);
   if (error != nullptr && error_size > 0) error[0] = '\0';
   DropFileKind kind;
-  if (!dropfile_kind_of(path, &kind)) return dropfile_parse(path, "", 0, real_name, out, error,
-                                                            error_size);
+  if (!dropfile_kind_of(path, &kind)) return dropfile_parse(path, "", 0, real_name, out, error, error_size);
   // O_NONBLOCK so that a FIFO put in the drop file's place cannot hang the door.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {

@@ -66,7 +66,7 @@ struct DropFile {
   // 0: the file gives no screen length (or gives 0); more than
   // HOST_MAX_SCREEN_LINES is taken as garbled.
   uint16_t screen_lines;
-  int32_t time_left;      // seconds the caller has left
+  int32_t time_left;  // seconds the caller has left
   // The caller's security level, -1 where the line is no number of 0 to
   // DROPFILE_MAX_SECURITY_LEVEL: the BBS's level of trust, by which the sysop
   // may give rights.
@@ -102,14 +102,13 @@ bool dropfile_kind_of(const char *path, DropFileKind *kind);
 // such as "node1/DOOR.SYS: line 18: time left is not a number of seconds", to
 // error (always NUL-terminated when error_size > 0) and leaves *out cleared.
 // real_name picks DOOR32.SYS line 6 instead of line 7 for caller_name.
-DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, bool real_name,
-                              DropFile *out, char *error, size_t error_size);
+DropFileResult dropfile_parse(const char *path, const char *bytes, size_t size, bool real_name, DropFile *out,
+                              char *error, size_t error_size);
 
 // Reads the file at path and parses it as above. A missing, unreadable or
 // oversized file, or one that is not a regular file, gives DROPFILE_CANNOT_READ
 // with an error naming the file. Never blocks on a FIFO.
-DropFileResult dropfile_read(const char *path, bool real_name, DropFile *out, char *error,
-                             size_t error_size);
+DropFileResult dropfile_read(const char *path, bool real_name, DropFile *out, char *error, size_t error_size);
 
 // How the door reaches the caller, by the drop file. DOOR32.SYS with comm type 2
 // (telnet) and a handle that is an open socket means the socket; a handle of -1,

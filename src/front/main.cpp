@@ -167,15 +167,9 @@ int main(int argc, char **argv) {
   static HostOptions options;
   char error[256];
   switch (host_options_parse(argc, argv, &env, &options, error, sizeof error)) {
-    case HOST_OPTIONS_HELP:
-      fputs(host_options_help(), stdout);
-      return 0;
-    case HOST_OPTIONS_VERSION:
-      puts(HOST_VERSION_TEXT);
-      return 0;
-    case HOST_OPTIONS_ERROR:
-      fprintf(stderr, "%s\n", error);
-      return 2;
+    case HOST_OPTIONS_HELP: fputs(host_options_help(), stdout); return 0;
+    case HOST_OPTIONS_VERSION: puts(HOST_VERSION_TEXT); return 0;
+    case HOST_OPTIONS_ERROR: fprintf(stderr, "%s\n", error); return 2;
     case HOST_OPTIONS_BAD_CONFIG: {
       // The sysop looks for a door that would not start in the log too: the one
       // the command line or the file named, else the default.
@@ -185,8 +179,7 @@ int main(int argc, char **argv) {
       host_error_logged("%s", prefixed ? error + sizeof prefix - 1 : error);
       return 2;
     }
-    case HOST_OPTIONS_RUN:
-      break;
+    case HOST_OPTIONS_RUN: break;
   }
 
   // From here on an error of the start may have to go to the log (where standard
@@ -208,8 +201,7 @@ int main(int argc, char **argv) {
   bool on_socket = false;
   if (have_drop && !options.stdio) {
     switch (dropfile_link(&drop, telnet_link_is_socket(drop.comm_handle))) {
-      case DROPFILE_LINK_STDIO:
-        break;
+      case DROPFILE_LINK_STDIO: break;
       case DROPFILE_LINK_SOCKET:
         // The BBS's listening socket or a datagram socket carries no caller: the door
         // would take the absence of one for a hang-up and end at once, saying nothing.
@@ -221,8 +213,8 @@ int main(int argc, char **argv) {
         on_socket = true;
         break;
       case DROPFILE_LINK_BAD_HANDLE:
-        host_error("%s: line 2: comm type 2 (telnet) but handle %ld is not an open socket",
-                   options.dropfile, static_cast<long>(drop.comm_handle));
+        host_error("%s: line 2: comm type 2 (telnet) but handle %ld is not an open socket", options.dropfile,
+                   static_cast<long>(drop.comm_handle));
         return 2;
     }
   }

@@ -267,34 +267,32 @@ const HostOption OPTIONS[] = {
      HOST_OPTION_HOST},
     {"raw", nullptr, "DOOR32.SYS's socket is no telnet: nothing is negotiated", take_raw, nullptr,
      HOST_OPTION_HOST},
-    {"user", "NAME", "the caller's name (default: drop file, $USER, Sysop)", take_user,
-     "1 to 79 characters", HOST_OPTION_HOST},
-    {"lines", "N", "screen length, 0 to 999 (default: drop file, terminal, 24)", take_lines,
-     "0 to 999", HOST_OPTION_HOST},
+    {"user", "NAME", "the caller's name (default: drop file, $USER, Sysop)", take_user, "1 to 79 characters",
+     HOST_OPTION_HOST},
+    {"lines", "N", "screen length, 0 to 999 (default: drop file, terminal, 24)", take_lines, "0 to 999",
+     HOST_OPTION_HOST},
     {"bbs", "NAME", "the BBS's name (default: drop file, its software, Local BBS)", take_bbs,
      "1 to 79 characters", HOST_OPTION_HOST},
     {"sysop", "NAME", "the sysop's name (default: drop file, else none named)", take_sysop,
      "1 to 79 characters", HOST_OPTION_HOST},
     {"time", "MINUTES", "time left, such as 2.5; 0: none (default: drop file, none)", take_time,
      "minutes, such as 60 or 2.5", HOST_OPTION_HOST},
-    {"idle", "SECONDS",
-     "leave an idle caller, warned first; 0: never (default: 300)",
-     take_idle, "0 to 86400 seconds", HOST_OPTION_HOST},
-    {"log", "FILE", "the log to append to (default: rowlex.log)", take_log, "a file name",
-     HOST_OPTION_HOST},
+    {"idle", "SECONDS", "leave an idle caller, warned first; 0: never (default: 300)", take_idle,
+     "0 to 86400 seconds", HOST_OPTION_HOST},
+    {"log", "FILE", "the log to append to (default: rowlex.log)", take_log, "a file name", HOST_OPTION_HOST},
     {"charset", "SET", "utf8, cp437 or auto (default: auto, the terminal is asked)", take_charset,
      "utf8, cp437 or auto", HOST_OPTION_HOST},
-    {"plain", nullptr, "plain text, no ANSI codes (default: as the drop file says)", take_plain,
-     nullptr, HOST_OPTION_HOST},
-    {"codepage", "NAME", "the table's: 1252, latin1, ... (default: .cpg, header, 437)",
-     take_codepage, "a code page such as 1252, 850, latin1 or utf-8", HOST_OPTION_DOOR},
-    {"allow-stale-indexes", nullptr, "allow changes to tables other programs index",
-     take_allow_stale_indexes, nullptr, HOST_OPTION_DOOR},
-    {"add-level", "N", "least drop-file security level for add, edit", take_add_level,
-     "1 to 65535", HOST_OPTION_DOOR},
+    {"plain", nullptr, "plain text, no ANSI codes (default: as the drop file says)", take_plain, nullptr,
+     HOST_OPTION_HOST},
+    {"codepage", "NAME", "the table's: 1252, latin1, ... (default: .cpg, header, 437)", take_codepage,
+     "a code page such as 1252, 850, latin1 or utf-8", HOST_OPTION_DOOR},
+    {"allow-stale-indexes", nullptr, "allow changes to tables other programs index", take_allow_stale_indexes,
+     nullptr, HOST_OPTION_DOOR},
+    {"add-level", "N", "least drop-file security level for add, edit", take_add_level, "1 to 65535",
+     HOST_OPTION_DOOR},
     {"edit-level", "N", nullptr, take_edit_level, "1 to 65535", HOST_OPTION_DOOR},
-    {"del-level", "N", "for del, for f (default: door words only)", take_del_level,
-     "1 to 65535", HOST_OPTION_DOOR},
+    {"del-level", "N", "for del, for f (default: door words only)", take_del_level, "1 to 65535",
+     HOST_OPTION_DOOR},
     {"find-log-level", "N", nullptr, take_find_log_level, "1 to 65535", HOST_OPTION_DOOR},
     {"help", nullptr, "show this text, or the version", take_help, nullptr, HOST_OPTION_START},
     {"version", nullptr, nullptr, take_version, nullptr, HOST_OPTION_START},
@@ -322,8 +320,8 @@ const struct option *long_options() {
 }
 
 // Appends to text, which holds *at bytes of size; what does not fit is cut.
-__attribute__((format(printf, 4, 5))) void append(char *text, size_t size, size_t *at,
-                                                  const char *format, ...) {
+__attribute__((format(printf, 4, 5))) void append(char *text, size_t size, size_t *at, const char *format,
+                                                  ...) {
   if (*at + 1 >= size) return;
   va_list args;
   va_start(args, format);
@@ -362,8 +360,8 @@ void words_free(Words *words) {
   free(words->argv);
 }
 
-HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment *env,
-                              HostOptions *options, char *error, size_t error_size, int *first_word) {
+HostOptionsResult parse_words(int argc, char *const *argv, const HostEnvironment *env, HostOptions *options,
+                              char *error, size_t error_size, int *first_word) {
   Words words = {};
   if (!words_init(&words, argc, argv)) {
     words_free(&words);
@@ -617,8 +615,7 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
   options->idle_seconds = HOST_OPTIONS_DEFAULT_IDLE;
   copy_text(options->log_path, sizeof options->log_path, "rowlex.log");
 
-  HostOptionsResult result = parse_words(argc, argv, env, options, error, error_size,
-                                         &options->first_word);
+  HostOptionsResult result = parse_words(argc, argv, env, options, error, error_size, &options->first_word);
   if (result == HOST_OPTIONS_ERROR) return result;
   if (result == HOST_OPTIONS_RUN && options->config[0]) {
     result = read_config(env, options, error, error_size);
@@ -632,8 +629,7 @@ HostOptionsResult host_options_parse(int argc, char *const *argv, const HostEnvi
     char shown[48];
     shown_word(shown, sizeof shown, argv[i], name_length_of_word(argv[i]));
     if (error_size > 0) {
-      snprintf(error, error_size, "rowlex: option '%s' after the table path (options come first)",
-               shown);
+      snprintf(error, error_size, "rowlex: option '%s' after the table path (options come first)", shown);
     }
     return HOST_OPTIONS_ERROR;
   }
@@ -663,8 +659,7 @@ void host_options_apply_dropfile(HostOptions *options, const DropFile *drop) {
   }
   // The BBS's name, else the name of the BBS software (DOOR32.SYS line 4).
   if (!options->bbs_given && (drop->bbs_name[0] || drop->software[0])) {
-    copy_text(options->bbs, sizeof options->bbs,
-              drop->bbs_name[0] ? drop->bbs_name : drop->software);
+    copy_text(options->bbs, sizeof options->bbs, drop->bbs_name[0] ? drop->bbs_name : drop->software);
   }
   if (!options->sysop_given && drop->sysop_name[0]) {
     copy_text(options->sysop, sizeof options->sysop, drop->sysop_name);

@@ -81,8 +81,7 @@ bool host_codepage_init(HostCodepage *codepage, const char *name) {
   return true;
 }
 
-size_t host_codepage_decode(const HostCodepage *codepage, const uint8_t *text, size_t count,
-                            uint32_t *cp) {
+size_t host_codepage_decode(const HostCodepage *codepage, const uint8_t *text, size_t count, uint32_t *cp) {
   if (codepage->kind == HOST_CODEPAGE_UTF8) return decode_utf8(text, count, cp);
   *cp = text[0] < 0x80 ? text[0] : codepage->unicode[text[0]];
   return 1;

@@ -44,8 +44,7 @@ void host_codepage_init_cp437(HostCodepage *codepage);
 // value for ASCII and the control bytes, HOST_CODEPAGE_NONE for a unit that is
 // no character) and returns how many bytes it took (at least 1). A UTF-8
 // sequence cut by the end of the text is one unit, HOST_CODEPAGE_NONE.
-size_t host_codepage_decode(const HostCodepage *codepage, const uint8_t *text, size_t count,
-                            uint32_t *cp);
+size_t host_codepage_decode(const HostCodepage *codepage, const uint8_t *text, size_t count, uint32_t *cp);
 // Encodes the character cp (0x20 or above, not 0x7F) into out (room for 4
 // bytes); returns the byte count, 0 when the code page cannot hold it. Never
 // gives a control byte.

@@ -37,13 +37,13 @@ struct Core {
   int log_fd = -1;
   HostHangupHandler hangup_handler;
   void *hangup_context;
-  bool gone;         // output can no longer reach the caller ...
+  bool gone;                // output can no longer reach the caller ...
   const char *gone_reason;  // ... and the Close line's reason for it
-  bool input_ended;  // no key will come any more
+  bool input_ended;         // no key will come any more
   bool hanging_up;
   bool exiting;
-  bool pending;             // output waits in the buffer ...
-  uint64_t pending_since;   // ... since this time
+  bool pending;            // output waits in the buffer ...
+  uint64_t pending_since;  // ... since this time
   uint64_t last_poll_ms;
   // The scripted caller's clock: the sum of its pauses.
   uint64_t script_clock;
@@ -57,8 +57,8 @@ struct Core {
   uint32_t log_node;      // named in each log line (0: the process id instead)
   int hangup_status;      // the exit status after a hang-up
   uint32_t send_stall_ms = HOST_SEND_STALL_MS;
-  bool log_failure_told;   // a line the log did not take has been reported
-  bool log_stalled;        // the last line found the log taking nothing
+  bool log_failure_told;    // a line the log did not take has been reported
+  bool log_stalled;         // the last line found the log taking nothing
   uint16_t screen_columns;  // the caller's screen width; 0: not known
 };
 
@@ -167,8 +167,7 @@ void show_notice(const char *text) {
 
 [[noreturn]] void end_by_limit(HostLimitEvent event) {
   bool time_up = event == HOST_LIMIT_TIME_UP;
-  show_notice(time_up ? "Your time is up. Goodbye!"
-                      : "No key for too long: the door closes. Goodbye!");
+  show_notice(time_up ? "Your time is up. Goodbye!" : "No key for too long: the door closes. Goodbye!");
   host_core_hang_up(time_up ? TIME_LIMIT : IDLE);
 }
 
@@ -223,8 +222,8 @@ uint64_t host_core_now_ms() {
 void host_core_start(HostConnection *connection, const HostSettings *settings) {
   if (core.log_fd >= 0) close(core.log_fd);
   HostCharset charset = settings ? settings->charset : HOST_CHARSET_UTF8;
-  const char *log_path = settings && settings->log_path && *settings->log_path ? settings->log_path
-                                                                                : DEFAULT_LOG;
+  const char *log_path =
+      settings && settings->log_path && *settings->log_path ? settings->log_path : DEFAULT_LOG;
   core.connection = connection;
   host_output_init(&core.output, charset, drain, nullptr);
   host_keys_init(&core.keys, charset);
@@ -476,8 +475,8 @@ void host_core_log(const char *text) {
   struct tm local;
   if (!localtime_r(&now, &local)) return;
   char line[HOST_LOG_LINE_MAX];
-  size_t length = host_log_line(line, sizeof line, &local, core.log_node, static_cast<long>(getpid()),
-                                text, core.output.codepage);
+  size_t length = host_log_line(line, sizeof line, &local, core.log_node, static_cast<long>(getpid()), text,
+                                core.output.codepage);
   // A log that takes no line holds the door up for a moment at most, and only
   // until it has failed once; after that each line is tried without waiting.
   int wait_ms = core.log_stalled ? 0 : HOST_LOG_WAIT_MS;
@@ -491,10 +490,14 @@ void host_core_log(const char *text) {
   if (core.log_failure_told) return;
   core.log_failure_told = true;
   if (why == EAGAIN) {
-    host_error("%s: the log took no line within %d ms; the door goes on, and the lines it does "
-               "not take are lost", core.log_path, HOST_LOG_WAIT_MS);
+    host_error(
+        "%s: the log took no line within %d ms; the door goes on, and the lines it does "
+        "not take are lost",
+        core.log_path, HOST_LOG_WAIT_MS);
   } else {
-    host_error("%s: a line could not be written: %s; the door goes on, and the lines the log does "
-               "not take are lost", core.log_path, strerror(why));
+    host_error(
+        "%s: a line could not be written: %s; the door goes on, and the lines the log does "
+        "not take are lost",
+        core.log_path, strerror(why));
   }
 }

@@ -20,8 +20,7 @@ void output_padding(HostOutput *out, size_t count) {
 }
 
 // Data of count bytes that fill columns columns, padded with spaces to width.
-void output_data(HostOutput *out, const char *data, size_t count, size_t columns, long width,
-                 bool left) {
+void output_data(HostOutput *out, const char *data, size_t count, size_t columns, long width, bool left) {
   size_t pad = width > 0 && static_cast<size_t>(width) > columns ? static_cast<size_t>(width) - columns : 0;
   if (!left) output_padding(out, pad);
   host_output_data(out, data, count);
@@ -32,8 +31,7 @@ void output_data(HostOutput *out, const char *data, size_t count, size_t columns
 // a code page of one byte to a character both are the bytes up to the NUL or the
 // precision; in UTF-8 the precision counts characters, each taken whole (a
 // character cut by the NUL is one unit and shows as the stand-in).
-void data_extent(const HostOutput *out, const char *text, long precision, size_t *count,
-                 size_t *columns) {
+void data_extent(const HostOutput *out, const char *text, long precision, size_t *count, size_t *columns) {
   if (!out->codepage || out->codepage->kind != HOST_CODEPAGE_UTF8) {
     *count = precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : strlen(text);
     *columns = *count;
@@ -55,8 +53,8 @@ void data_extent(const HostOutput *out, const char *text, long precision, size_t
 // A whole number as printf's %d or %u makes it: at least precision digits
 // (none for 0 with a precision of 0), a '-' before a negative one, padded with
 // spaces to width.
-void output_integer(HostOutput *out, bool negative, unsigned long long magnitude, long width,
-                    long precision, bool left) {
+void output_integer(HostOutput *out, bool negative, unsigned long long magnitude, long width, long precision,
+                    bool left) {
   char digits[24];
   size_t count = 0;
   while (magnitude > 0) {
@@ -143,7 +141,7 @@ void host_format_output(HostOutput *out, const char *format, va_list args) {
     p++;
     switch (conversion) {
       case 'd': {
-        long long value = longs == 2 ? va_arg(args, long long)
+        long long value = longs == 2   ? va_arg(args, long long)
                           : longs == 1 ? va_arg(args, long)
                                        : va_arg(args, int);
         unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
@@ -152,7 +150,7 @@ void host_format_output(HostOutput *out, const char *format, va_list args) {
         break;
       }
       case 'u': {
-        unsigned long long value = longs == 2 ? va_arg(args, unsigned long long)
+        unsigned long long value = longs == 2   ? va_arg(args, unsigned long long)
                                    : longs == 1 ? va_arg(args, unsigned long)
                                                 : va_arg(args, unsigned);
         output_integer(out, false, value, width, precision, left);
@@ -173,8 +171,7 @@ void host_format_output(HostOutput *out, const char *format, va_list args) {
         output_data(out, text, count, columns, width, left);
         break;
       }
-      default:
-        return;
+      default: return;
     }
   }
 }

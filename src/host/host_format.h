@@ -3,12 +3,11 @@
 //
 // Understood is what the door's formats use: the flag '-', a width and a
 // precision in digits or '*' (taken from the arguments as an int, as printf
-// does), the length modifiers l and ll, and the conversions d u c s and %%. Numbers come out as printf makes them. Widths and precisions count
-// bytes: one CP437 byte is one column; but a %s argument's width and precision
-// count characters when the data's code page is UTF-8 (a %s argument then must
-// be NUL-terminated, or hold four bytes per character of its precision). Any
-// other flag, another length or conversion (%n among them) ends the output
-// of the format there.
+// does), the length modifiers l and ll, and the conversions d u c s and %%. Numbers come out as printf makes
+// them. Widths and precisions count bytes: one CP437 byte is one column; but a %s argument's width and
+// precision count characters when the data's code page is UTF-8 (a %s argument then must be NUL-terminated,
+// or hold four bytes per character of its precision). Any other flag, another length or conversion (%n among
+// them) ends the output of the format there.
 #pragma once
 
 #include <cstdarg>

@@ -20,27 +20,27 @@ struct KeySequence {
   uint8_t key;
 };
 const KeySequence KEY_SEQUENCES[] = {
-    {"\x1b[A", '-'},   // Up
-    {"\x1bOA", '-'},   // Up, application cursor mode
-    {"\x1b[5~", '-'},  // PgUp
-    {"\x1b[V", '-'},   // PgUp (ANSI-BBS terminals: SyncTERM)
-    {"\x1b[B", '+'},   // Down
-    {"\x1bOB", '+'},   // Down, application cursor mode
-    {"\x1b[6~", '+'},  // PgDn
-    {"\x1b[U", '+'},   // PgDn (ANSI-BBS terminals: SyncTERM)
-    {"\x1b[H", HOST_KEY_HOME},   // Home (xterm)
-    {"\x1bOH", HOST_KEY_HOME},   // Home, application cursor mode
-    {"\x1b[1~", HOST_KEY_HOME},  // Home (VT220, the Linux console, PuTTY)
-    {"\x1b[7~", HOST_KEY_HOME},  // Home (rxvt)
-    {"\x1b[F", HOST_KEY_END},    // End (xterm)
-    {"\x1bOF", HOST_KEY_END},    // End, application cursor mode
-    {"\x1b[4~", HOST_KEY_END},   // End (VT220, the Linux console, PuTTY)
-    {"\x1b[8~", HOST_KEY_END},   // End (rxvt)
-    {"\x1b[K", HOST_KEY_END},    // End (ANSI-BBS terminals: SyncTERM)
-    {"\x1b[D", HOST_KEY_LEFT},   // Left
-    {"\x1bOD", HOST_KEY_LEFT},   // Left, application cursor mode
-    {"\x1b[C", HOST_KEY_RIGHT},  // Right
-    {"\x1bOC", HOST_KEY_RIGHT},  // Right, application cursor mode
+    {"\x1b[A", '-'},               // Up
+    {"\x1bOA", '-'},               // Up, application cursor mode
+    {"\x1b[5~", '-'},              // PgUp
+    {"\x1b[V", '-'},               // PgUp (ANSI-BBS terminals: SyncTERM)
+    {"\x1b[B", '+'},               // Down
+    {"\x1bOB", '+'},               // Down, application cursor mode
+    {"\x1b[6~", '+'},              // PgDn
+    {"\x1b[U", '+'},               // PgDn (ANSI-BBS terminals: SyncTERM)
+    {"\x1b[H", HOST_KEY_HOME},     // Home (xterm)
+    {"\x1bOH", HOST_KEY_HOME},     // Home, application cursor mode
+    {"\x1b[1~", HOST_KEY_HOME},    // Home (VT220, the Linux console, PuTTY)
+    {"\x1b[7~", HOST_KEY_HOME},    // Home (rxvt)
+    {"\x1b[F", HOST_KEY_END},      // End (xterm)
+    {"\x1bOF", HOST_KEY_END},      // End, application cursor mode
+    {"\x1b[4~", HOST_KEY_END},     // End (VT220, the Linux console, PuTTY)
+    {"\x1b[8~", HOST_KEY_END},     // End (rxvt)
+    {"\x1b[K", HOST_KEY_END},      // End (ANSI-BBS terminals: SyncTERM)
+    {"\x1b[D", HOST_KEY_LEFT},     // Left
+    {"\x1bOD", HOST_KEY_LEFT},     // Left, application cursor mode
+    {"\x1b[C", HOST_KEY_RIGHT},    // Right
+    {"\x1bOC", HOST_KEY_RIGHT},    // Right, application cursor mode
     {"\x1b[3~", HOST_KEY_DELETE},  // Delete
 };
 
@@ -113,12 +113,9 @@ Scan scan_utf8(const uint8_t *bytes, size_t length) {
   uint32_t cp = 0;
   size_t used = 0;
   switch (utf8_read(bytes, length, &cp, &used)) {
-    case UTF8_CHAR:
-      return {MATCH_KEY, used, 0, cp};
-    case UTF8_PARTIAL:
-      return {MATCH_PARTIAL, 0, 0, 0};
-    case UTF8_BROKEN:
-      break;
+    case UTF8_CHAR: return {MATCH_KEY, used, 0, cp};
+    case UTF8_PARTIAL: return {MATCH_PARTIAL, 0, 0, 0};
+    case UTF8_BROKEN: break;
   }
   return {MATCH_BROKEN, used, 0, 0};
 }

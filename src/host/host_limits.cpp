@@ -16,8 +16,7 @@ bool idle_due(const HostLimits *limits, uint64_t active_ms, uint64_t *due) {
 
 }  // namespace
 
-void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_ms,
-                      uint32_t idle_seconds) {
+void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_ms, uint32_t idle_seconds) {
   limits->time_end_ms = time_limit_ms > 0 ? now_ms + time_limit_ms : 0;
   limits->idle_ms = static_cast<uint64_t>(idle_seconds) * 1000;
   limits->time_notices = 0;

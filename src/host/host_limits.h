@@ -36,8 +36,7 @@ struct HostLimits {
 };
 
 // now_ms: the clock when the session starts; time_limit_ms 0 for none.
-void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_ms,
-                      uint32_t idle_seconds);
+void host_limits_init(HostLimits *limits, uint64_t now_ms, uint64_t time_limit_ms, uint32_t idle_seconds);
 
 // What is due at a key wait. active_ms is the last sign of the caller: the later
 // of the wait's start and the last byte received. Call again until NONE: two

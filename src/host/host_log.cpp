@@ -100,8 +100,7 @@ uint64_t now_ms() {
 // the stop flag is raised (errno EINTR): the door is ending, and writes what the
 // log takes at once (its Close line) but waits for nothing. Any other failure ends
 // the write with the write's errno.
-size_t write_all(int fd, const char *bytes, size_t length, int wait_ms,
-                 const volatile sig_atomic_t *stop) {
+size_t write_all(int fd, const char *bytes, size_t length, int wait_ms, const volatile sig_atomic_t *stop) {
   size_t done = 0;
   const uint64_t give_up_at = now_ms() + static_cast<uint64_t>(wait_ms > 0 ? wait_ms : 0);
   while (done < length) {

@@ -253,8 +253,7 @@ void program_byte(HostOutput *out, uint8_t byte) {
       append(out, CLEAR_AND_HOME, sizeof CLEAR_AND_HOME - 1);
       out->after_cr = false;
       return;
-    default:
-      break;
+    default: break;
   }
   // Host codes (0x01, 0x03, 0x06) and the other control bytes have no meaning
   // on this terminal.
@@ -264,8 +263,7 @@ void program_byte(HostOutput *out, uint8_t byte) {
 
 }  // namespace
 
-void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain,
-                      void *drain_context) {
+void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain, void *drain_context) {
   out->charset = charset;
   out->length = 0;
   out->attr = -1;

@@ -69,15 +69,14 @@ struct HostOutput {
   // and after a reset. The screens ask for one before every piece of text, so the
   // same one again must be cheap to pass over.
   int16_t attr;
-  bool after_cr;       // the last byte out is the program's "\r"
+  bool after_cr;  // the last byte out is the program's "\r"
   HostOutputDrain drain;
   void *drain_context;
   // The code page of the data; null for CP437.
   const HostCodepage *codepage;
 };
 
-void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain,
-                      void *drain_context);
+void host_output_init(HostOutput *out, HostCharset charset, HostOutputDrain drain, void *drain_context);
 // Plain mode on or off (off after init); the row starts anew.
 void host_output_set_plain(HostOutput *out, bool plain);
 void host_output_program(HostOutput *out, const char *text, size_t count);
@@ -92,9 +91,7 @@ void host_output_raw(HostOutput *out, const char *bytes, size_t count);
 void host_output_attr(HostOutput *out, uint8_t attr);
 // Whether attr is the attribute last asked for and shown, so that sending it again
 // would send nothing.
-inline bool host_output_shows_attr(const HostOutput *out, uint8_t attr) {
-  return out->attr == (attr & 0x7F);
-}
+inline bool host_output_shows_attr(const HostOutput *out, uint8_t attr) { return out->attr == (attr & 0x7F); }
 // Sends SGR 0 when a colour was set, so the terminal is left in its own colours.
 void host_output_reset_attr(HostOutput *out);
 // Hands every buffered byte to the drain and empties the buffer.

@@ -13,8 +13,12 @@ const char TEST_CHARACTER[] = "\xC3\xA9";
 const char ASK_POSITION[] = "\x1b[6n";
 // Saved, so that the cursor can come back to the test's line from row 999
 // even when no answer says where that line was.
-const char TO_LAST_CELL[] = "\x1b" "7\x1b[999;999H";
-const char RESTORE_CURSOR[] = "\x1b" "8";
+const char TO_LAST_CELL[] =
+    "\x1b"
+    "7\x1b[999;999H";
+const char RESTORE_CURSOR[] =
+    "\x1b"
+    "8";
 const char ERASE_LINE[] = "\r\x1b[K";
 
 void send(const char *text, size_t length) { host_output_raw(host_core_output(), text, length); }
@@ -37,8 +41,9 @@ bool host_probe_charset_of_column(uint16_t column, HostCharset *charset) {
 uint16_t host_probe_lines_of_row(uint16_t row) { return row >= 10 && row < 999 ? row : 0; }
 
 size_t host_probe_question(bool ask_charset, bool ask_lines, char *out, size_t size) {
-  int n = snprintf(out, size, "%s%s%s%s%s", ask_charset ? "\r" : "", ask_charset ? TEST_CHARACTER : "",
-                   ask_charset ? ASK_POSITION : "", ask_lines ? TO_LAST_CELL : "", ask_lines ? ASK_POSITION : "");
+  int n =
+      snprintf(out, size, "%s%s%s%s%s", ask_charset ? "\r" : "", ask_charset ? TEST_CHARACTER : "",
+               ask_charset ? ASK_POSITION : "", ask_lines ? TO_LAST_CELL : "", ask_lines ? ASK_POSITION : "");
   return n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : 0;
 }
 
@@ -123,7 +128,9 @@ void host_probe_describe(const HostProbe *probe, HostCharset charset, uint16_t l
   char lines_part[48] = "";
   if (probe->ask_lines) {
     snprintf(lines_part, sizeof lines_part, ", %u lines (%s)", static_cast<unsigned>(lines),
-             probe->lines ? "answered" : probe->lines_unusable ? "unusable answer" : "no answer");
+             probe->lines            ? "answered"
+             : probe->lines_unusable ? "unusable answer"
+                                     : "no answer");
   }
   snprintf(out, size, "Terminal: %s%s in %u ms", charset_part, lines_part,
            static_cast<unsigned>(probe->waited_ms));

@@ -56,8 +56,7 @@ void host_probe_terminal(HostProbe *probe, int wait_ms);
 // What the running host sends and how it reads UTF-8 keys from now on.
 void host_set_charset(HostCharset charset);
 // One line for the sysop's log: what was asked and what the answer was.
-void host_probe_describe(const HostProbe *probe, HostCharset charset, uint16_t lines, char *out,
-                         size_t size);
+void host_probe_describe(const HostProbe *probe, HostCharset charset, uint16_t lines, char *out, size_t size);
 // What the questions found, for the program to log (host_terminal_note); ""
 // for nothing to tell.
 void host_set_terminal_note(const char *text);

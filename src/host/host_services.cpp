@@ -194,8 +194,10 @@ bool text_key_of(const HostKey &key, const HostCodepage *codepage, HostTextKey *
   }
   if (key.ch != 0 && codepage->kind == HOST_CODEPAGE_CP437) {
     // The decoder's own byte: the CP437 character as typed.
-    if (key.ch >= 0x20) text->bytes[text->count++] = static_cast<char>(key.ch);
-    else text->control = static_cast<char>(key.ch);
+    if (key.ch >= 0x20)
+      text->bytes[text->count++] = static_cast<char>(key.ch);
+    else
+      text->control = static_cast<char>(key.ch);
   } else if (key.cp != 0 && key.cp < 0x20) {
     text->control = static_cast<char>(key.cp);
   } else {
@@ -232,8 +234,10 @@ void send_line_draw(HostOutput *out, const LineEdit *e, const LineDraw &draw) {
   for (size_t i = 0; i < draw.back; i++) host_output_program(out, "\b", 1);
   for (size_t column = draw.from; column < draw.to; column++) {
     const LineCell cell = line_edit_cell(e, column);
-    if (cell.mark != 0) host_output_program(out, &cell.mark, 1);
-    else host_output_data(out, e->text + cell.start, cell.count);
+    if (cell.mark != 0)
+      host_output_program(out, &cell.mark, 1);
+    else
+      host_output_data(out, e->text + cell.start, cell.count);
   }
   for (size_t i = 0; i < draw.blanks; i++) host_output_program(out, " ", 1);
   for (size_t i = 0; i < draw.back_after; i++) host_output_program(out, "\b", 1);

@@ -41,8 +41,7 @@ void tty_host_follow_size(bool follow);
 // scripted caller's clock stands still but for its pauses: no key waits for a
 // timer, and host_pause returns at once. When no key is left, a wait is the
 // hang-up; a poll merely finds no key.
-void script_host_start(const char *keys, size_t key_count, int out_fd,
-                       const HostSettings *settings);
+void script_host_start(const char *keys, size_t key_count, int out_fd, const HostSettings *settings);
 
 // The door as a BBS runs it over the caller's own socket (DOOR32.SYS comm type
 // 2): does telnet on fd itself (none when raw: the socket carries the caller's

@@ -13,8 +13,8 @@ constexpr size_t NO_COLUMN = SIZE_MAX;
 size_t unit_length(const LineEdit *e, size_t at) {
   if (at >= e->length) return 0;
   uint32_t cp = 0;
-  return host_codepage_decode(e->codepage, reinterpret_cast<const uint8_t *>(e->text) + at,
-                              e->length - at, &cp);
+  return host_codepage_decode(e->codepage, reinterpret_cast<const uint8_t *>(e->text) + at, e->length - at,
+                              &cp);
 }
 
 size_t next_start(const LineEdit *e, size_t at) { return at + unit_length(e, at); }
@@ -129,8 +129,10 @@ bool erase(LineEdit *e, size_t from, size_t to) {
   memmove(e->text + from, e->text + to, e->length - to);
   e->length -= to - from;
   e->text[e->length] = '\0';
-  if (e->cursor >= to) e->cursor -= to - from;
-  else if (e->cursor > from) e->cursor = from;
+  if (e->cursor >= to)
+    e->cursor -= to - from;
+  else if (e->cursor > from)
+    e->cursor = from;
   if (e->first <= from) return false;
   e->first = e->first >= to ? e->first - (to - from) : from;
   return true;
@@ -138,8 +140,8 @@ bool erase(LineEdit *e, size_t from, size_t to) {
 
 }  // namespace
 
-void line_edit_start(LineEdit *e, const HostCodepage *codepage, char *text, size_t capacity,
-                     size_t columns, LineDraw *draw) {
+void line_edit_start(LineEdit *e, const HostCodepage *codepage, char *text, size_t capacity, size_t columns,
+                     LineDraw *draw) {
   e->codepage = codepage;
   e->text = text;
   e->room = capacity > 0 ? capacity - 1 : 0;
@@ -178,8 +180,7 @@ LineEditResult line_edit_key(LineEdit *e, const HostTextKey &key, LineDraw *draw
     dirty = e->cursor_column;
   } else {
     switch (key.control) {
-      case '\r':
-        return LINE_EDIT_DONE;
+      case '\r': return LINE_EDIT_DONE;
       case '\b':
         if (e->cursor == 0) return LINE_EDIT_GOES_ON;
         dirty = e->cursor_column > 0 ? e->cursor_column - 1 : 0;
@@ -198,17 +199,10 @@ LineEditResult line_edit_key(LineEdit *e, const HostTextKey &key, LineDraw *draw
       case HOST_KEY_LEFT:
         if (e->cursor > 0) e->cursor = previous_start(e, e->cursor);
         break;
-      case HOST_KEY_RIGHT:
-        e->cursor = next_start(e, e->cursor);
-        break;
-      case HOST_KEY_HOME:
-        e->cursor = 0;
-        break;
-      case HOST_KEY_END:
-        e->cursor = e->length;
-        break;
-      default:
-        return LINE_EDIT_GOES_ON;
+      case HOST_KEY_RIGHT: e->cursor = next_start(e, e->cursor); break;
+      case HOST_KEY_HOME: e->cursor = 0; break;
+      case HOST_KEY_END: e->cursor = e->length; break;
+      default: return LINE_EDIT_GOES_ON;
     }
   }
   draw_change(e, dirty, draw);

@@ -16,8 +16,8 @@
 
 struct LineEdit {
   const HostCodepage *codepage;
-  char *text;      // length bytes and a NUL
-  size_t room;     // the most bytes the line takes
+  char *text;   // length bytes and a NUL
+  size_t room;  // the most bytes the line takes
   size_t length;
   size_t cursor;   // a character's first byte, or length
   size_t columns;  // the window; 0: no bound
@@ -55,11 +55,11 @@ enum LineEditResult {
 };
 
 // Starts a line on text (a buffer of capacity bytes, capacity >= 1) as it holds it,
-// up to its NUL or the buffer's end, cut to capacity - 1 bytes at a whole character, the cursor at its end; draw is the
-// first drawing, from the line's start. The window shows as much of a long line's
-// end as it holds.
-void line_edit_start(LineEdit *e, const HostCodepage *codepage, char *text, size_t capacity,
-                     size_t columns, LineDraw *draw);
+// up to its NUL or the buffer's end, cut to capacity - 1 bytes at a whole character, the cursor at its end;
+// draw is the first drawing, from the line's start. The window shows as much of a long line's end as it
+// holds.
+void line_edit_start(LineEdit *e, const HostCodepage *codepage, char *text, size_t capacity, size_t columns,
+                     LineDraw *draw);
 // One key (host_get_text_key's kind): Enter, '\b' (the character before the
 // cursor), HOST_KEY_DELETE (the one under it), HOST_KEY_LEFT, HOST_KEY_RIGHT,
 // HOST_KEY_HOME, HOST_KEY_END, HOST_KEY_CLEAR (the whole line), or a character's

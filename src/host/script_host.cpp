@@ -49,8 +49,7 @@ const HostConnectionOps SCRIPT_OPS = {script_send, script_receive, script_restor
 
 }  // namespace
 
-void script_host_start(const char *keys, size_t key_count, int out_fd,
-                       const HostSettings *settings) {
+void script_host_start(const char *keys, size_t key_count, int out_fd, const HostSettings *settings) {
   free(script_copy);
   script_copy = static_cast<uint8_t *>(malloc(key_count > 0 ? key_count : 1));
   if (script_copy && key_count > 0) memcpy(script_copy, keys, key_count);

@@ -93,8 +93,8 @@ bool socket_host_start(int fd, const HostSettings *settings, bool raw) {
 
 int socket_host_window_rows(int timeout_ms, bool follow) {
   uint64_t deadline = host_core_now_ms() + static_cast<uint64_t>(timeout_ms > 0 ? timeout_ms : 0);
-  while (caller_link.size_reports == 0 && !caller_link.naws_refused && !caller_link.peer_gone && !host_signal_received &&
-         early_length < sizeof early) {
+  while (caller_link.size_reports == 0 && !caller_link.naws_refused && !caller_link.peer_gone &&
+         !host_signal_received && early_length < sizeof early) {
     uint64_t now = host_core_now_ms();
     if (now >= deadline) break;
     size_t count = 0;

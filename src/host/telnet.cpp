@@ -45,8 +45,7 @@ void take_data(TelnetLink *link, const char *bytes, size_t n) {
       continue;
     }
     link->cr_seen = byte == '\r';
-    if (link->out != nullptr && link->out_length < link->out_capacity)
-      link->out[link->out_length++] = byte;
+    if (link->out != nullptr && link->out_length < link->out_capacity) link->out[link->out_length++] = byte;
   }
 }
 
@@ -64,9 +63,7 @@ void take_window_size(TelnetLink *link, const char *bytes, size_t n) {
 void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
   TelnetLink *link = static_cast<TelnetLink *>(user_data);
   switch (event->type) {
-    case TELNET_EV_DATA:
-      take_data(link, event->data.buffer, event->data.size);
-      break;
+    case TELNET_EV_DATA: take_data(link, event->data.buffer, event->data.size); break;
     case TELNET_EV_SEND:
       if (link->gathering && link->offer_length + event->data.size <= sizeof link->offer) {
         memcpy(link->offer + link->offer_length, event->data.buffer, event->data.size);
@@ -76,8 +73,7 @@ void on_event(telnet_t *, telnet_event_t *event, void *user_data) {
       }
       break;
     case TELNET_EV_SUBNEGOTIATION:
-      if (event->sub.telopt == TELNET_TELOPT_NAWS)
-        take_window_size(link, event->sub.buffer, event->sub.size);
+      if (event->sub.telopt == TELNET_TELOPT_NAWS) take_window_size(link, event->sub.buffer, event->sub.size);
       break;
     default:
       // Other commands (NOP, AYT, GA, BRK ...), the answers to our offer,
@@ -107,10 +103,14 @@ size_t scan_input(TelnetLink *link, const unsigned char *in, size_t n, unsigned 
     switch (state) {
       case SCAN_DATA: state = byte == TELNET_IAC ? SCAN_IAC : SCAN_DATA; break;
       case SCAN_IAC:
-        if (byte == TELNET_WONT) state = SCAN_WONT;
-        else if (byte == TELNET_SB) state = SCAN_SB;
-        else if (byte == TELNET_WILL || byte == TELNET_DO || byte == TELNET_DONT) state = SCAN_OPTION;
-        else state = SCAN_DATA;  // IAC IAC (a data byte) or a command of its own
+        if (byte == TELNET_WONT)
+          state = SCAN_WONT;
+        else if (byte == TELNET_SB)
+          state = SCAN_SB;
+        else if (byte == TELNET_WILL || byte == TELNET_DO || byte == TELNET_DONT)
+          state = SCAN_OPTION;
+        else
+          state = SCAN_DATA;  // IAC IAC (a data byte) or a command of its own
         if (state == SCAN_SB) link->sub_length = 0;
         break;
       case SCAN_WONT:
@@ -156,9 +156,11 @@ bool telnet_link_is_socket(int fd) {
 const char *telnet_link_not_a_connection(int fd) {
   int value = 0;
   socklen_t size = sizeof value;
-  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &size) == 0 && value != 0) return "a listening socket";
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &size) == 0 && value != 0)
+    return "a listening socket";
   size = sizeof value;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) == 0 && value == SOCK_DGRAM) return "a datagram socket";
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) == 0 && value == SOCK_DGRAM)
+    return "a datagram socket";
   sockaddr_storage peer;
   socklen_t peer_size = sizeof peer;
   if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peer_size) != 0 && errno == ENOTCONN)
@@ -266,8 +268,7 @@ TelnetReadResult telnet_link_read(TelnetLink *link, unsigned char *out, size_t o
     link->peer_gone = true;
     return TELNET_READ_GONE;
   }
-  *data_count = telnet_link_input(link, buffer, static_cast<size_t>(got), out, out_capacity,
-                                  nullptr);
+  *data_count = telnet_link_input(link, buffer, static_cast<size_t>(got), out, out_capacity, nullptr);
   acknowledge_at_once(link->fd);
   return *data_count > 0 ? TELNET_READ_DATA : TELNET_READ_NOTHING;
 }

@@ -35,8 +35,8 @@ constexpr uint32_t TELNET_SUB_LIMIT = 1024;
 
 struct TelnetLink {
   int fd;
-  bool raw;             // no telnet on this connection
-  telnet_t *telnet;     // libtelnet's state; null before start and on a raw link
+  bool raw;          // no telnet on this connection
+  telnet_t *telnet;  // libtelnet's state; null before start and on a raw link
 
   bool peer_gone;  // the connection is closed, reset or stalled
   // Set after start: asked, when a write finds the peer taking no data, how long
@@ -47,7 +47,7 @@ struct TelnetLink {
   // Set after start: once it holds a signal, nothing more is sent (see host_send.h).
   // Null: no such signal.
   const volatile sig_atomic_t *ending;
-  bool cr_seen;    // the last data byte was CR: a following LF or NUL is dropped
+  bool cr_seen;  // the last data byte was CR: a following LF or NUL is dropped
 
   // The caller's window from the latest NAWS report; 0 until one arrives (and
   // a report of 0, "unknown", leaves the value as it was).

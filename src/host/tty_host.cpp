@@ -75,7 +75,8 @@ void on_fatal_signal(int signal_number) {
 
 // The caller's terminal, written as every connection is (host_send.h).
 int tty_send(HostConnection *connection, const uint8_t *bytes, size_t count) {
-  return host_send_all({connection->out_fd, false, host_core_send_wait_ms, &host_signal_received}, bytes, count)
+  return host_send_all({connection->out_fd, false, host_core_send_wait_ms, &host_signal_received}, bytes,
+                       count)
              ? 0
              : -1;
 }

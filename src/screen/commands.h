@@ -74,10 +74,9 @@ constexpr const char *command_help_narrow(const CommandRow &row, const CommandOf
 
 // In the order of the menu bar and of the help screen.
 inline constexpr CommandRow COMMANDS[] = {
-    {"Nn+\r", RIGHT_NONE, RIGHT_NONE, " N", "ext ", "N",
-     "\r\n [N]ext      (or +) Goto next record"},
-    {"Pp-", RIGHT_NONE, RIGHT_NONE, "P", "revious ", "P",
-     "\r\n [P]revious  (or -) Goto previous record", "\r\n [P]revious  (or -) Previous record", "rev "},
+    {"Nn+\r", RIGHT_NONE, RIGHT_NONE, " N", "ext ", "N", "\r\n [N]ext      (or +) Goto next record"},
+    {"Pp-", RIGHT_NONE, RIGHT_NONE, "P", "revious ", "P", "\r\n [P]revious  (or -) Goto previous record",
+     "\r\n [P]revious  (or -) Previous record", "rev "},
     {"Ll", RIGHT_NONE, RIGHT_NONE, "L", "ist ", "L",
      "\r\n [L]ist      List records (FROM number or from current recordnumber)",
      "\r\n [L]ist      List records from a number"},
@@ -86,7 +85,8 @@ inline constexpr CommandRow COMMANDS[] = {
     {"Bb\x05", RIGHT_NONE, RIGHT_NONE, "B", "ottom ", "B", "\r\n [B]ottom    Goto last record"},
     {"Gg", RIGHT_NONE, RIGHT_NONE, "G", "oto ", "G", "\r\n [G]oto      Goto recordnumber"},
     {"Ff", RIGHT_NONE, RIGHT_NONE, "F", "ind ", "F",
-     "\r\n [F]ind      Find 'searchstring' (exact case; C: any case)", "\r\n [F]ind      Find text (any case: C)"},
+     "\r\n [F]ind      Find 'searchstring' (exact case; C: any case)",
+     "\r\n [F]ind      Find text (any case: C)"},
     {"Ii", RIGHT_NONE, RIGHT_NONE, "I", "nfo ", "I",
      "\r\n [I]nfo      Info on this program and the currently opened DBF file",
      "\r\n [I]nfo      Info on program and table"},

@@ -271,7 +271,8 @@ void cut_value_pages(MemoPages &p, int16_t n, bool *any) {
   const bool utf8 = s.codepage.codepage.utf8;
   char value[FIELD_TEXT_SIZE];
   field_display_value(&s.table, n, value);
-  if (field_hidden(&s.table, n) || !record_value_cut(value, record_value_width(s.screen_columns), utf8)) return;
+  if (field_hidden(&s.table, n) || !record_value_cut(value, record_value_width(s.screen_columns), utf8))
+    return;
   if (*any && !memo_page_text(p, "")) return;
   *any = true;
   set_colour(2, 0);
@@ -289,8 +290,8 @@ void cut_value_pages(MemoPages &p, int16_t n, bool *any) {
 int show_memos(Session &s) {
   DbfTable *table = &s.table;
   // The lines fill the screen to one short of its width, 79 columns at the most.
-  const size_t width = s.screen_columns > 0 && s.screen_columns <= MEMO_VIEW_WIDTH ? s.screen_columns - 1u
-                                                                                     : MEMO_VIEW_WIDTH;
+  const size_t width =
+      s.screen_columns > 0 && s.screen_columns <= MEMO_VIEW_WIDTH ? s.screen_columns - 1u : MEMO_VIEW_WIDTH;
   MemoPages p = {&s, {}, int32_t(s.screen_extra) + 16, NO_KEY, false, width};
   if (dbf_read_record(table, s.current_record) != DBF_OK) dbf_blank_record(table);
   memo_pages_head(s);

@@ -10,9 +10,7 @@
 
 // The host remembers what the terminal was last told and sends nothing for a colour
 // it already shows, so the pair needs no memory here.
-void set_colour(int foreground, int background) {
-  host_set_attr(uint8_t(background * 16 + foreground));
-}
+void set_colour(int foreground, int background) { host_set_attr(uint8_t(background * 16 + foreground)); }
 
 void clear_screen() { host_putc('\x0c'); }
 

@@ -24,15 +24,12 @@ void band_more_prompt() {
 
 PageChoice choice_of(PagePrompt prompt, char key) {
   switch (prompt) {
-    case PAGE_SCROLL_S:
-      return key == 'S' || key == 's' ? PAGE_STOP : PAGE_GO_ON;
-    case PAGE_SCROLL_SQ:
-      return key == 'S' || key == 's' || key == 'Q' || key == 'q' ? PAGE_STOP : PAGE_GO_ON;
+    case PAGE_SCROLL_S: return key == 'S' || key == 's' ? PAGE_STOP : PAGE_GO_ON;
+    case PAGE_SCROLL_SQ: return key == 'S' || key == 's' || key == 'Q' || key == 'q' ? PAGE_STOP : PAGE_GO_ON;
     case PAGE_MORE_GOTO:
       if (key == 'N' || key == 'n') return PAGE_STOP;
       return key == 'G' || key == 'g' ? PAGE_GOTO : PAGE_GO_ON;
-    case PAGE_MORE_BAND:
-      return key == 'N' || key == 'n' ? PAGE_STOP : PAGE_GO_ON;
+    case PAGE_MORE_BAND: return key == 'N' || key == 'n' ? PAGE_STOP : PAGE_GO_ON;
   }
   return PAGE_GO_ON;
 }

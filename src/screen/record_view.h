@@ -62,4 +62,5 @@ bool table_values_may_be_cut(const DbfTable *table, uint16_t columns);
 // number, in the colour of the header's mark, so that a number that fills the width
 // takes one column more.
 void print_record_number(uint32_t number, bool deleted, int width, int fg);
-void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights, bool deleted = false);
+void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights rights,
+                        bool deleted = false);

@@ -39,14 +39,14 @@ struct Session {
   DbfTable table;
   char display_name[SESSION_PATH_SIZE + 8];
   Rights rights;
-  bool find_log;         // the F word: Find writes its log line
-  int16_t screen_extra;  // the caller's screen length minus 24
+  bool find_log;            // the F word: Find writes its log line
+  int16_t screen_extra;     // the caller's screen length minus 24
   uint16_t screen_columns;  // the caller's screen width (host_screen_columns)
-  bool expert;           // the short menu bar
+  bool expert;              // the short menu bar
   uint32_t current_record;
   int32_t start_time;
-  bool lock_notice_shown;  // the caller was told that a save waits for another's lock
-  int16_t spinner_index;   // the scan spinner's next character, kept for the session
+  bool lock_notice_shown;      // the caller was told that a save waits for another's lock
+  int16_t spinner_index;       // the scan spinner's next character, kept for the session
   DbfCodepageChoice codepage;  // the table's code page and where it was named
   const SessionPages *pages;   // nullptr: the system's own pages
   // The table's memo file, opened for reading beside the table when it has memo

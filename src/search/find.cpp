@@ -92,10 +92,10 @@ void ask_search_field(const Session &s, find_state *state) {
   set_colour(14, 0);
   find_input(s, answer, FIND_ANSWER_SIZE, int(strlen("(Empty = All fields): ")));
   int64_t number = answer_number(answer);
-  if (answer[0] != '\0' && number >= 1 && number <= table->field_count && !field_hidden(table, int16_t(number))) {
+  if (answer[0] != '\0' && number >= 1 && number <= table->field_count &&
+      !field_hidden(table, int16_t(number))) {
     state->first_field = state->last_field = static_cast<int16_t>(number);
-    snprintf(state->search_field_name, sizeof state->search_field_name, "%s",
-             table->fields[number - 1].name);
+    snprintf(state->search_field_name, sizeof state->search_field_name, "%s", table->fields[number - 1].name);
   } else {
     state->first_field = 1;
     state->last_field = static_cast<int16_t>(table->field_count);
@@ -119,10 +119,12 @@ void show_mode_menu(uint16_t columns) {
   set_colour(10, 0);
   host_printf("\r\n  ENTER");
   set_colour(2, 0);
-  print_text(fitted_text(" = list Fields containing searchstring only", " = list matching Fields only", columns));
+  print_text(
+      fitted_text(" = list Fields containing searchstring only", " = list matching Fields only", columns));
   host_printf("\r\n\n");
   set_colour(3, 0);
-  print_text(fitted_text("(While searching, PRESS a KEY to cancel!)", "(While searching, a KEY cancels!)", columns));
+  print_text(
+      fitted_text("(While searching, PRESS a KEY to cancel!)", "(While searching, a KEY cancels!)", columns));
 }
 
 // The fields to show for each record with a hit, up to five.
@@ -131,7 +133,8 @@ PickerResult ask_shown_fields(const Session &s, find_state *state) {
   clear_screen();
   set_colour(3, 0);
   print_text(fitted_text("\r Enter fieldnumber(s) to display (max 5, Empty=All)\r\n\n",
-                         "\r Enter fieldnumber(s) to display\r\n (max 5, Empty=All)\r\n\n", s.screen_columns));
+                         "\r Enter fieldnumber(s) to display\r\n (max 5, Empty=All)\r\n\n",
+                         s.screen_columns));
   if (field_picker(s, state) == PICKER_STOPPED) return PICKER_STOPPED;
   state->page_lines = 0;
   state->find_mode = FIND_SELECTED_FIELDS;
@@ -155,9 +158,7 @@ PickerResult ask_shown_fields(const Session &s, find_state *state) {
 }
 
 // Find's end: the screen it ends in, with the last key Find's prompts read.
-CommandEnd find_end(const find_state &state, CommandEnd view) {
-  return after_key(view, state.last_key);
-}
+CommandEnd find_end(const find_state &state, CommandEnd view) { return after_key(view, state.last_key); }
 
 }  // namespace
 

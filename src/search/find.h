@@ -47,8 +47,8 @@ struct find_state {
 // find_hits.cpp
 // Shows one hit: value is the field's display text. Keeps the counts and pages the
 // output.
-HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
-                      int16_t field_number, const char *value);
+HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number, int16_t field_number,
+                      const char *value);
 // The columns a memo's line is taken in around a hit of record_number, for the
 // value report_hit shows: those of the hit line's value, at every width.
 int hit_memo_width(const Session &s, uint32_t record_number);
@@ -65,10 +65,10 @@ void log_search(const Session &s, const find_state &state);
 // --- The matcher -------------------------------------------------------------------
 
 enum FindFieldKind : uint8_t {
-  FIND_KIND_RAW,   // compared as stored
-  FIND_KIND_DATE,  // compared in its display form
-  FIND_KIND_MEMO,  // its text read from the memo file, in every record
-  FIND_KIND_SHOWN, // compared in its display form, made for every record
+  FIND_KIND_RAW,    // compared as stored
+  FIND_KIND_DATE,   // compared in its display form
+  FIND_KIND_MEMO,   // its text read from the memo file, in every record
+  FIND_KIND_SHOWN,  // compared in its display form, made for every record
 };
 
 struct FindScanField {
@@ -120,10 +120,10 @@ struct FindScan {
   uint8_t folded_text[FIND_TEXT_SIZE];
   FindScanField fields[DBF_MAX_FIELDS];  // the searched fields, in field order
   int field_count;
-  int special_count;  // date and memo fields among them
-  bool memo_matches;  // the text is part of "MEMO"
+  int special_count;    // date and memo fields among them
+  bool memo_matches;    // the text is part of "MEMO"
   const DbfMemo *memo;  // the memo file searched memo fields are read from, or nullptr
-  uint32_t span_place;   // the bytes every raw field lies in
+  uint32_t span_place;  // the bytes every raw field lies in
   uint32_t span_length;
   // The bytes every searched raw or date field lies in: a hit in a record's stored
   // bytes begins here.
@@ -168,9 +168,8 @@ int find_vector_isa();
 // fold (nullptr: exact case) gives each byte of the table's code page the byte of the
 // same letter in one case, as dbf_codepage_fold makes it: the text is then found in
 // either case.
-void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
-                       const char *text, const DbfMemo *memo = nullptr,
-                       const uint8_t *fold = nullptr);
+void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last, const char *text,
+                       const DbfMemo *memo = nullptr, const uint8_t *fold = nullptr);
 // Chooses the filter's places again from the table's own data: count whole records
 // as stored (the first block a scan reads) are counted, so that the bytes of the text
 // rarest in this table, and the pairs of them rarest at their distance, carry the
@@ -188,8 +187,8 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
 // as stored) for the first with a hit. Returns its index, with its matching fields in
 // matches and their number in *found, as find_scan_record gives them; count when
 // none of them has a hit.
-uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
-                         uint32_t count, int16_t *matches, int *found);
+uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t count,
+                         int16_t *matches, int *found);
 // The first place p from from up to end - 1 where the block holds the text's anchor
 // characters (block[p + anchors[k]] for each k, in either case where case is
 // ignored), or end; the block holds at least end - 1 + text_length bytes.

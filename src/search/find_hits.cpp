@@ -41,7 +41,8 @@ void record_screen_head(const Session &s, const find_state *state, uint32_t reco
 int hit_value_width(const Session &s, uint32_t record_number) {
   if (!screen_narrow(s.screen_columns)) return 58;
   char number[16];
-  const int digits = snprintf(number, sizeof number, "%" PRIu32, record_number) + (dbf_record_deleted(&s.table) ? 1 : 0);
+  const int digits =
+      snprintf(number, sizeof number, "%" PRIu32, record_number) + (dbf_record_deleted(&s.table) ? 1 : 0);
   return screen_room(s.screen_columns) - 1 - ((digits > 6 ? digits : 6) + 13);
 }
 
@@ -53,8 +54,8 @@ int record_value_width(const Session &s) {
 
 // One line per matching field: a page holds 18 lines more than the screen's extra,
 // and asks while the hit's record is not the last.
-HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
-                    int16_t field_number, const char *value) {
+HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number, int16_t field_number,
+                    const char *value) {
   state->hits_in_record += 1;
   set_colour(2, 0);
   // A record marked for deletion has "*" behind its number.
@@ -88,10 +89,8 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
       stopped_line(s.screen_columns);
       short_delay();
       return HIT_TO_VIEW;
-    case PAGE_GOTO:
-      return HIT_TO_GOTO;
-    case PAGE_GO_ON:
-      break;
+    case PAGE_GOTO: return HIT_TO_GOTO;
+    case PAGE_GO_ON: break;
   }
   page_head(s, state);
   return HIT_GO_ON;
@@ -117,7 +116,8 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
     if (field_hidden(table, number)) continue;
     pager_count(&pager);
     char value[FIELD_TEXT_SIZE];
-    if (field_display_value(table, number, value).memo_text) memo_line_value(s, number, value, size_t(value_width));
+    if (field_display_value(table, number, value).memo_text)
+      memo_line_value(s, number, value, size_t(value_width));
     if (whole || is_shown(state, i)) {
       set_colour(2, 0);
       host_printf("%-3d %-11s: ", i, field_name(s, number));
@@ -165,13 +165,12 @@ int hit_memo_width(const Session &s, uint32_t record_number) {
   return hit_value_width(s, record_number);
 }
 
-HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number,
-                      int16_t field_number, const char *value) {
+HitOutcome report_hit(Session &s, find_state *state, uint32_t record_number, int16_t field_number,
+                      const char *value) {
   // The spinner character the scan left on the screen goes first.
   set_colour(0, 0);
   host_printf("\b \b");
   state->fields_found += 1;
-  if (state->find_mode == FIND_FIELDS_ONLY)
-    return hit_line(s, state, record_number, field_number, value);
+  if (state->find_mode == FIND_FIELDS_ONLY) return hit_line(s, state, record_number, field_number, value);
   return hit_record(s, state, record_number);
 }

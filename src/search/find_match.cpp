@@ -166,8 +166,7 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
   for (int d = 0; d < scan->date_field_count; ++d) {
     const FindScanField &field = scan->fields[scan->date_fields[d]];
     const uint8_t *bytes = record + field.place;
-    if (scan->blank_date_matches && (field.length == 0 || bytes[0] == ' ' || bytes[0] == 0))
-      return true;
+    if (scan->blank_date_matches && (field.length == 0 || bytes[0] == ' ' || bytes[0] == 0)) return true;
     if (field.length < 8) continue;
     uint64_t stored;
     memcpy(&stored, bytes, sizeof stored);
@@ -179,8 +178,7 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
 }
 
 // The first record from from up to to - 1 whose date could show the text, or to.
-uint32_t next_date_record(const FindScan *scan, const uint8_t *block, uint32_t from,
-                          uint32_t to) {
+uint32_t next_date_record(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t to) {
   const size_t length = scan->record_length;
   for (uint32_t q = from; q < to; ++q) {
     if (date_could_match(scan, block + size_t(q) * length)) return q;
@@ -230,7 +228,7 @@ struct VectorAnchors {
 };
 
 inline __attribute__((always_inline)) void vector_anchors(const FindScan *scan, const uint8_t *block,
-                                                         VectorAnchors *v) {
+                                                          VectorAnchors *v) {
   v->count = scan->anchor_count;
   // Every slot is set, those past count to the block's start and no byte, so that a
   // filter compiled for more anchors than the text has never reads an unset one.
@@ -246,8 +244,7 @@ inline __attribute__((always_inline)) void vector_anchors(const FindScan *scan, 
 // (The vectors go by reference: a vector passed by value in code built for the
 // baseline would change the calling convention.)
 template <bool FOLD>
-inline __attribute__((always_inline)) void lanes_of(const VectorAnchors &v, int k, size_t p,
-                                                    Bytes32 &lanes) {
+inline __attribute__((always_inline)) void lanes_of(const VectorAnchors &v, int k, size_t p, Bytes32 &lanes) {
   Bytes32 bytes;
   memcpy(&bytes, v.at[k] + p, 32);
   if (FOLD)
@@ -285,7 +282,7 @@ inline __attribute__((always_inline)) void all_lanes(const VectorAnchors &v, siz
 // rare turn where those stand.
 template <bool FOLD, int FAST>
 inline __attribute__((always_inline)) size_t vector_scan(const FindScan *scan, const uint8_t *block,
-                                                        size_t from, size_t end) {
+                                                         size_t from, size_t end) {
   VectorAnchors v;
   vector_anchors(scan, block, &v);
   size_t p = from;
@@ -376,7 +373,8 @@ __attribute__((target("avx2"))) size_t avx2_scan(const FindScan *scan, const uin
   // The lanes of 32 bytes from place q where every anchor stands, as bits.
   const auto all_bits = [&](size_t q) __attribute__((target("avx2"))) {
     __m256i lanes = avx2_lanes<FOLD>(at[0] + q, one[0], other[0]);
-    for (int a = 1; a < count; ++a) lanes = _mm256_and_si256(lanes, avx2_lanes<FOLD>(at[a] + q, one[a], other[a]));
+    for (int a = 1; a < count; ++a)
+      lanes = _mm256_and_si256(lanes, avx2_lanes<FOLD>(at[a] + q, one[a], other[a]));
     return uint32_t(_mm256_movemask_epi8(lanes));
   };
   size_t p = from;
@@ -386,7 +384,8 @@ __attribute__((target("avx2"))) size_t avx2_scan(const FindScan *scan, const uin
     for (int k = 0; k < 4; ++k) {
       const size_t q = p + size_t(k) * 32;
       __m256i lanes = avx2_lanes<FOLD>(at[0] + q, one[0], other[0]);
-      for (int a = 1; a < FAST; ++a) lanes = _mm256_and_si256(lanes, avx2_lanes<FOLD>(at[a] + q, one[a], other[a]));
+      for (int a = 1; a < FAST; ++a)
+        lanes = _mm256_and_si256(lanes, avx2_lanes<FOLD>(at[a] + q, one[a], other[a]));
       any = _mm256_or_si256(any, lanes);
     }
     if (_mm256_testz_si256(any, any)) continue;
@@ -407,16 +406,19 @@ __attribute__((target("avx2"))) size_t avx2_scan(const FindScan *scan, const uin
 // in the lanes where those before it stand (the mask of one compare is the next one's
 // lanes), so that a turn of 128 bytes takes two compares for each anchor and one test.
 template <bool FOLD>
-__attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes(const uint8_t *at, __m512i one,
-                                                                                 __m512i other, __mmask64 within) {
+__attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes(const uint8_t *at,
+                                                                                 __m512i one, __m512i other,
+                                                                                 __mmask64 within) {
   const __m512i bytes = _mm512_loadu_si512(at);
-  if (FOLD) return _mm512_mask_cmpeq_epi8_mask(within, bytes, one) | _mm512_mask_cmpeq_epi8_mask(within, bytes, other);
+  if (FOLD)
+    return _mm512_mask_cmpeq_epi8_mask(within, bytes, one) |
+           _mm512_mask_cmpeq_epi8_mask(within, bytes, other);
   return _mm512_mask_cmpeq_epi8_mask(within, bytes, one);
 }
 
 template <bool FOLD, int FAST>
-__attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, const uint8_t *block, size_t from,
-                                                       size_t end) {
+__attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, const uint8_t *block,
+                                                       size_t from, size_t end) {
   const int count = scan->anchor_count;
   const uint8_t *at[FIND_ANCHORS];
   __m512i one[FIND_ANCHORS], other[FIND_ANCHORS];
@@ -458,23 +460,41 @@ size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from,
 #ifdef FIND_AVX2_FILTER
   if (scan->vector_isa == FIND_AVX512) {
     switch (scan->fast_anchors) {
-      case 1: return scan->anchors_two_cased ? avx512_scan<true, 1>(scan, block, from, end) : avx512_scan<false, 1>(scan, block, from, end);
-      case 2: return scan->anchors_two_cased ? avx512_scan<true, 2>(scan, block, from, end) : avx512_scan<false, 2>(scan, block, from, end);
-      default: return scan->anchors_two_cased ? avx512_scan<true, 3>(scan, block, from, end) : avx512_scan<false, 3>(scan, block, from, end);
+      case 1:
+        return scan->anchors_two_cased ? avx512_scan<true, 1>(scan, block, from, end)
+                                       : avx512_scan<false, 1>(scan, block, from, end);
+      case 2:
+        return scan->anchors_two_cased ? avx512_scan<true, 2>(scan, block, from, end)
+                                       : avx512_scan<false, 2>(scan, block, from, end);
+      default:
+        return scan->anchors_two_cased ? avx512_scan<true, 3>(scan, block, from, end)
+                                       : avx512_scan<false, 3>(scan, block, from, end);
     }
   }
   if (scan->vector_isa == FIND_AVX2) {
     switch (scan->fast_anchors) {
-      case 1: return scan->anchors_two_cased ? avx2_scan<true, 1>(scan, block, from, end) : avx2_scan<false, 1>(scan, block, from, end);
-      case 2: return scan->anchors_two_cased ? avx2_scan<true, 2>(scan, block, from, end) : avx2_scan<false, 2>(scan, block, from, end);
-      default: return scan->anchors_two_cased ? avx2_scan<true, 3>(scan, block, from, end) : avx2_scan<false, 3>(scan, block, from, end);
+      case 1:
+        return scan->anchors_two_cased ? avx2_scan<true, 1>(scan, block, from, end)
+                                       : avx2_scan<false, 1>(scan, block, from, end);
+      case 2:
+        return scan->anchors_two_cased ? avx2_scan<true, 2>(scan, block, from, end)
+                                       : avx2_scan<false, 2>(scan, block, from, end);
+      default:
+        return scan->anchors_two_cased ? avx2_scan<true, 3>(scan, block, from, end)
+                                       : avx2_scan<false, 3>(scan, block, from, end);
     }
   }
 #endif
   switch (scan->fast_anchors) {
-    case 1: return scan->anchors_two_cased ? vector_folded_1(scan, block, from, end) : vector_exact_1(scan, block, from, end);
-    case 2: return scan->anchors_two_cased ? vector_folded_2(scan, block, from, end) : vector_exact_2(scan, block, from, end);
-    default: return scan->anchors_two_cased ? vector_folded_3(scan, block, from, end) : vector_exact_3(scan, block, from, end);
+    case 1:
+      return scan->anchors_two_cased ? vector_folded_1(scan, block, from, end)
+                                     : vector_exact_1(scan, block, from, end);
+    case 2:
+      return scan->anchors_two_cased ? vector_folded_2(scan, block, from, end)
+                                     : vector_exact_2(scan, block, from, end);
+    default:
+      return scan->anchors_two_cased ? vector_folded_3(scan, block, from, end)
+                                     : vector_exact_3(scan, block, from, end);
   }
 }
 
@@ -483,8 +503,8 @@ size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from,
 // places at a time while the bytes looked at lie inside the block.
 template <bool FOLD, int FAST>
 inline __attribute__((always_inline)) uint32_t vector_records(const FindScan *scan, const uint8_t *block,
-                                                             uint32_t from, uint32_t count, size_t first,
-                                                             size_t last) {
+                                                              uint32_t from, uint32_t count, size_t first,
+                                                              size_t last) {
   VectorAnchors v;
   vector_anchors(scan, block, &v);
   const size_t length = scan->record_length;
@@ -540,8 +560,8 @@ constexpr size_t SCALAR_PLACES = 8;
 
 // The first record from from up to count - 1 that holds every anchor at one of its
 // places first..last - 1, or count.
-uint32_t next_record_with_anchors(const FindScan *scan, const uint8_t *block, uint32_t from,
-                                  uint32_t count, size_t first, size_t last) {
+uint32_t next_record_with_anchors(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t count,
+                                  size_t first, size_t last) {
 #ifdef FIND_VECTOR_FILTER
   // A few places (a short field) are looked at one by one for less than a vector costs.
   if (scan->vector_filter && last - first > SCALAR_PLACES) {
@@ -580,8 +600,8 @@ void set_anchor_bytes(FindScan *scan) {
 
 }  // namespace
 
-void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last,
-                       const char *text, const DbfMemo *memo, const uint8_t *fold) {
+void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last, const char *text,
+                       const DbfMemo *memo, const uint8_t *fold) {
   scan->memo = memo;
   scan->stops = 0;
   scan->field_count = 0;
@@ -666,7 +686,8 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
       scan->special_count += 1;
     }
     if (entry.kind == FIND_KIND_MEMO || entry.kind == FIND_KIND_SHOWN) scan->every_record = true;
-    if (entry.kind == FIND_KIND_DATE) scan->date_fields[scan->date_field_count++] = int16_t(scan->field_count);
+    if (entry.kind == FIND_KIND_DATE)
+      scan->date_fields[scan->date_field_count++] = int16_t(scan->field_count);
     if ((entry.kind == FIND_KIND_RAW || entry.kind == FIND_KIND_DATE) && entry.length >= scan->text_length) {
       if (entry.place < filter_begin) filter_begin = entry.place;
       if (entry.place + entry.length > filter_end) filter_end = entry.place + entry.length;
@@ -716,8 +737,9 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
       // a memo with soft line breaks is copied, to join them.
       DbfMemoText info;
       const char *text = memo_text;
-      const int result = dbf_memo_read_in_place(scan->memo, reinterpret_cast<const char *>(record + field->place),
-                                                field->length, memo_text, sizeof memo_text, &text, &info);
+      const int result =
+          dbf_memo_read_in_place(scan->memo, reinterpret_cast<const char *>(record + field->place),
+                                 field->length, memo_text, sizeof memo_text, &text, &info);
       if (result != DBF_OK && result != DBF_MEMO_PART && result != DBF_MEMO_NO_END) return false;
       if (info.type != 1) return false;  // a FoxPro picture or object: not shown
       return find_text_in(scan, text, info.length) != nullptr;
@@ -769,8 +791,8 @@ constexpr size_t SCAN_CHUNK_SIZE = 8 * 1024;
 
 // The block's filter and the date rules over records from..count - 1 (whole records
 // back to back): the first with a hit, or count.
-uint32_t scan_records(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t count,
-                      bool dates, int16_t *matches, int *found) {
+uint32_t scan_records(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t count, bool dates,
+                      int16_t *matches, int *found) {
   const size_t length = scan->record_length;
   const size_t m = scan->text_length;
   const size_t bytes = size_t(count) * length;
@@ -819,8 +841,8 @@ uint32_t scan_records(const FindScan *scan, const uint8_t *block, uint32_t from,
 
 }  // namespace
 
-uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from,
-                         uint32_t count, int16_t *matches, int *found) {
+uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t count,
+                         int16_t *matches, int *found) {
   *found = 0;
   if (scan->field_count == 0 || from >= count) return count;
   const size_t length = scan->record_length;
@@ -832,11 +854,10 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
     return count;
   }
   const size_t m = scan->text_length;
-  const bool dates = scan->date_field_count > 0 &&
-                     (scan->date_rule_count > 0 || scan->blank_date_matches);
+  const bool dates = scan->date_field_count > 0 && (scan->date_rule_count > 0 || scan->blank_date_matches);
   if (scan->narrow) {
-    const size_t last = scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1
-                                                                   : scan->filter_place;
+    const size_t last =
+        scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1 : scan->filter_place;
     // With dates to look at too, each record is looked at once for both.
     for (uint32_t r = from; dates && r < count; ++r) {
       const uint8_t *record = block + size_t(r) * length;
@@ -863,7 +884,7 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
   }
   // The block is taken a few kilobytes at a time, so that the date rules find the
   // records the filter has just read still in the nearest cache.
-  const uint32_t chunk = !dates                    ? count - from
+  const uint32_t chunk = !dates                     ? count - from
                          : length < SCAN_CHUNK_SIZE ? uint32_t(SCAN_CHUNK_SIZE / length)
                                                     : 1;
   for (uint32_t start = from; start < count; start += chunk) {
@@ -958,7 +979,8 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
       const size_t rarer = held_of[a] <= held_of[b] ? a : b;
       const size_t other = order[rarer == a ? b : a];
       uint32_t n = 0;
-      for (size_t q = 0; q < held_of[rarer]; ++q) n += place_holds(scan, other, block[starts_of[rarer][q] + other]);
+      for (size_t q = 0; q < held_of[rarer]; ++q)
+        n += place_holds(scan, other, block[starts_of[rarer][q] + other]);
       // A list cut short counts for the whole of its character's places.
       if (held_of[rarer] == TUNE_STANDING) n = uint32_t(uint64_t(n) * often[order[rarer]] / TUNE_STANDING);
       together[a][b] = together[b][a] = n;

@@ -68,8 +68,8 @@ constexpr uint64_t SCAN_POLL_MS = 1;
 // Shows the hits of record number, which the block showed to have one. The record is
 // read again through the table, so that what is shown and counted is what the file
 // holds now. False when the scan goes on, else *end says how it ends.
-bool show_hits(Session &s, find_state *state, const FindScan *scan,
-               uint32_t number, int16_t *matches, ScanEnd *end) {
+bool show_hits(Session &s, find_state *state, const FindScan *scan, uint32_t number, int16_t *matches,
+               ScanEnd *end) {
   DbfTable *table = &s.table;
   s.current_record = number;
   // A record the file no longer holds whole ends the scan as if the table ended there.
@@ -155,7 +155,8 @@ ScanEnd scan_table(Session &s, find_state *state, FindScan *scan, int16_t *match
       if (taken == 0) taken = got;
       const FindScan before = *scan;
       find_scan_tune(scan, sample, taken);
-      if (find_scan_standing(scan, sample, taken) > find_scan_standing(&before, sample, taken)) *scan = before;
+      if (find_scan_standing(scan, sample, taken) > find_scan_standing(&before, sample, taken))
+        *scan = before;
       calm_blocks = RETUNE_BLOCKS;
     }
     scan->stops = 0;
@@ -163,4 +164,3 @@ ScanEnd scan_table(Session &s, find_state *state, FindScan *scan, int16_t *match
   }
   return SCAN_FINISHED;
 }
-

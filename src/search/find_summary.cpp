@@ -148,4 +148,3 @@ void log_search(const Session &s, const find_state &state) {
   snprintf(count, sizeof count, "(%lld)", static_cast<long long>(state.records_found));
   host_log("%s ? Searched '%s' %-7s", ROWLEX_NAME, state.search_text, count);
 }
-

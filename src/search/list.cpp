@@ -58,7 +58,7 @@ void list_line(Session &s, uint32_t r, int columns) {
     set_colour(12, 0);
     // The reason after it only where the line has room for it.
     host_printf(screen_narrow(s.screen_columns) ? " cannot be read"
-                                                              : " cannot be read: the file no longer holds it whole");
+                                                : " cannot be read: the file no longer holds it whole");
     set_colour(2, 0);
     return;
   }
@@ -71,7 +71,8 @@ void list_line(Session &s, uint32_t r, int columns) {
   int shown = 0;
   for (int i = 0; i < columns; ++i) {
     // A memo shows its start, as in the record view, cut to the column.
-    if (field_display_value(table, numbers[i], values[i]).memo_text) memo_line_value(s, numbers[i], values[i], 22);
+    if (field_display_value(table, numbers[i], values[i]).memo_text)
+      memo_line_value(s, numbers[i], values[i], 22);
     size_t length = strlen(values[i]);
     while (length > 0 && values[i][length - 1] == ' ') --length;
     values[i][length] = '\0';
@@ -147,11 +148,8 @@ CommandEnd list_command(Session &s) {
           clear_line(s.screen_columns);
           stopped_notice();
           return after_key(show_record(s, number, STOP_S_Q), last_key);
-        case PAGE_GOTO:
-          return after_key(goto_prompt(s), last_key);
-        case PAGE_GO_ON:
-          list_header(table, list_columns(s));
-          break;
+        case PAGE_GOTO: return after_key(goto_prompt(s), last_key);
+        case PAGE_GO_ON: list_header(table, list_columns(s)); break;
       }
     }
   }

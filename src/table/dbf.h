@@ -57,10 +57,10 @@ struct DbfField {
   char type;      // 'C', 'N', 'D', 'L', 'M' (or whatever the file holds)
   uint8_t length;
   uint8_t decimals;
-  uint8_t raw[32];  // the descriptor exactly as stored
-  uint32_t place;   // offset of the field in the record buffer
-  uint8_t flags;    // Visual FoxPro's field flags (DBF_FIELD_*); 0 for other kinds
-  int16_t null_bit; // its bit in the _NullFlags field when it may be null, else -1
+  uint8_t raw[32];   // the descriptor exactly as stored
+  uint32_t place;    // offset of the field in the record buffer
+  uint8_t flags;     // Visual FoxPro's field flags (DBF_FIELD_*); 0 for other kinds
+  int16_t null_bit;  // its bit in the _NullFlags field when it may be null, else -1
 };
 
 // The table's flags, header byte 28 (DbfTable::table_flags).
@@ -73,9 +73,9 @@ constexpr uint8_t DBF_FIELD_NULLABLE = 0x02;  // may hold no value at all (null)
 
 // The program a table comes from, as its version byte tells.
 enum DbfKind : uint8_t {
-  DBF_KIND_DBASE3 = 0,  // 0x03, 0x83 (dBASE IV and FoxPro write 0x03 without memos)
-  DBF_KIND_DBASE4,      // 0x8B: dBASE IV with a memo file
-  DBF_KIND_FOXPRO,      // 0xF5 FoxPro 2.x with a memo file, 0xFB FoxBASE
+  DBF_KIND_DBASE3 = 0,     // 0x03, 0x83 (dBASE IV and FoxPro write 0x03 without memos)
+  DBF_KIND_DBASE4,         // 0x8B: dBASE IV with a memo file
+  DBF_KIND_FOXPRO,         // 0xF5 FoxPro 2.x with a memo file, 0xFB FoxBASE
   DBF_KIND_VISUAL_FOXPRO,  // 0x30, 0x31 (with an autoincrement field), 0x32 (with
                            // varchar or varbinary fields)
 };
@@ -114,12 +114,12 @@ struct DbfReadCache {
 
 struct DbfTable {
   char name[DBF_NAME_SIZE];
-  bool read_only;  // set before opening: the file is opened for reading only
-  int open_errno;  // after DBF_CANNOT_OPEN: the system's reason, or 0 (not a regular file)
-  int fd;            // the file, open for reading and writing while the table is open
+  bool read_only;     // set before opening: the file is opened for reading only
+  int open_errno;     // after DBF_CANNOT_OPEN: the system's reason, or 0 (not a regular file)
+  int fd;             // the file, open for reading and writing while the table is open
   DbfFileId file_id;  // which file fd is (a change checks that name still names it)
-  uint32_t current;  // number of the record last read, written or appended
-  int16_t state;     // DbfState
+  uint32_t current;   // number of the record last read, written or appended
+  int16_t state;      // DbfState
   uint16_t field_count;
   // header.record_count is the count the table works with: the records the file's
   // header counts, as far as the file holds them whole. header_count is what the
@@ -127,7 +127,7 @@ struct DbfTable {
   // for a table cut short.
   DbfHeader header;
   uint32_t header_count;
-  uint8_t language;  // the header's language-driver byte, as read at open
+  uint8_t language;     // the header's language-driver byte, as read at open
   uint8_t table_flags;  // header byte 28: production index (0x01), memo file (0x02)
   DbfTableKind kind;
   int16_t null_flags_field;  // the number of the hidden _NullFlags field, 0 when none
@@ -154,16 +154,14 @@ struct DbfTable {
 // set (then every write fails with DBF_WRITE_FAILED and the file is never changed).
 // Only the name and read_only are looked at before opening: close an open table
 // first. On DBF_CANNOT_OPEN, open_errno holds the reason (ENAMETOOLONG for a name
-// that does not fit), 0 for a file that is not a regular file. On DBF_OK the table is DBF_OPEN with current 0; otherwise it is DBF_CLOSED and
-// holds nothing. DBF_CANNOT_OPEN when the file cannot be opened (for reading and
-// writing, or for reading only with read_only) or is not a regular file; DBF_NOT_DBASE when the header is not dBASE III or would put
-// fields outside the record (header_length below 65, record_length 0, fields longer
-// than the record, the file shorter than its header); DBF_NO_MEMORY. A file that holds
-// fewer whole records than its header counts opens with the records it holds
-// (header.record_count) and the header's count beside it (header_count); reading
-// never changes the file.
-// Every read, write, sync, allocation and clock reading of this table goes through
-// io (which must outlive the open table); nullptr: the system's.
+// that does not fit), 0 for a file that is not a regular file. On DBF_OK the table is DBF_OPEN with current
+// 0; otherwise it is DBF_CLOSED and holds nothing. DBF_CANNOT_OPEN when the file cannot be opened (for
+// reading and writing, or for reading only with read_only) or is not a regular file; DBF_NOT_DBASE when the
+// header is not dBASE III or would put fields outside the record (header_length below 65, record_length 0,
+// fields longer than the record, the file shorter than its header); DBF_NO_MEMORY. A file that holds fewer
+// whole records than its header counts opens with the records it holds (header.record_count) and the header's
+// count beside it (header_count); reading never changes the file. Every read, write, sync, allocation and
+// clock reading of this table goes through io (which must outlive the open table); nullptr: the system's.
 int dbf_open(DbfTable *table, const DbfIo *io = nullptr);
 // Closes the file and releases the buffers. Every change has dated the header (and
 // counted its record) when it was made, so closing writes nothing, needs no lock and
@@ -227,17 +225,16 @@ int dbf_read_record(DbfTable *table, uint32_t n);
 // whole (0 for first out of range, a buffer too small for one record, or a file cut
 // short before first). The record buffer, current and the read-ahead buffer are left
 // as they were.
-uint32_t dbf_read_records(const DbfTable *table, uint32_t first, uint8_t *buffer,
-                          size_t capacity);
+uint32_t dbf_read_records(const DbfTable *table, uint32_t first, uint8_t *buffer, size_t capacity);
 // Writes the fields whose changed[i] is set (field i + 1; count entries, at most
 // field_count) from the record buffer into record n as the file holds it at this
 // moment, read again under the lock: the deletion flag and every other field keep what
 // the file holds, whoever wrote it. On DBF_OK the merged record is synced to disk and
 // in the buffer, state is DBF_CHANGED and current is n. DBF_BAD_RECORD for n out of
 // range (0 or above header.record_count), DBF_LOCKED, DBF_WRITE_FAILED (also when the
-// file does not hold record n whole) or DBF_WRITE_DAMAGED; when a write or sync fails (DBF_WRITE_FAILED, DBF_WRITE_DAMAGED after the record was
-// read again) the buffer holds the merged record that was not saved; when the lock or
-// that read fails it is as the caller left it.
+// file does not hold record n whole) or DBF_WRITE_DAMAGED; when a write or sync fails (DBF_WRITE_FAILED,
+// DBF_WRITE_DAMAGED after the record was read again) the buffer holds the merged record that was not saved;
+// when the lock or that read fails it is as the caller left it.
 int dbf_write_fields(DbfTable *table, uint32_t n, const bool *changed, uint16_t count);
 // Sets (mark) or clears the deletion flag of record n in the file, and nothing else of
 // the record: one byte, written under the lock and synced as a record write is.

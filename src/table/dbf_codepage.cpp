@@ -28,23 +28,52 @@ struct Numbered {
   const char *name;
 };
 const Numbered NUMBERED[] = {
-    {437, "CP437"},   {737, "CP737"},   {775, "CP775"},   {850, "CP850"},   {852, "CP852"},
-    {855, "CP855"},   {857, "CP857"},   {860, "CP860"},   {861, "CP861"},   {862, "CP862"},
-    {863, "CP863"},   {865, "CP865"},   {866, "CP866"},   {869, "CP869"},
-    {874, "CP874"},   {1250, "CP1250"}, {1251, "CP1251"}, {1252, "CP1252"}, {1253, "CP1253"},
-    {1254, "CP1254"}, {1255, "CP1255"}, {1256, "CP1256"}, {1257, "CP1257"}, {1258, "CP1258"},
+    {437, "CP437"},
+    {737, "CP737"},
+    {775, "CP775"},
+    {850, "CP850"},
+    {852, "CP852"},
+    {855, "CP855"},
+    {857, "CP857"},
+    {860, "CP860"},
+    {861, "CP861"},
+    {862, "CP862"},
+    {863, "CP863"},
+    {865, "CP865"},
+    {866, "CP866"},
+    {869, "CP869"},
+    {874, "CP874"},
+    {1250, "CP1250"},
+    {1251, "CP1251"},
+    {1252, "CP1252"},
+    {1253, "CP1253"},
+    {1254, "CP1254"},
+    {1255, "CP1255"},
+    {1256, "CP1256"},
+    {1257, "CP1257"},
+    {1258, "CP1258"},
     // Windows' numbers for the ISO and KOI8 sets.
-    {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"}, {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"},
-    {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {20866, "KOI8-R"},
-    {21866, "KOI8-U"},  {10000, "MACINTOSH"},
+    {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"},
+    {20866, "KOI8-R"},
+    {21866, "KOI8-U"},
+    {10000, "MACINTOSH"},
 };
 
 // ISO 8859 parts by number (12 was never published).
 const char *const ISO_8859[17] = {
-    nullptr,       "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
-    "ISO-8859-6",  "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
-    nullptr,       "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16",
+    nullptr,      "ISO-8859-1",  "ISO-8859-2",  "ISO-8859-3",  "ISO-8859-4",  "ISO-8859-5",
+    "ISO-8859-6", "ISO-8859-7",  "ISO-8859-8",  "ISO-8859-9",  "ISO-8859-10", "ISO-8859-11",
+    nullptr,      "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "ISO-8859-16",
 };
 // Latin-1 to Latin-10 as ISO 8859 part numbers.
 const uint8_t LATIN_PART[11] = {0, 1, 2, 3, 4, 9, 10, 13, 14, 15, 16};
@@ -57,15 +86,14 @@ struct Language {
   uint16_t number;
 };
 const Language LANGUAGES[] = {
-    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},
-    {0x0A, 850},  {0x0B, 437},  {0x0D, 437},  {0x0E, 850},   {0x0F, 437},  {0x10, 850},
-    {0x11, 437},  {0x12, 850},  {0x14, 850},  {0x15, 437},   {0x16, 850},  {0x17, 865},
-    {0x18, 437},  {0x19, 437},  {0x1A, 850},  {0x1B, 437},   {0x1C, 863},  {0x1D, 850},
-    {0x1F, 852},  {0x22, 852},  {0x23, 852},  {0x24, 860},   {0x25, 850},  {0x26, 866},
-    {0x37, 850},  {0x40, 852},  {0x50, 874},  {0x57, 1252},  {0x58, 1252}, {0x59, 1252},
-    {0x64, 852},  {0x65, 866},  {0x66, 865},  {0x67, 861},   {0x6A, 737},  {0x6B, 857},
-    {0x6C, 863},  {0x7C, 874},  {0x7D, 1255}, {0x7E, 1256},  {0x86, 737},  {0x87, 852},
-    {0x88, 857},  {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254},  {0xCB, 1253}, {0xCC, 1257},
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},  {0x0A, 850},
+    {0x0B, 437},  {0x0D, 437},  {0x0E, 850},  {0x0F, 437},   {0x10, 850},  {0x11, 437},  {0x12, 850},
+    {0x14, 850},  {0x15, 437},  {0x16, 850},  {0x17, 865},   {0x18, 437},  {0x19, 437},  {0x1A, 850},
+    {0x1B, 437},  {0x1C, 863},  {0x1D, 850},  {0x1F, 852},   {0x22, 852},  {0x23, 852},  {0x24, 860},
+    {0x25, 850},  {0x26, 866},  {0x37, 850},  {0x40, 852},   {0x50, 874},  {0x57, 1252}, {0x58, 1252},
+    {0x59, 1252}, {0x64, 852},  {0x65, 866},  {0x66, 865},   {0x67, 861},  {0x6A, 737},  {0x6B, 857},
+    {0x6C, 863},  {0x7C, 874},  {0x7D, 1255}, {0x7E, 1256},  {0x86, 737},  {0x87, 852},  {0x88, 857},
+    {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254}, {0xCB, 1253},  {0xCC, 1257},
 };
 
 bool by_number(unsigned long number, DbfCodepage *codepage) {
@@ -99,8 +127,8 @@ bool starts_with(const char *text, const char *prefix, const char **rest) {
 
 // The words the numbered code pages come with: "ANSI 1252", "windows-1252",
 // "CP850", "IBM437", "OEM 866", "DOS 850", "MS 1252".
-const char *const NUMBER_PREFIXES[] = {"codepage", "windows", "ansi", "ibm", "oem", "dos",
-                                       "win",      "cp",      "ms",   ""};
+const char *const NUMBER_PREFIXES[] = {"codepage", "windows", "ansi", "ibm", "oem",
+                                       "dos",      "win",     "cp",   "ms",  ""};
 
 }  // namespace
 
@@ -110,8 +138,7 @@ bool dbf_codepage_from_name(const char *text, size_t length, DbfCodepage *codepa
   size_t n = 0;
   for (size_t i = 0; i < length; i++) {
     unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '-' || ch == '_' || ch == '.')
-      continue;
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '-' || ch == '_' || ch == '.') continue;
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch - 'A' + 'a');
     if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))) return false;
     if (n + 1 >= sizeof name) return false;
@@ -239,8 +266,7 @@ bool dbf_codepage_read_cpg(const char *table_path, char *text, size_t size, size
   return true;
 }
 
-DbfCodepageChoice dbf_codepage_for_table(const DbfTable *table, const char *table_path,
-                                         const char *option) {
+DbfCodepageChoice dbf_codepage_for_table(const DbfTable *table, const char *table_path, const char *option) {
   char cpg[64];
   size_t cpg_length = 0;
   bool have_cpg = dbf_codepage_read_cpg(table_path, cpg, sizeof cpg, &cpg_length);

@@ -61,8 +61,7 @@ bool dbf_codepage_read_cpg(const char *table_path, char *text, size_t size, size
 
 // The choice for an open table whose file is table_path: reads the .cpg file and
 // the header byte, then dbf_codepage_choose.
-DbfCodepageChoice dbf_codepage_for_table(const DbfTable *table, const char *table_path,
-                                         const char *option);
+DbfCodepageChoice dbf_codepage_for_table(const DbfTable *table, const char *table_path, const char *option);
 
 // How many bytes of text[0..length) to keep so that at most limit bytes remain
 // and no character is cut: limit itself for one byte to a character; for UTF-8 a

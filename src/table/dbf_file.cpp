@@ -58,10 +58,9 @@ static uint64_t system_clock_ms() {
   return uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000;
 }
 
-const DbfIo DBF_SYSTEM_IO = {system_read_at,     system_write_at,    system_sync,
-                             system_allocate,    system_clock_ms,    system_truncate,
-                             system_file_status, system_path_status, system_lock,
-                             system_set_flags};
+const DbfIo DBF_SYSTEM_IO = {system_read_at,  system_write_at, system_sync,        system_allocate,
+                             system_clock_ms, system_truncate, system_file_status, system_path_status,
+                             system_lock,     system_set_flags};
 
 
 // --- Whole transfers of this table's file (dbf_rawfile.h) --------------------------
@@ -168,8 +167,8 @@ static bool same_table(const DbfTable *a, const DbfTable *b) {
     return false;
   for (uint16_t i = 0; i < a->field_count; i++) {
     const DbfField &x = a->fields[i], &y = b->fields[i];
-    if (strcmp(x.name, y.name) != 0 || x.type != y.type || x.length != y.length ||
-        x.decimals != y.decimals || x.flags != y.flags)
+    if (strcmp(x.name, y.name) != 0 || x.type != y.type || x.length != y.length || x.decimals != y.decimals ||
+        x.flags != y.flags)
       return false;
   }
   return true;
@@ -240,7 +239,9 @@ static bool read_file_count(const DbfTable *table, uint32_t *count) {
   return true;
 }
 
-static bool file_size(const DbfTable *table, uint64_t *size) { return dbf_file_size(table->io, table->fd, size); }
+static bool file_size(const DbfTable *table, uint64_t *size) {
+  return dbf_file_size(table->io, table->fd, size);
+}
 
 static void drop_cache(DbfTable *table) { table->cache.size = 0; }
 
@@ -277,8 +278,7 @@ static uint32_t records_before_end_mark(DbfTable *table, uint32_t from, uint32_t
 // counts more than the file holds gets the records the file holds; what lies behind
 // the last may be end marks that closes have added there, not records. known: a
 // count found before for this same header count, which the scan need not pass again.
-static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t size,
-                             uint32_t known = 0) {
+static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t size, uint32_t known = 0) {
   uint32_t whole = whole_records(&table->header, size);
   if (header_count < whole) {
     uint32_t from = known > header_count && known <= whole ? known : header_count;
@@ -290,8 +290,7 @@ static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t si
   if (header_count == whole && table->header.record_length > 1) return header_count;
   while (whole > 0) {
     uint8_t flag = 0;
-    if (read_fully(table, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 ||
-        flag != DBF_END_MARK) {
+    if (read_fully(table, &flag, 1, dbf_record_offset(&table->header, whole)) != 1 || flag != DBF_END_MARK) {
       break;
     }
     whole--;
@@ -302,9 +301,8 @@ static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t si
 // The header's count, and the count the table works with. An open table that read
 // the same header count before keeps the records it found behind it.
 static void set_counts(DbfTable *table, uint32_t header_count, uint64_t size) {
-  const uint32_t known = table->state != DBF_CLOSED && header_count == table->header_count
-                             ? table->header.record_count
-                             : 0;
+  const uint32_t known =
+      table->state != DBF_CLOSED && header_count == table->header_count ? table->header.record_count : 0;
   table->header_count = header_count;
   table->header.record_count = held_records(table, header_count, size, known);
 }
@@ -402,8 +400,7 @@ static int open_table(DbfTable *table, const DbfIo *io) {
   for (uint16_t i = 0; whole && i < count; i++)
     dbf_decode_field(descriptors + size_t(i) * DBF_DESCRIPTOR_SIZE, &table->fields[i]);
   free(descriptors);
-  if (!whole || count == 0 ||
-      dbf_check_fields(table->fields, count, table->header.record_length) != DBF_OK) {
+  if (!whole || count == 0 || dbf_check_fields(table->fields, count, table->header.record_length) != DBF_OK) {
     release(table);
     return DBF_NOT_DBASE;
   }
@@ -458,8 +455,8 @@ static const uint8_t *cached_record(DbfTable *table, uint32_t n, size_t *availab
   const uint64_t offset = dbf_record_offset(&table->header, n);
   const size_t length = table->header.record_length;
   const uint64_t now = table->io->clock_ms();
-  bool hit = cache->size > 0 && now - cache->filled_at < DBF_CACHE_LIFETIME_MS &&
-             offset >= cache->offset && offset + length <= cache->offset + cache->size;
+  bool hit = cache->size > 0 && now - cache->filled_at < DBF_CACHE_LIFETIME_MS && offset >= cache->offset &&
+             offset + length <= cache->offset + cache->size;
   if (!hit) {
     cache->offset = offset;
     cache->filled_at = now;
@@ -494,8 +491,8 @@ uint32_t dbf_read_records(const DbfTable *table, uint32_t first, uint8_t *buffer
   const uint64_t left = uint64_t(table->header.record_count) - first + 1;
   if (wanted > left) wanted = left;
   if (wanted == 0) return 0;
-  const size_t got = read_fully(table, buffer, size_t(wanted) * length,
-                                dbf_record_offset(&table->header, first));
+  const size_t got =
+      read_fully(table, buffer, size_t(wanted) * length, dbf_record_offset(&table->header, first));
   return uint32_t(got / length);
 }
 
@@ -527,11 +524,11 @@ static bool today_bytes(uint8_t out[3]) {
 // Overwrites size bytes at offset, dates the header (its three date bytes, nothing
 // else of it) and, where the file ends right behind a whole record, puts the end mark
 // there as far as the disk lets (a table without one is whole all the same: at a file
-// size limit the change goes through without it); then syncs. Every confirmed change is dated at once, under the lock it holds,
-// so that closing has nothing left to write. Called locked, with the bytes that lie
-// there now in saved: when a write runs short or the sync fails, all of it is put back
-// (and synced, as far as the disk lets), so that the file holds what it held for every
-// reader (DBF_WRITE_FAILED), or DBF_WRITE_DAMAGED when it cannot be.
+// size limit the change goes through without it); then syncs. Every confirmed change is dated at once, under
+// the lock it holds, so that closing has nothing left to write. Called locked, with the bytes that lie there
+// now in saved: when a write runs short or the sync fails, all of it is put back (and synced, as far as the
+// disk lets), so that the file holds what it held for every reader (DBF_WRITE_FAILED), or DBF_WRITE_DAMAGED
+// when it cannot be.
 static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved, size_t size,
                      uint64_t offset) {
   uint8_t old_date[3], new_date[3];

@@ -7,8 +7,7 @@
 static uint16_t get16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 uint32_t dbf_decode_count(const uint8_t bytes[4]) {
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-         uint32_t(bytes[3]) << 24;
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 void dbf_encode_count(uint32_t count, uint8_t bytes[4]) {
@@ -41,9 +40,7 @@ bool dbf_kind_of(uint8_t version, uint8_t table_flags, DbfTableKind *kind) {
     case 0xFB: *kind = {DBF_KIND_FOXPRO, false, false, true}; break;
     case 0x30:
     case 0x31:
-    case 0x32:
-      *kind = {DBF_KIND_VISUAL_FOXPRO, (table_flags & DBF_TABLE_HAS_MEMO) != 0, true, false};
-      break;
+    case 0x32: *kind = {DBF_KIND_VISUAL_FOXPRO, (table_flags & DBF_TABLE_HAS_MEMO) != 0, true, false}; break;
     default: return false;
   }
   return true;

@@ -8,8 +8,8 @@
 
 #include "table/dbf.h"
 
-constexpr int DBF_HEADER_SIZE = 32;      // the file header; only bytes 0..11 are used
-constexpr int DBF_HEADER_USED = 12;      // bytes read and written; 12..31 never touched
+constexpr int DBF_HEADER_SIZE = 32;  // the file header; only bytes 0..11 are used
+constexpr int DBF_HEADER_USED = 12;  // bytes read and written; 12..31 never touched
 // Byte 29 of the header: the language driver (the table's code page) that dBASE
 // IV, FoxPro and most DBF libraries write; dBASE III left it 0.
 constexpr int DBF_LANGUAGE_AT = 29;
@@ -17,11 +17,11 @@ constexpr int DBF_LANGUAGE_AT = 29;
 // file, 0x02, and a database container, 0x04).
 constexpr int DBF_TABLE_FLAGS_AT = 28;
 
-constexpr int DBF_COUNT_AT = 4;          // record count, 32 bits, inside the header
-constexpr int DBF_DESCRIPTOR_SIZE = 32;  // one field descriptor
+constexpr int DBF_COUNT_AT = 4;            // record count, 32 bits, inside the header
+constexpr int DBF_DESCRIPTOR_SIZE = 32;    // one field descriptor
 constexpr int DBF_MIN_HEADER_LENGTH = 65;  // header, one descriptor, terminator
 constexpr uint8_t DBF_END_MARK = 0x1A;
-constexpr uint8_t DBF_TERMINATOR = 0x0D;  // behind the last field descriptor
+constexpr uint8_t DBF_TERMINATOR = 0x0D;    // behind the last field descriptor
 constexpr uint8_t DBF_DELETED_FLAG = 0x2A;  // "*": the record is marked for deletion
 constexpr uint8_t DBF_LIVE_FLAG = 0x20;     // " "
 

@@ -18,13 +18,13 @@ struct DbfIo {
   ssize_t (*read_at)(int fd, void *buffer, size_t size, off_t offset);         // pread
   ssize_t (*write_at)(int fd, const void *buffer, size_t size, off_t offset);  // pwrite
   int (*sync)(int fd);                                                         // fdatasync
-  void *(*allocate)(size_t size);  // malloc; the engine releases with free()
-  uint64_t (*clock_ms)();          // a monotonic clock in milliseconds
-  int (*truncate)(int fd, off_t length);                   // ftruncate
-  int (*file_status)(int fd, struct stat *info);           // fstat
-  int (*path_status)(const char *path, struct stat *info); // stat
-  int (*lock)(int fd, int command, struct flock *lock);    // fcntl's locks (F_OFD_SETLK, F_SETLK)
-  int (*set_flags)(int fd, int flags);                     // fcntl's F_SETFL
+  void *(*allocate)(size_t size);                           // malloc; the engine releases with free()
+  uint64_t (*clock_ms)();                                   // a monotonic clock in milliseconds
+  int (*truncate)(int fd, off_t length);                    // ftruncate
+  int (*file_status)(int fd, struct stat *info);            // fstat
+  int (*path_status)(const char *path, struct stat *info);  // stat
+  int (*lock)(int fd, int command, struct flock *lock);     // fcntl's locks (F_OFD_SETLK, F_SETLK)
+  int (*set_flags)(int fd, int flags);                      // fcntl's F_SETFL
 };
 
 // Which file a descriptor or a path names: its device and inode. A path that names

@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr uint8_t MEMO_END = 0x1A;           // dBASE III's end of text
-constexpr uint8_t SOFT_BREAK = 0x8D;         // dBASE's soft line break, before a 0x0A
+constexpr uint8_t MEMO_END = 0x1A;    // dBASE III's end of text
+constexpr uint8_t SOFT_BREAK = 0x8D;  // dBASE's soft line break, before a 0x0A
 constexpr uint8_t DBASE4_MARK[4] = {0xFF, 0xFF, 0x08, 0x00};
-constexpr size_t MEMO_HEAD = 8;              // a dBASE IV or FoxPro memo's leading bytes
-constexpr uint32_t FOXPRO_TEXT = 1;          // FoxPro's memo type for text
+constexpr size_t MEMO_HEAD = 8;      // a dBASE IV or FoxPro memo's leading bytes
+constexpr uint32_t FOXPRO_TEXT = 1;  // FoxPro's memo type for text
 // Readers that look for an end mark in dBASE IV memos find one behind the text.
 constexpr uint8_t DBASE4_END = 0x1F;
 
@@ -33,7 +33,8 @@ size_t read_fully(const DbfMemo *memo, void *buffer, size_t size, uint64_t offse
 // otherwise. False when there are none to be had (no memory for them, or a failed
 // read: *failed). size is at most half of them.
 bool hold_ahead(const DbfMemo *memo, size_t size, uint64_t offset, bool *failed) {
-  if (memo->ahead == nullptr) memo->ahead = static_cast<uint8_t *>(io_of(memo)->allocate(DBF_MEMO_READ_AHEAD));
+  if (memo->ahead == nullptr)
+    memo->ahead = static_cast<uint8_t *>(io_of(memo)->allocate(DBF_MEMO_READ_AHEAD));
   if (memo->ahead == nullptr) return false;
   const uint64_t now = io_of(memo)->clock_ms();
   const bool hit = memo->ahead_size > 0 && now - memo->ahead_at < DBF_CACHE_LIFETIME_MS &&
@@ -119,17 +120,10 @@ int read_header(const DbfMemo *memo, MemoHeader *header) {
   if (failed) return DBF_MEMO_READ_FAILED;
   if (got < sizeof bytes) return DBF_MEMO_BAD_FILE;
   switch (memo->kind) {
-    case DBF_MEMO_DBASE3:
-      header->block_size = DBF_MEMO_DBASE3_BLOCK;
-      break;
-    case DBF_MEMO_DBASE4:
-      header->block_size = uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8;
-      break;
-    case DBF_MEMO_FOXPRO:
-      header->block_size = uint32_t(bytes[6]) << 8 | bytes[7];
-      break;
-    default:
-      return DBF_MEMO_NOT_OPEN;
+    case DBF_MEMO_DBASE3: header->block_size = DBF_MEMO_DBASE3_BLOCK; break;
+    case DBF_MEMO_DBASE4: header->block_size = uint32_t(bytes[20]) | uint32_t(bytes[21]) << 8; break;
+    case DBF_MEMO_FOXPRO: header->block_size = uint32_t(bytes[6]) << 8 | bytes[7]; break;
+    default: return DBF_MEMO_NOT_OPEN;
   }
   if (header->block_size == 0) return DBF_MEMO_BAD_FILE;
   header->next_free = memo->kind == DBF_MEMO_FOXPRO ? get_be32(bytes) : get_le32(bytes);
@@ -200,8 +194,8 @@ int read_to_end_mark(const DbfMemo *memo, uint64_t offset, uint64_t file, char *
 }
 
 // A text of a known length from offset on.
-int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uint64_t file,
-                 char *buffer, size_t size, size_t *length) {
+int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uint64_t file, char *buffer,
+                 size_t size, size_t *length) {
   const size_t room = room_of(size);
   const uint64_t there = offset >= file ? 0 : file - offset;
   uint64_t want = text_length < there ? text_length : there;
@@ -218,13 +212,10 @@ int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uin
 
 DbfMemoKind dbf_memo_kind(const DbfTableKind &kind) {
   switch (kind.kind) {
-    case DBF_KIND_DBASE3:
-      return DBF_MEMO_DBASE3;
-    case DBF_KIND_DBASE4:
-      return DBF_MEMO_DBASE4;
+    case DBF_KIND_DBASE3: return DBF_MEMO_DBASE3;
+    case DBF_KIND_DBASE4: return DBF_MEMO_DBASE4;
     case DBF_KIND_FOXPRO:
-    case DBF_KIND_VISUAL_FOXPRO:
-      return DBF_MEMO_FOXPRO;
+    case DBF_KIND_VISUAL_FOXPRO: return DBF_MEMO_FOXPRO;
   }
   return DBF_MEMO_NONE;
 }
@@ -246,13 +237,10 @@ int dbf_memo_path(const char *table_path, DbfMemoKind kind, char *out, size_t si
   char other[2];
   switch (dbf_name_resolve(wanted, out, size, other, sizeof other)) {
     case DBF_NAME_EXACT:  // there, or not to be looked up: opening tells why
-    case DBF_NAME_OTHER_CASE:
-      return DBF_OK;
-    case DBF_NAME_TOO_LONG:
-      return DBF_MEMO_TOO_LONG;
+    case DBF_NAME_OTHER_CASE: return DBF_OK;
+    case DBF_NAME_TOO_LONG: return DBF_MEMO_TOO_LONG;
     case DBF_NAME_AMBIGUOUS:
-    case DBF_NAME_MISSING:
-      break;
+    case DBF_NAME_MISSING: break;
   }
   // Not found, or two files in other cases and not the one asked for (taking either
   // could show another table's memos): the name looked for, for the sysop's message.
@@ -300,8 +288,7 @@ void dbf_memo_close(DbfMemo *memo) {
   memo->ahead_size = 0;
 }
 
-int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length,
-                         uint32_t *block) {
+int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length, uint32_t *block) {
   *block = 0;
   if (memo->binary_pointers && field_length == 4) {
     *block = get_le32(reinterpret_cast<const uint8_t *>(field));
@@ -336,7 +323,8 @@ constexpr uint64_t MEMO_FILE_LIMIT = uint64_t(1) << 31;
 uint64_t first_free_block(const MemoHeader &header, uint64_t size) {
   const uint64_t bs = header.block_size;
   uint64_t start = (size + bs - 1) / bs;
-  if (header.next_free > start && uint64_t(header.next_free) * bs <= MEMO_FILE_LIMIT) start = header.next_free;
+  if (header.next_free > start && uint64_t(header.next_free) * bs <= MEMO_FILE_LIMIT)
+    start = header.next_free;
   return start < header.first_block ? header.first_block : start;
 }
 
@@ -371,8 +359,8 @@ static int read_at(const DbfMemo *memo, uint32_t block, uint64_t offset, const M
   return result;
 }
 
-int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
-                  size_t size, DbfMemoText *info) {
+int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer, size_t size,
+                  DbfMemoText *info) {
   info->length = 0;
   info->block = 0;
   info->type = FOXPRO_TEXT;
@@ -480,7 +468,8 @@ int held_text(const DbfMemo *memo, uint32_t block, size_t size, const char **tex
       if (memcmp(at, DBASE4_MARK, sizeof DBASE4_MARK) != 0 || get_le32(at + 4) < MEMO_HEAD) return -1;
       counted = get_le32(at + 4) - MEMO_HEAD;
     }
-    if (counted > room || MEMO_HEAD + counted > held || offset + MEMO_HEAD + counted > memo->known_size) return -1;
+    if (counted > room || MEMO_HEAD + counted > held || offset + MEMO_HEAD + counted > memo->known_size)
+      return -1;
     start = at + MEMO_HEAD;
     n = size_t(counted);
   }
@@ -513,8 +502,7 @@ int dbf_memo_read_in_place(const DbfMemo *memo, const char *field, size_t field_
   return dbf_memo_read(memo, field, field_length, buffer, size, info);
 }
 
-int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
-                           size_t field_length) {
+int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field, size_t field_length) {
   if (memo->fd < 0 || memo->kind == DBF_MEMO_NONE) return DBF_MEMO_NOT_OPEN;
   if (length > DBF_MEMO_TEXT_LIMIT) return DBF_MEMO_TOO_LONG;
   const bool binary = memo->binary_pointers && field_length == 4;
@@ -576,7 +564,8 @@ int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char 
   // crash before it costs at worst blocks nobody points to, and a header that counts
   // blocks the disk lost only makes the next memo go further on. It is the sync that
   // the order needs: the text on disk before the record that points to it.
-  ok = ok && write_fully(memo, head, lead, at) == lead && write_fully(memo, text, length, at + lead) == length &&
+  ok = ok && write_fully(memo, head, lead, at) == lead &&
+       write_fully(memo, text, length, at + lead) == length &&
        write_fully(memo, ends, tail, at + lead + length) == tail;
   bool header_touched = false;
   if (ok) {
@@ -626,7 +615,8 @@ int dbf_memo_follow(DbfMemo *memo) {
   int fd = -1;
   DbfFileId id{};
   int error = 0;
-  if (dbf_file_open(io_of(memo), memo->name, memo->read_only, &fd, &id, &error) != DBF_OK) return DBF_REPLACED;
+  if (dbf_file_open(io_of(memo), memo->name, memo->read_only, &fd, &id, &error) != DBF_OK)
+    return DBF_REPLACED;
   // The same kind of file when its blocks are as large: every pointer the table
   // holds means the same place in it.
   MemoHeader held, named;

@@ -80,7 +80,7 @@ struct DbfMemo {
   // The system's reason for the first write, sync or cut that failed since the last
   // dbf_memo_mark (ENOSPC for a write that made no progress), 0 when none did.
   mutable int change_errno;
-  int open_errno;            // after DBF_CANNOT_OPEN: the system's reason, or 0
+  int open_errno;  // after DBF_CANNOT_OPEN: the system's reason, or 0
   DbfMemoKind kind;
   bool binary_pointers;  // Visual FoxPro: a 4-byte field holds the block number in binary
   bool read_only;
@@ -146,16 +146,15 @@ void dbf_memo_close(DbfMemo *memo);
 
 // The block number a memo field's field_length bytes hold: DBF_OK with *block (0 for
 // a blank field: no memo), or DBF_MEMO_BAD_POINTER.
-int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length,
-                         uint32_t *block);
+int dbf_memo_field_block(const DbfMemo *memo, const char *field, size_t field_length, uint32_t *block);
 
 // Reads the text of the memo that a memo field (its field_length bytes as the record
 // holds them) points to into buffer (size bytes, at least 1), NUL-terminated, with
 // dBASE's soft line breaks (0x8D 0x0A) made one space each. DBF_OK with the whole
 // text (empty for a blank field); DBF_MEMO_PART, DBF_MEMO_NO_END with a part; other
 // results with no text. info is filled in on every result.
-int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
-                  size_t size, DbfMemoText *info);
+int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, char *buffer, size_t size,
+                  DbfMemoText *info);
 
 // The same text with the same result, left where it lies where that can be: when the
 // memo lies whole in the bytes read ahead and holds no soft line break, *text points
@@ -179,8 +178,7 @@ int dbf_memo_read_in_place(const DbfMemo *memo, const char *field, size_t field_
 // DBF_MEMO_NOT_OPEN with nothing written. field is changed on DBF_OK only.
 // The caller holds the table's write lock (dbf_lock), which keeps other writers of the
 // memo file out, and writes the record under the same lock.
-int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field,
-                           size_t field_length);
+int dbf_memo_append_locked(DbfMemo *memo, const char *text, size_t length, char *field, size_t field_length);
 
 // Where a memo file stands before appends (its size and its header's next free
 // block), so that the change they were made for can be given up. Taken and used with

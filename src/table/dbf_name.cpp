@@ -45,8 +45,7 @@ bool with_file_part(const char *directory, const char *file, char *out, size_t s
 
 }  // namespace
 
-DbfNameResult dbf_name_resolve(const char *path, char *out, size_t size, char *other,
-                               size_t other_size) {
+DbfNameResult dbf_name_resolve(const char *path, char *out, size_t size, char *other, size_t other_size) {
   if (other_size > 0) other[0] = 0;
   if (!dbf_name_with_extension(path, out, size)) return DBF_NAME_TOO_LONG;
   struct stat info;

@@ -37,5 +37,4 @@ bool dbf_name_index_beside(const char *table_path, char *out, size_t size);
 // DBF_NAME_MISSING, the file found for DBF_NAME_OTHER_CASE, and for
 // DBF_NAME_AMBIGUOUS the first of the candidates in byte order, with the second
 // in other (other_size bytes; "" otherwise). Names keep the directory as typed.
-DbfNameResult dbf_name_resolve(const char *path, char *out, size_t size, char *other,
-                               size_t other_size);
+DbfNameResult dbf_name_resolve(const char *path, char *out, size_t size, char *other, size_t other_size);

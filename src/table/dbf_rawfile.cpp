@@ -9,8 +9,7 @@
 
 #include "table/dbf.h"
 
-int dbf_file_open(const DbfIo *io, const char *name, bool read_only, int *fd_out, DbfFileId *id,
-                  int *error) {
+int dbf_file_open(const DbfIo *io, const char *name, bool read_only, int *fd_out, DbfFileId *id, int *error) {
   *error = 0;
   // A name that fills the whole buffer has lost its end; it is never cut to open
   // some other file.
@@ -29,7 +28,7 @@ int dbf_file_open(const DbfIo *io, const char *name, bool read_only, int *fd_out
   if (io->file_status(fd, &st) != 0)
     failure = errno;
   else if (!S_ISREG(st.st_mode))
-    failure = -1;  // no system error: the reason is the kind of file
+    failure = -1;                      // no system error: the reason is the kind of file
   else if (io->set_flags(fd, 0) != 0)  // blocking again: none of F_SETFL's flags is wanted
     failure = errno;
   if (failure != 0) {
@@ -64,8 +63,8 @@ size_t dbf_file_read(const DbfIo *io, int fd, void *buffer, size_t size, uint64_
 size_t dbf_file_write(const DbfIo *io, int fd, const void *buffer, size_t size, uint64_t offset) {
   size_t done = 0;
   while (done < size) {
-    ssize_t put = io->write_at(fd, static_cast<const uint8_t *>(buffer) + done, size - done,
-                               off_t(offset + done));
+    ssize_t put =
+        io->write_at(fd, static_cast<const uint8_t *>(buffer) + done, size - done, off_t(offset + done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     done += size_t(put);

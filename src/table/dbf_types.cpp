@@ -73,16 +73,14 @@ size_t format_date_display(const uint8_t *bytes, size_t length, char *out) {
   return static_cast<size_t>(end - out);
 }
 
-size_t format_header_date(uint8_t year_byte, uint8_t month, uint8_t day,
-                          char (&out)[DATE_TEXT_SIZE]) {
+size_t format_header_date(uint8_t year_byte, uint8_t month, uint8_t day, char (&out)[DATE_TEXT_SIZE]) {
   const char *end = put_date(out, 1900 + year_byte, month, day);
   return static_cast<size_t>(end - out);
 }
 
 void format_date_value(char *text) {
   char shown[DBF_FIELD_TEXT_SIZE];
-  format_date_display(reinterpret_cast<const uint8_t *>(text), strnlen(text, DBF_FIELD_TEXT_SIZE - 1),
-                      shown);
+  format_date_display(reinterpret_cast<const uint8_t *>(text), strnlen(text, DBF_FIELD_TEXT_SIZE - 1), shown);
   memcpy(text, shown, strlen(shown) + 1);
 }
 
@@ -131,7 +129,9 @@ bool show_memo(const DbfField &, const uint8_t *, size_t, char *out) { return sh
 // FoxPro's OLE objects, kept in the memo file.
 bool show_general(const DbfField &, const uint8_t *, size_t, char *out) { return show_word("GENERAL", out); }
 bool show_varchar(const DbfField &, const uint8_t *, size_t, char *out) { return show_word("VARCHAR", out); }
-bool show_varbinary(const DbfField &, const uint8_t *, size_t, char *out) { return show_word("VARBINARY", out); }
+bool show_varbinary(const DbfField &, const uint8_t *, size_t, char *out) {
+  return show_word("VARBINARY", out);
+}
 bool show_blob(const DbfField &, const uint8_t *, size_t, char *out) { return show_word("BLOB", out); }
 // The null flags are bits about the other fields, never shown.
 bool show_nothing(const DbfField &, const uint8_t *, size_t, char *out) { return show_word("", out); }
@@ -212,7 +212,8 @@ const DbfFieldType DBF_FIELD_TYPES[] = {
 const size_t DBF_FIELD_TYPE_COUNT = sizeof DBF_FIELD_TYPES / sizeof DBF_FIELD_TYPES[0];
 
 namespace {
-const DbfFieldType UNKNOWN_TYPE = {'?', 0, "unknown", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NONE, 0, false, false, false};
+const DbfFieldType UNKNOWN_TYPE = {'?', 0,     "unknown", nullptr, SHOWN_AS_STORED, FIELD_ENTRY_NONE,
+                                   0,   false, false,     false};
 }  // namespace
 
 const DbfFieldType &dbf_field_type(DbfKind kind, char letter) {

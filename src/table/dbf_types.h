@@ -15,8 +15,9 @@ constexpr int DBF_FIELD_TEXT_SIZE = DBF_MAX_FIELD_TEXT + 1;
 
 // A table kind as a bit of a row's kinds.
 constexpr uint8_t dbf_kind_bit(DbfKind kind) { return uint8_t(1u << unsigned(kind)); }
-constexpr uint8_t DBF_KINDS_ALL = uint8_t(dbf_kind_bit(DBF_KIND_DBASE3) | dbf_kind_bit(DBF_KIND_DBASE4) |
-                                          dbf_kind_bit(DBF_KIND_FOXPRO) | dbf_kind_bit(DBF_KIND_VISUAL_FOXPRO));
+constexpr uint8_t DBF_KINDS_ALL =
+    uint8_t(dbf_kind_bit(DBF_KIND_DBASE3) | dbf_kind_bit(DBF_KIND_DBASE4) | dbf_kind_bit(DBF_KIND_FOXPRO) |
+            dbf_kind_bit(DBF_KIND_VISUAL_FOXPRO));
 
 // How a field's shown text comes from its stored bytes, for a search that looks at
 // the bytes where it can: as they are (up to a NUL, cut to DBF_MAX_FIELD_TEXT), as a
@@ -43,8 +44,8 @@ using FieldShowFunction = bool (*)(const DbfField &field, const uint8_t *bytes, 
 
 struct DbfFieldType {
   char letter;
-  uint8_t kinds;       // dbf_kind_bit of each table kind that names the letter
-  const char *name;    // the type's name in its kinds' own words
+  uint8_t kinds;           // dbf_kind_bit of each table kind that names the letter
+  const char *name;        // the type's name in its kinds' own words
   FieldShowFunction show;  // nullptr: shown as stored
   FieldShown find_form;    // SHOWN_AS_STORED exactly where show is nullptr
   FieldEntry entry;

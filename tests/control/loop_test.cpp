@@ -24,13 +24,31 @@ TEST(Navigation, MovesThroughTheTable) {
     const char *keys;
     const char *shown;
   } cases[] = {
-      {"", "1/10"},        {"N", "2/10"},        {"\r", "2/10"},       {"+", "2/10"},
-      {"NNP", "2/10"},     {"NN-", "2/10"},      {"P", "1/10"},        {"B", "10/10"},
-      {"BN", "10/10"},     {"BT", "1/10"},       {" ", "1/10"},        {"n", "2/10"},
-      {"G3\r", "3/10"},    {"G0\r", "1/10"},     {"Gabc\r", "1/10"},   {"G25\r", "10/10"},
-      {"G-4\r", "10/10"},  {"NNG123456789\r", "3/10"},                 {"NNG\r", "3/10"},
-      {"G  7\r", "7/10"},  {"G7x\r", "7/10"},    {"G+2\r", "2/10"},
-      {"\x1b[A", "1/10"},  {"N\x1b[B", "3/10"}, {"NN\x1b[A", "2/10"},
+      {"", "1/10"},
+      {"N", "2/10"},
+      {"\r", "2/10"},
+      {"+", "2/10"},
+      {"NNP", "2/10"},
+      {"NN-", "2/10"},
+      {"P", "1/10"},
+      {"B", "10/10"},
+      {"BN", "10/10"},
+      {"BT", "1/10"},
+      {" ", "1/10"},
+      {"n", "2/10"},
+      {"G3\r", "3/10"},
+      {"G0\r", "1/10"},
+      {"Gabc\r", "1/10"},
+      {"G25\r", "10/10"},
+      {"G-4\r", "10/10"},
+      {"NNG123456789\r", "3/10"},
+      {"NNG\r", "3/10"},
+      {"G  7\r", "7/10"},
+      {"G7x\r", "7/10"},
+      {"G+2\r", "2/10"},
+      {"\x1b[A", "1/10"},
+      {"N\x1b[B", "3/10"},
+      {"NN\x1b[A", "2/10"},
       // Unknown keys are not answered at all.
       {"zq!N", "2/10"},
   };
@@ -107,29 +125,29 @@ TEST(CommandKeys, TheKeysTakenAreThoseOfTheTablesRows) {
     std::vector<std::string> words;
     Rights rights;
   } cases[] = {
-      {{}, {false, false, false}},          {{"add"}, {true, false, false}},
-      {{"edit"}, {false, true, false}},     {{"add", "edit"}, {true, true, false}},
+      {{}, {false, false, false}},      {{"add"}, {true, false, false}},
+      {{"edit"}, {false, true, false}}, {{"add", "edit"}, {true, true, false}},
       {{"del"}, {false, false, true}},
   };
   // O is taken only where the table has a memo field.
   for (const bool memo : {false, true})
-  for (const Case &c : cases) {
-    std::vector<std::string> words{memo ? memo_table : plain};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    SCOPED_TRACE(testing::PrintToString(c.words));
-    std::string taken;
-    for (const CommandRow &row : COMMANDS)
-      if (command_right_held(row.accepted, CommandOffer{c.rights, memo})) taken += row.keys;
-    // With no key after the Info pause the caller sees the first record view only.
-    const std::string quiet = run_session(words, " ").output;
-    for (int byte = 1; byte < 0x80; byte++) {
-      if (byte == '\n' || byte == 0x1B) continue;
-      const char key = static_cast<char>(byte);
-      SCOPED_TRACE(byte);
-      const bool answered = run_session(words, std::string(" ") + key).output != quiet;
-      EXPECT_EQ(answered, taken.find(key) != std::string::npos);
+    for (const Case &c : cases) {
+      std::vector<std::string> words{memo ? memo_table : plain};
+      words.insert(words.end(), c.words.begin(), c.words.end());
+      SCOPED_TRACE(testing::PrintToString(c.words));
+      std::string taken;
+      for (const CommandRow &row : COMMANDS)
+        if (command_right_held(row.accepted, CommandOffer{c.rights, memo})) taken += row.keys;
+      // With no key after the Info pause the caller sees the first record view only.
+      const std::string quiet = run_session(words, " ").output;
+      for (int byte = 1; byte < 0x80; byte++) {
+        if (byte == '\n' || byte == 0x1B) continue;
+        const char key = static_cast<char>(byte);
+        SCOPED_TRACE(byte);
+        const bool answered = run_session(words, std::string(" ") + key).output != quiet;
+        EXPECT_EQ(answered, taken.find(key) != std::string::npos);
+      }
     }
-  }
 }
 
 TEST(CommandKeys, DeleteRightEndsEveryKeyWithALineEnd) {
@@ -214,8 +232,7 @@ TEST(EndTest, QAtTheScrollPromptEndsTheRunOnlyWhereItDoesNotStop) {
   EXPECT_NE(after_next.log.find("(hang-up)"), std::string::npos) << after_next.log;
   // After Goto, Q turns the page, the view completes, and the run ends as with X.
   SessionResult after_goto = run_session({path}, " xG2\rQ ");
-  EXPECT_NE(after_goto.log.find("ROWLEX < Close WIDE.DBF\n"), std::string::npos)
-      << after_goto.log;
+  EXPECT_NE(after_goto.log.find("ROWLEX < Close WIDE.DBF\n"), std::string::npos) << after_goto.log;
   Screen s = render_screen(after_goto.output);
   EXPECT_GE(s.find_row(" elapsed time "), 0) << s.text();
   // A backwards Previous behaves the same.

@@ -19,8 +19,8 @@ std::string today_shown() {
   localtime_r(&now, &t);
   char buffer[48];
   const int year = t.tm_year + 1900;
-  snprintf(buffer, sizeof buffer, "%02d/%02d/%02d (Y/M/D)", year <= 1999 ? year - 1900 : year,
-           t.tm_mon + 1, t.tm_mday);
+  snprintf(buffer, sizeof buffer, "%02d/%02d/%02d (Y/M/D)", year <= 1999 ? year - 1900 : year, t.tm_mon + 1,
+           t.tm_mday);
   return buffer;
 }
 
@@ -46,11 +46,12 @@ TEST(Startup, InfoScreenShowsBannerCallerAndTableFacts) {
     EXPECT_EQ(s.cell(row, 78).bg, 1) << row;
     EXPECT_EQ(s.cell(row, 79).bg, 0) << row;
   }
-  EXPECT_EQ(s.row(5), "\u2514" + [] {
-    std::string rule;
-    for (int i = 0; i < 77; i++) rule += "\u2500";
-    return rule;
-  }());
+  EXPECT_EQ(
+      s.row(5), "\u2514" + [] {
+        std::string rule;
+        for (int i = 0; i < 77; i++) rule += "\u2500";
+        return rule;
+      }());
   int user = s.find_row(" User  : Ann Caller");
   ASSERT_GT(user, 5);
   EXPECT_EQ(s.cell(user, 1).fg, 2);
@@ -159,12 +160,15 @@ TEST(Startup, LastUpdateShowsTheCenturyAfter1999) {
     EXPECT_GE(s.find_row(c.shown), 0);
     // Current Date below it by the same rule: this year with its four digits.
     EXPECT_GE(s.find_row(" Current Date     : " + today_shown()), 0);
-    EXPECT_EQ(s.find_row(" Current Date     : " + std::to_string(1900 + [] {
-                           time_t now = time(nullptr);
-                           struct tm t;
-                           localtime_r(&now, &t);
-                           return t.tm_year;
-                         }()) + "/"),
+    EXPECT_EQ(s.find_row(" Current Date     : " +
+                         std::to_string(1900 +
+                                        [] {
+                                          time_t now = time(nullptr);
+                                          struct tm t;
+                                          localtime_r(&now, &t);
+                                          return t.tm_year;
+                                        }()) +
+                         "/"),
               s.find_row(" Current Date"));
   }
 }
@@ -205,11 +209,14 @@ TEST(Startup, RefusalsShowTheMessageAndTellTheSysop) {
     std::string logged;  // the text of the one log line after the stamp; "" for none
   } cases[] = {
       {{}, "Usage: ROWLEX <path>filename [add] [edit] [del] [f]", ""},
-      {{dir.file("MISSING")}, "Error: Can not open file " + dir.file("MISSING") + ".DBF",
+      {{dir.file("MISSING")},
+       "Error: Can not open file " + dir.file("MISSING") + ".DBF",
        "ROWLEX ! " + dir.file("MISSING.DBF") + ": cannot open: No such file or directory"},
-      {{not_dbase}, "Error: File " + not_dbase + " is not a dBASE III file",
+      {{not_dbase},
+       "Error: File " + not_dbase + " is not a dBASE III file",
        "ROWLEX ! " + not_dbase + ": not a dBASE III file"},
-      {{long_name}, "Error: Can not open file /tmp/" + std::string(90, 'a').substr(0, 45),
+      {{long_name},
+       "Error: Can not open file /tmp/" + std::string(90, 'a').substr(0, 45),
        "ROWLEX ! " + long_name + ": cannot open: File name too long"},
   };
   for (const Case &c : cases) {
@@ -321,15 +328,30 @@ TEST(CallerRights, ByLevelAndByTheDoorLinesWords) {
   };
   // add from 50, edit from 60, del from 100, the search log from 20.
   const Case cases[] = {
-      {19, {}, false, false, false, false,
+      {19,
+       {},
+       false,
+       false,
+       false,
+       false,
        "at security level 19: not add (level 50 and up), not edit (level 60 and up), "
        "not del (level 100 and up), not search log (level 20 and up)"},
-      {20, {}, false, false, false, true,
+      {20,
+       {},
+       false,
+       false,
+       false,
+       true,
        "at security level 20: not add (level 50 and up), not edit (level 60 and up), "
        "not del (level 100 and up), search log (level 20 and up)"},
       {21, {}, false, false, false, true, nullptr},
       {49, {}, false, false, false, true, nullptr},
-      {50, {}, true, false, false, true,
+      {50,
+       {},
+       true,
+       false,
+       false,
+       true,
        "at security level 50: add (level 50 and up), not edit (level 60 and up), "
        "not del (level 100 and up), search log (level 20 and up)"},
       {51, {}, true, false, false, true, nullptr},
@@ -338,19 +360,34 @@ TEST(CallerRights, ByLevelAndByTheDoorLinesWords) {
       {61, {}, true, true, false, true, nullptr},
       {99, {}, true, true, false, true, nullptr},
       // DEL stands alone, by a level as by its word.
-      {100, {}, false, false, true, true,
+      {100,
+       {},
+       false,
+       false,
+       true,
+       true,
        "at security level 100: add (level 50 and up), edit (level 60 and up), "
        "del (level 100 and up), search log (level 20 and up)"},
       {100, {}, false, false, true, true, nullptr},
       {101, {}, false, false, true, true, nullptr},
       {65535, {}, false, false, true, true, nullptr},
       // The words give what they always gave, whatever the level.
-      {10, {"edit", "f"}, false, true, false, true,
+      {10,
+       {"edit", "f"},
+       false,
+       true,
+       false,
+       true,
        "at security level 10: not add (level 50 and up), edit (door line), "
        "not del (level 100 and up), search log (door line)"},
       {55, {"edit"}, true, true, false, true, nullptr},
       {0, {"del"}, false, false, true, false, nullptr},
-      {-1, {}, false, false, false, false,
+      {-1,
+       {},
+       false,
+       false,
+       false,
+       false,
        "with no security level: not add (level 50 and up), not edit (level 60 and up), "
        "not del (level 100 and up), not search log (level 20 and up)"},
       {-1, {"add"}, true, false, false, false, nullptr},
@@ -362,8 +399,8 @@ TEST(CallerRights, ByLevelAndByTheDoorLinesWords) {
     std::vector<char *> argv;
     for (std::string &w : storage) argv.push_back(w.data());
     char why[200] = "untouched";
-    CallerRights got = caller_rights(levels(50, 60, 100, 20, c.level), int(argv.size()), argv.data(),
-                                     why, sizeof why);
+    CallerRights got =
+        caller_rights(levels(50, 60, 100, 20, c.level), int(argv.size()), argv.data(), why, sizeof why);
     EXPECT_EQ(got.rights.add, c.add);
     EXPECT_EQ(got.rights.edit, c.edit);
     EXPECT_EQ(got.rights.del, c.del);

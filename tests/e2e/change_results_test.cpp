@@ -131,9 +131,12 @@ TEST_F(ChangeResults, ASaveGivenUpUnderAnotherProgramsLock) {
     const char *name;
     std::string word, keys;
     const char *logged;
-  } cases[] = {{"Edit", "edit", " E3\r\x19Rome\rS", "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
-               {"Add", "add", " AZed\r1\rX\r S", "ROWLEX ! ADD not saved: the table is locked by another program\n"},
-               {"Delete", "del", " DDBY", "ROWLEX ! Rec 1 DELete not saved: the table is locked by another program\n"}};
+  } cases[] = {
+      {"Edit", "edit", " E3\r\x19Rome\rS",
+       "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
+      {"Add", "add", " AZed\r1\rX\r S", "ROWLEX ! ADD not saved: the table is locked by another program\n"},
+      {"Delete", "del", " DDBY",
+       "ROWLEX ! Rec 1 DELete not saved: the table is locked by another program\n"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     LockHolder holder;
@@ -151,7 +154,8 @@ TEST_F(ChangeResults, ASaveGivenUpUnderAnotherProgramsLock) {
     const size_t at = r.log.find(c.logged);
     EXPECT_NE(at, std::string::npos) << r.log;
     EXPECT_EQ(r.log.find(c.logged, at + 1), std::string::npos) << r.log;
-    for (const char *saved : {"EDITed", "ADDed", "DELeted"}) EXPECT_EQ(r.log.find(saved), std::string::npos) << r.log;
+    for (const char *saved : {"EDITed", "ADDed", "DELeted"})
+      EXPECT_EQ(r.log.find(saved), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("< Close"), std::string::npos) << r.log;
   }
 }
@@ -166,9 +170,19 @@ TEST_F(ChangeResults, NoticesFitANarrowScreen) {
     bool locked;
     std::vector<std::string> rows;  // the notice's rows, one after the other
   } cases[] = {
-      {"damaged", "edit", " E1\rZed\rS", "damaged! ", {0, 2, 1, 0, 0, 0, 0, 0}, false,
+      {"damaged",
+       "edit",
+       " E1\rZed\rS",
+       "damaged! ",
+       {0, 2, 1, 0, 0, 0, 0, 0},
+       false,
        {"Write error! Record 1 may be damaged!"}},
-      {"waiting", "add", " AZed\r1\rX\r S", "save...", {0, 0, 0, 0, 0, 0, 1000, 10000}, true,
+      {"waiting",
+       "add",
+       " AZed\r1\rX\r S",
+       "save...",
+       {0, 0, 0, 0, 0, 0, 1000, 10000},
+       true,
        {"The table is in use by another caller:", "waiting up to 30 seconds to save..."}},
   };
   for (const Case &c : cases) {
@@ -193,7 +207,9 @@ TEST_F(ChangeResults, NoticesFitANarrowScreen) {
 TEST_F(ChangeResults, ARecordTheFileNoLongerHoldsIsSaidToBeSo) {
   Faults f = {};
   f.cut = CONTACTS_HEADER + CONTACTS_RECORD;
-  SessionResult r = session_with(f, {table}, " N" "X ");
+  SessionResult r = session_with(f, {table},
+                                 " N"
+                                 "X ");
   EXPECT_EQ(r.status, 0);
   Screen view = screen_after(r.output, "-EOF-");
   EXPECT_GE(view.find_row("Record  2/3"), 0) << view.text();
@@ -211,7 +227,12 @@ TEST_F(ChangeResults, AnUnreadableRecordFitsTheScreensWidth) {
   f.cut = CONTACTS_HEADER + CONTACTS_RECORD;
   for (int columns : {40, 60, 79}) {
     SCOPED_TRACE(columns);
-    Screen view = screen_after(session_with(f, {table}, " N" "X ", columns).output, "-EOF-", columns);
+    Screen view = screen_after(session_with(f, {table},
+                                            " N"
+                                            "X ",
+                                            columns)
+                                   .output,
+                               "-EOF-", columns);
     int row = view.find_row("Record 2 cannot be read.");
     ASSERT_GE(row, 0) << view.text();
     EXPECT_EQ(view.row(row), "Record 2 cannot be read.");

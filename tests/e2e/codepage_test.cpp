@@ -56,9 +56,9 @@ std::string value_of_record_view(const Screen &s) {
 
 struct Source {
   const char *name;
-  std::string stored;   // the name as the table holds it
-  std::string cpg;      // "" for no .cpg file
-  std::string option;   // --codepage
+  std::string stored;  // the name as the table holds it
+  std::string cpg;     // "" for no .cpg file
+  std::string option;  // --codepage
   uint8_t language;
   std::string utf8_shown;   // on a UTF-8 terminal
   std::string cp437_shown;  // on a CP437 client (■ where CP437 has none)
@@ -67,20 +67,29 @@ struct Source {
 
 TEST(TableCodepage, EachSourceShowsTheNamesOnBothTerminals) {
   const Source sources[] = {
-      {"--codepage", "M\xFCller \xD1" "and\xFA", "", "1252", 0, "Müller Ñandú", "Müller Ñandú",
-       "Code page: CP1252 (named by the sysop)"},
+      {"--codepage",
+       "M\xFCller \xD1"
+       "and\xFA",
+       "", "1252", 0, "Müller Ñandú", "Müller Ñandú", "Code page: CP1252 (named by the sysop)"},
       {"--codepage over the rest", "\xC6\xE0\xEA\xEE\xE2", "UTF-8", "cp1251", 0x03, "Жаков", "■■■■■",
        "Code page: CP1251 (named by the sysop)"},
-      {".cpg UTF-8", "M\xC3\xBCller \xC3\x91" "and\xC3\xBA \xE2\x82\xAC", " UTF-8\r\n", "", 0x03,
-       "Müller Ñandú €", "Müller Ñandú ■", "Code page: UTF-8 (from the table's .cpg file)"},
+      {".cpg UTF-8",
+       "M\xC3\xBCller \xC3\x91"
+       "and\xC3\xBA \xE2\x82\xAC",
+       " UTF-8\r\n", "", 0x03, "Müller Ñandú €", "Müller Ñandú ■",
+       "Code page: UTF-8 (from the table's .cpg file)"},
       {".cpg ANSI 1252", "\xC5ngstr\xF6m", "ANSI 1252", "", 0, "Ångström", "Ångström",
        "Code page: CP1252 (from the table's .cpg file)"},
-      {"language byte CP850", "\xA5" "and\xA3 \xD5", "", "", 0x02, "Ñandú ı", "Ñandú ■",
-       "Code page: CP850 (from the table's language byte)"},
+      {"language byte CP850",
+       "\xA5"
+       "and\xA3 \xD5",
+       "", "", 0x02, "Ñandú ı", "Ñandú ■", "Code page: CP850 (from the table's language byte)"},
       {"language byte CP866", "\x86\xE3\xAA\xAE\xA2", "", "", 0x65, "Жуков", "■■■■■",
        "Code page: CP866 (from the table's language byte)"},
-      {"language byte CP1250", "\x8A" "koda", "", "", 0xC8, "Škoda", "■koda",
-       "Code page: CP1250 (from the table's language byte)"},
+      {"language byte CP1250",
+       "\x8A"
+       "koda",
+       "", "", 0xC8, "Škoda", "■koda", "Code page: CP1250 (from the table's language byte)"},
       {"default CP437", "M\x81ller", "", "", 0, "Müller", "Müller", "Code page: CP437 (none named)"},
       {"unknown .cpg is CP437", "M\x81ller", "Klingon", "", 0x03, "Müller", "Müller",
        "Code page: CP437 (none named)"},
@@ -112,7 +121,11 @@ TEST(TableCodepage, EachSourceShowsTheNamesOnBothTerminals) {
 // a stand-in for the part that is there.
 TEST(TableCodepage, Utf8ValuesByCharacters) {
   TempDir dir;
-  std::string path = make_names(dir, "CUT.DBF", {"\xC3\x91" "and\xC3\xBA", "abcdef\xE2\x82"}, 0, 8);
+  std::string path = make_names(dir, "CUT.DBF",
+                                {"\xC3\x91"
+                                 "and\xC3\xBA",
+                                 "abcdef\xE2\x82"},
+                                0, 8);
   ASSERT_TRUE(write_file(dir.file("CUT.cpg"), "UTF-8"));
   Screen s = render_screen(run_session({path}, " ").output);
   // 7 bytes, 5 characters, padded to 62 columns: the line's end stays in place.
@@ -164,7 +177,10 @@ TEST(TableCodepage, AddKeepsToWhatTheTableHolds) {
     std::string stored;  // the field's bytes, length 6
   };
   const Case cases[] = {
-      {"CP1252 lacks Cyrillic", "1252", "\xD0\x96" "ab\xC3\xA9", "ab\xE9   "},
+      {"CP1252 lacks Cyrillic", "1252",
+       "\xD0\x96"
+       "ab\xC3\xA9",
+       "ab\xE9   "},
       {"CP866 lacks the euro", "866", "\xE2\x82\xAC\xD0\x96", "\x86     "},
       {"UTF-8 cut before a whole character", "UTF-8", "abcde\xC3\xA9", "abcde "},
       {"UTF-8 to the byte", "UTF-8", "abcd\xC3\xA9", "abcd\xC3\xA9"},
@@ -174,7 +190,11 @@ TEST(TableCodepage, AddKeepsToWhatTheTableHolds) {
     TempDir dir;
     std::string path = make_names(dir, "ADD.DBF", {"x"}, 0, 6);
     ASSERT_TRUE(write_file(dir.file("ADD.cpg"), c.cpg));
-    SessionResult r = run_session({path, "add"}, " A" + c.typed + "\r" " " "S" + LEAVE);
+    SessionResult r = run_session({path, "add"}, " A" + c.typed +
+                                                     "\r"
+                                                     " "
+                                                     "S" +
+                                                     LEAVE);
     EXPECT_EQ(r.status, 0);
     std::string bytes = read_file(path);
     // Header 32 + one descriptor 32 + terminator 1, then records of 1 + 6 bytes.
@@ -200,7 +220,11 @@ TEST(TableCodepage, Utf8KeysOnACp437Door) {
       {"UTF-8 caller, UTF-8 table", "UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9 "},
       {"CP437 caller, CP437 table", "", "Caf\x82", "Caf\x82  "},
       {"CP437 caller, CP1252 table", "1252", "Caf\x82", "Caf\xE9  "},
-      {"CP437 caller's box corner and letter", "", "\xC3" "A", "\xC3" "A    "},
+      {"CP437 caller's box corner and letter", "",
+       "\xC3"
+       "A",
+       "\xC3"
+       "A    "},
   };
   SessionOptions o;
   o.charset = HOST_CHARSET_CP437;
@@ -211,7 +235,13 @@ TEST(TableCodepage, Utf8KeysOnACp437Door) {
     if (!c.cpg.empty()) {
       ASSERT_TRUE(write_file(dir.file("ADD.cpg"), c.cpg));
     }
-    SessionResult r = run_session({path, "add"}, " A" + c.typed + "\r" " " "S" + LEAVE, o);
+    SessionResult r = run_session({path, "add"},
+                                  " A" + c.typed +
+                                      "\r"
+                                      " "
+                                      "S" +
+                                      LEAVE,
+                                  o);
     EXPECT_EQ(r.status, 0);
     std::string bytes = read_file(path);
     ASSERT_GE(bytes.size(), 65u + 14u) << cp437_screen(r.output).text();
@@ -282,8 +312,8 @@ void expect_latin1_shown_with_the_option(const TempDir &dir, const std::string &
     SCOPED_TRACE(cp437_client ? "cp437 client" : "utf8 terminal");
     PtyRun run;
     PtyOptions o;
-    o.args = {"--user", "Test Caller", "--log", dir.file("bbs.log"), "--lines", "24", "--codepage",
-              "latin1", table};
+    o.args = {"--user",     "Test Caller", "--log", dir.file("bbs.log"), "--lines", "24",
+              "--codepage", "latin1",      table};
     o.cp437_client = cp437_client;
     o.cwd = dir.path;
     ASSERT_TRUE(run.start(o));
@@ -309,7 +339,9 @@ TEST(TableCodepage, OwnLatin1WithTheOption) {
   TempDir dir;
   TableSpec spec;
   spec.fields = {{"id", 'N', 10}, {"Name", 'C', 100}};
-  spec.records = {record_bytes(spec, {"         2", "\xD1" "and\xFA"})};
+  spec.records = {record_bytes(spec, {"         2",
+                                      "\xD1"
+                                      "and\xFA"})};
   std::string table = dir.file("latin1.dbf");
   ASSERT_TRUE(write_file(table, table_bytes(spec)));
   expect_latin1_shown_with_the_option(dir, table);

@@ -24,7 +24,8 @@ namespace {
 TableSpec names_spec(int records = 40) {
   TableSpec spec;
   spec.fields = {{"NAME", 'C', 10}};
-  for (int i = 0; i < records; i++) spec.records.push_back(record_bytes(spec, {"Name" + std::to_string(i + 1)}));
+  for (int i = 0; i < records; i++)
+    spec.records.push_back(record_bytes(spec, {"Name" + std::to_string(i + 1)}));
   return spec;
 }
 
@@ -49,7 +50,8 @@ struct DoorFailures : ::testing::Test {
   // The options, then the table and the words after it.
   std::vector<std::string> door_args(const std::vector<std::string> &words,
                                      const std::vector<std::string> &options = {}) {
-    std::vector<std::string> args = {"--user", "Test Caller", "--lines", "24", "--charset", "utf8", "--log", log};
+    std::vector<std::string> args = {"--user",    "Test Caller", "--lines", "24",
+                                     "--charset", "utf8",        "--log",   log};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(table);
     args.insert(args.end(), words.begin(), words.end());
@@ -211,8 +213,8 @@ TEST_F(DoorFailures, ALogThatTakesNothingNeverHoldsTheDoor) {
     }
     std::string errors = dir.file(by_signal ? "signal.err" : "time.err");
     PtyRun door;
-    start_keeping_errors(door, by_signal ? std::vector<std::string>{} : std::vector<std::string>{"--time", "0.05"},
-                         errors);
+    start_keeping_errors(
+        door, by_signal ? std::vector<std::string>{} : std::vector<std::string>{"--time", "0.05"}, errors);
     if (by_signal) {
       // Soon after the start: the door may be waiting on its first log line.
       usleep(100 * 1000);
@@ -266,8 +268,11 @@ TEST_F(DoorFailures, ErrorLinesStayOffTheCallersScreen) {
       PtyRun door;
       PtyOptions o;
       o.program = "/bin/sh";
-      o.args = {"-c", std::string("exec \"$0\" \"$@\"") + c.redirect, ROWLEX_BINARY, "--log", log,
-                "--user", "Test Caller", "--charset", "utf8"};
+      o.args = {"-c",          std::string("exec \"$0\" \"$@\"") + c.redirect,
+                ROWLEX_BINARY, "--log",
+                log,           "--user",
+                "Test Caller", "--charset",
+                "utf8"};
       if (!table_missing) {
         o.args.push_back("--dropfile");
         o.args.push_back(drop);
@@ -280,7 +285,8 @@ TEST_F(DoorFailures, ErrorLinesStayOffTheCallersScreen) {
         bool screen_in_file = std::string(c.redirect).find(">out") != std::string::npos;
         if (screen_in_file) {
           long long deadline = monotonic_ms() + 5000;
-          while (read_file(dir.file("out")).find("press a key") == std::string::npos && monotonic_ms() < deadline)
+          while (read_file(dir.file("out")).find("press a key") == std::string::npos &&
+                 monotonic_ms() < deadline)
             usleep(10 * 1000);
           EXPECT_NE(read_file(dir.file("out")).find("Can not open file"), std::string::npos);
         } else {

@@ -248,8 +248,10 @@ TEST_F(Nodes, LeavingBesideAnotherProgramsLock) {
     const char *name;
     bool hang_up;
     int hold_ms;  // 0: held until the door has ended
-  } cases[] = {{"X, a short hold", false, 5}, {"X, a long hold", false, 0},
-               {"hang-up, a short hold", true, 5}, {"hang-up, a long hold", true, 0}};
+  } cases[] = {{"X, a short hold", false, 5},
+               {"X, a long hold", false, 0},
+               {"hang-up, a short hold", true, 5},
+               {"hang-up, a long hold", true, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(write_file(table, before));

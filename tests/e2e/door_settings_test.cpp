@@ -62,12 +62,9 @@ TEST(TimeLeft, TheInfoScreenAndTheFirstNotice) {
     const char *notice;  // the notice at the first key wait; null: none
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr},
-      {"7", "7 minutes", nullptr},
-      {"5.5", "5 minutes", nullptr},
-      {"4.9", "4 minutes", "4 minutes left."},
-      {"1.5", "1 minute", "1 minute left."},
-      {"0.5", "less than a minute", "less than a minute left."},
+      {nullptr, nullptr, nullptr},           {"7", "7 minutes", nullptr},
+      {"5.5", "5 minutes", nullptr},         {"4.9", "4 minutes", "4 minutes left."},
+      {"1.5", "1 minute", "1 minute left."}, {"0.5", "less than a minute", "less than a minute left."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.time ? c.time : "no limit");
@@ -112,12 +109,15 @@ TEST(TimeLeft, TheNoticesAtFiveAndAtOneMinuteLeft) {
   }
   DoorRun door;
   ASSERT_TRUE(door.start({"--time", "1.05"}));
-  ASSERT_TRUE(door.run.wait_for_text("Your time is nearly up: 1 minute left.", WAIT_MS)) << door.run.screen().text();
+  ASSERT_TRUE(door.run.wait_for_text("Your time is nearly up: 1 minute left.", WAIT_MS))
+      << door.run.screen().text();
   ASSERT_TRUE(door.run.send(" "));
   ASSERT_TRUE(door.run.wait_for_text("Record  1/40", WAIT_MS)) << door.run.screen().text();
   // The second notice comes three seconds in, at the record view's key wait.
-  for (int i = 0; i < 100 && count_of(door.run.output(), "Your time is nearly up") < 2; i++) door.run.pump(100);
-  EXPECT_EQ(count_of(door.run.output(), "Your time is nearly up: 1 minute left."), 2u) << door.run.screen().text();
+  for (int i = 0; i < 100 && count_of(door.run.output(), "Your time is nearly up") < 2; i++)
+    door.run.pump(100);
+  EXPECT_EQ(count_of(door.run.output(), "Your time is nearly up: 1 minute left."), 2u)
+      << door.run.screen().text();
   door.leave();
 }
 
@@ -190,7 +190,8 @@ TEST(RightsByLevel, TheDropFilesLevelAgainstTheConfigFilesLeastLevels) {
       {"50", "at security level 50: add (level 50 and up), edit (door line), not del (level 100 and up)",
        true},
       {"100", "at security level 100: add (level 50 and up), edit (door line), del (level 100 and up)", true},
-      {"none", "with no security level: not add (level 50 and up), edit (door line), not del (level 100 and up)",
+      {"none",
+       "with no security level: not add (level 50 and up), edit (door line), not del (level 100 and up)",
        false},
   };
   for (const Case &c : cases) {

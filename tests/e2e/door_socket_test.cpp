@@ -54,20 +54,66 @@ size_t count_of(const std::string &text, const std::string &needle) {
 // DOOR32.SYS as Synchronet writes it for a native door.
 std::string door32(int comm_type, int handle, const std::string &real_name, const std::string &alias,
                    int minutes) {
-  return join_lines({std::to_string(comm_type), std::to_string(handle), "115200",
-                     "Synchronet BBS for Linux Version 3.20a", "14", real_name, alias, "90",
-                     std::to_string(minutes), "1", "3"},
-                    "\r\n");
+  return join_lines(
+      {std::to_string(comm_type), std::to_string(handle), "115200", "Synchronet BBS for Linux Version 3.20a",
+       "14", real_name, alias, "90", std::to_string(minutes), "1", "3"},
+      "\r\n");
 }
 
 // The 52 lines of a GAP DOOR.SYS; the 31-line form is its first 31.
 std::vector<std::string> gap_door_sys(const std::string &screen_lines, const std::string &seconds) {
-  return {"COM0:", "2400", "8", "1", "19200", "Y", "Y", "Y", "Y", "Rick Greer",
-          "Lewisville, Tx.", "214 221-7814", "214 221-7814", "PASSWORD", "110", "1456",
-          "03/14/88", seconds, "0", "GR", screen_lines, "Y", "1,2,3,4,5,6,7", "7", "01/01/99",
-          "1", "Y", "0", "0", "0", "999999", "10/22/88", "G:\\GAP\\MAIN", "G:\\GAP\\GEN",
-          "Michael", "Stud", "00:05", "Y", "N", "Y", "14", "0", "07/07/90", "14:32", "12:13",
-          "9999", "0", "0", "0", "None", "0", "0"};
+  return {"COM0:",
+          "2400",
+          "8",
+          "1",
+          "19200",
+          "Y",
+          "Y",
+          "Y",
+          "Y",
+          "Rick Greer",
+          "Lewisville, Tx.",
+          "214 221-7814",
+          "214 221-7814",
+          "PASSWORD",
+          "110",
+          "1456",
+          "03/14/88",
+          seconds,
+          "0",
+          "GR",
+          screen_lines,
+          "Y",
+          "1,2,3,4,5,6,7",
+          "7",
+          "01/01/99",
+          "1",
+          "Y",
+          "0",
+          "0",
+          "0",
+          "999999",
+          "10/22/88",
+          "G:\\GAP\\MAIN",
+          "G:\\GAP\\GEN",
+          "Michael",
+          "Stud",
+          "00:05",
+          "Y",
+          "N",
+          "Y",
+          "14",
+          "0",
+          "07/07/90",
+          "14:32",
+          "12:13",
+          "9999",
+          "0",
+          "0",
+          "0",
+          "None",
+          "0",
+          "0"};
 }
 
 std::vector<std::string> first_lines(std::vector<std::string> lines, size_t count) {
@@ -77,8 +123,8 @@ std::vector<std::string> first_lines(std::vector<std::string> lines, size_t coun
 
 // The environment the door runs in: as small as the pseudo-terminal runner's.
 std::vector<std::string> door_environment() {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8",
-                                  "TERM=xterm-256color", "HOME=/tmp"};
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",
+                                  "HOME=/tmp"};
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     const char *value = getenv(name);
     if (value) env.push_back(std::string(name) + "=" + value);
@@ -196,17 +242,15 @@ struct TelnetCaller {
     rows = window_rows;
     report_window = report;
     term = std::make_unique<VtermScreen>(rows, cols);
-    static const telnet_telopt_t reporting[] = {
-        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-        {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-        {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
-        {-1, 0, 0}};
-    static const telnet_telopt_t silent[] = {
-        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-        {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-        {-1, 0, 0}};
+    static const telnet_telopt_t reporting[] = {{TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+                                                {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                                {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+                                                {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+                                                {-1, 0, 0}};
+    static const telnet_telopt_t silent[] = {{TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+                                             {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                             {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+                                             {-1, 0, 0}};
     telnet = telnet_init(report ? reporting : silent, on_event, 0, this);
   }
 
@@ -257,8 +301,7 @@ struct TelnetCaller {
       case TELNET_EV_WILL:
         if (event->neg.telopt == TELNET_TELOPT_ECHO) self->door_will_echo = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -334,8 +377,7 @@ struct Call {
     if (!listen_on_loopback()) return false;
     caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (caller < 0) return false;
-    if (receive_buffer > 0)
-      setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    if (receive_buffer > 0) setsockopt(caller, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -414,8 +456,8 @@ struct SocketDoor : DoorFixture {
     write_dropfile("DOOR32.SYS", door32(2, as_stdin ? 0 : call.door, "Rick Greer", "Tester", 60));
     caller.start(call.caller, window_rows, report_window);
     call.caller = -1;  // the caller owns it now
-    ASSERT_TRUE(door.start(words(options, rights, table_path), dir.path,
-                           as_stdin ? call.door : -1, as_stdin ? -1 : call.door));
+    ASSERT_TRUE(door.start(words(options, rights, table_path), dir.path, as_stdin ? call.door : -1,
+                           as_stdin ? -1 : call.door));
   }
 
   void open_first_record() {
@@ -487,7 +529,7 @@ TEST_F(SocketDoor, SyncTermsPageAndEndKeys) {
     const char *shown;
   };
   const Step steps[] = {
-      {"\x1b[U", "Record  2/40"}, {"\x1b[U", "Record  3/40"}, {"\x1b[V", "Record  2/40"},
+      {"\x1b[U", "Record  2/40"},  {"\x1b[U", "Record  3/40"}, {"\x1b[V", "Record  2/40"},
       {"\x1b[K", "Record  40/40"}, {"\x1b[H", "Record  1/40"}, {"\x1b[K", "Record  40/40"},
   };
   for (const Step &step : steps) {
@@ -754,7 +796,7 @@ TEST_F(SocketDoor, TheCallersClientIsAskedForItsCharacterSet) {
     ASSERT_TRUE(this_door.start(words({}), dir.path, -1, this_call.door));
     ASSERT_TRUE(this_caller.wait_for_text("press a key")) << this_caller.screen().text();
     Screen s = this_caller.screen();
-    EXPECT_TRUE(s.contains("\u2514\u2500\u2500\u2500")) << s.text();  // └───
+    EXPECT_TRUE(s.contains("\u2514\u2500\u2500\u2500")) << s.text();      // └───
     EXPECT_EQ(s.cell(s.find_row(BANNER), 0).text, "\u2502") << s.text();  // │
     EXPECT_EQ(this_caller.data.find("\xe2\x94") == std::string::npos, c.cp437_client);
     this_caller.type(" N");
@@ -790,7 +832,8 @@ TEST_F(SocketDoor, ScreenLengthFromTheCursorWhenNoWindowComes) {
   EXPECT_EQ(door.wait(), 0);
   std::vector<std::string> lines = log_lines();
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[1].rfind("ROWLEX > Terminal: UTF-8 (--charset), 30 lines (answered) in ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("ROWLEX > Terminal: UTF-8 (--charset), 30 lines (answered) in ", 0), 0u)
+      << lines[1];
 }
 
 // A client that answers nothing (no window, no cursor report) waits for both
@@ -875,9 +918,7 @@ TEST_F(SocketDoor, HangUpClosesTheTableInOrder) {
     this_caller.settle();
 
     switch (c.how) {
-      case CLOSE:
-        shutdown(caller_fd, SHUT_RDWR);
-        break;
+      case CLOSE: shutdown(caller_fd, SHUT_RDWR); break;
       case RESET: {
         struct linger abort_on_close = {1, 0};
         setsockopt(caller_fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
@@ -1068,33 +1109,121 @@ TEST_F(StdioDoor, EachDropFileFormat) {
     int node;          // in each log line; 0: the file names none, the process id instead
   };
   const Case cases[] = {
-      {"DOOR32.SYS local", "DOOR32.SYS", join_lines({"0", "-1", "0", "Mystic BBS", "1", "Rick Greer",
-                                                    "Ricky", "20", "60", "1", "1"}, "\n"),
-       {}, "Ricky", "Mystic BBS", "", 23, 1},
-      {"DOOR32.SYS telnet on handle 0 while standard input is a terminal", "door32.sys",
-       door32(2, 0, "Rick Greer", "Ricky", 60), {"--real-name"}, "Rick Greer",
-       "Synchronet BBS for Linux Version 3.20a", "", 23, 3},
-      {"DOOR32.SYS telnet with handle -1", "DOOR32.SYS", door32(2, -1, "Rick Greer", "Ricky", 60), {},
-       "Ricky", "Synchronet BBS for Linux Version 3.20a", "", 23, 3},
-      {"DOOR.SYS, 31 lines, CR LF", "DOOR.SYS", join_lines(first_lines(gap_door_sys("26", "7560"), 31), "\r\n"),
-       {}, "Rick Greer", "Local BBS", "", 19, 1},
-      {"DOOR.SYS, 52 lines, LF", "door.sys", join_lines(gap_door_sys("25", "7560"), "\n"), {},
-       "Rick Greer", "Local BBS", "Michael", 18, 1},
-      {"DORINFO1.DEF, 13 lines", "DORINFO1.DEF",
+      {"DOOR32.SYS local",
+       "DOOR32.SYS",
+       join_lines({"0", "-1", "0", "Mystic BBS", "1", "Rick Greer", "Ricky", "20", "60", "1", "1"}, "\n"),
+       {},
+       "Ricky",
+       "Mystic BBS",
+       "",
+       23,
+       1},
+      {"DOOR32.SYS telnet on handle 0 while standard input is a terminal",
+       "door32.sys",
+       door32(2, 0, "Rick Greer", "Ricky", 60),
+       {"--real-name"},
+       "Rick Greer",
+       "Synchronet BBS for Linux Version 3.20a",
+       "",
+       23,
+       3},
+      {"DOOR32.SYS telnet with handle -1",
+       "DOOR32.SYS",
+       door32(2, -1, "Rick Greer", "Ricky", 60),
+       {},
+       "Ricky",
+       "Synchronet BBS for Linux Version 3.20a",
+       "",
+       23,
+       3},
+      {"DOOR.SYS, 31 lines, CR LF",
+       "DOOR.SYS",
+       join_lines(first_lines(gap_door_sys("26", "7560"), 31), "\r\n"),
+       {},
+       "Rick Greer",
+       "Local BBS",
+       "",
+       19,
+       1},
+      {"DOOR.SYS, 52 lines, LF",
+       "door.sys",
+       join_lines(gap_door_sys("25", "7560"), "\n"),
+       {},
+       "Rick Greer",
+       "Local BBS",
+       "Michael",
+       18,
+       1},
+      {"DORINFO1.DEF, 13 lines",
+       "DORINFO1.DEF",
        join_lines({"DIX BATES GATES BBS", "DICK", "DENNISON", "COM0", "2400 BAUD,N,8,1", "0", "JOSE",
-                   "CANSECO", "MIDDLETOWN NY", "1", "10", "60", "-1"}, "\r\n"),
-       {}, "JOSE CANSECO", "DIX BATES GATES BBS", "DICK DENNISON", 23, 0},
-      {"dorinfoa.def, 12 lines", "dorinfoa.def",
-       join_lines({"The Board", "Pat", "Marr", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "Town",
-                   "1", "10", "30"}, "\n"),
-       {}, "Ann Lee", "The Board", "Pat Marr", 23, 0},
-      {"CHAIN.TXT", "CHAIN.TXT",
-       join_lines({"27", "EDITOR", "BOB MARX", "", "25", "M", "100", "10/14/91", "80", "25", "255",
-                   "0", "0", "1", "1", "86220", "/sbbs/node1/", "/sbbs/data/", "node.log", "38400",
-                   "0", "B.U.G. Bytes BBS", "Pat Marr", "0", "0", "1079", "19", "2", "2", "8N1"}, "\r\n"),
-       {}, "BOB MARX", "B.U.G. Bytes BBS", "Pat Marr", 18, 0},
-      {"the command line wins", "DOOR.SYS", join_lines(gap_door_sys("26", "7560"), "\r\n"),
-       {"--user", "Override", "--bbs", "Mine", "--lines", "24"}, "Override", "Mine", "Michael", 17, 1},
+                   "CANSECO", "MIDDLETOWN NY", "1", "10", "60", "-1"},
+                  "\r\n"),
+       {},
+       "JOSE CANSECO",
+       "DIX BATES GATES BBS",
+       "DICK DENNISON",
+       23,
+       0},
+      {"dorinfoa.def, 12 lines",
+       "dorinfoa.def",
+       join_lines(
+           {"The Board", "Pat", "Marr", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "Town", "1", "10", "30"},
+           "\n"),
+       {},
+       "Ann Lee",
+       "The Board",
+       "Pat Marr",
+       23,
+       0},
+      {"CHAIN.TXT",
+       "CHAIN.TXT",
+       join_lines({"27",
+                   "EDITOR",
+                   "BOB MARX",
+                   "",
+                   "25",
+                   "M",
+                   "100",
+                   "10/14/91",
+                   "80",
+                   "25",
+                   "255",
+                   "0",
+                   "0",
+                   "1",
+                   "1",
+                   "86220",
+                   "/sbbs/node1/",
+                   "/sbbs/data/",
+                   "node.log",
+                   "38400",
+                   "0",
+                   "B.U.G. Bytes BBS",
+                   "Pat Marr",
+                   "0",
+                   "0",
+                   "1079",
+                   "19",
+                   "2",
+                   "2",
+                   "8N1"},
+                  "\r\n"),
+       {},
+       "BOB MARX",
+       "B.U.G. Bytes BBS",
+       "Pat Marr",
+       18,
+       0},
+      {"the command line wins",
+       "DOOR.SYS",
+       join_lines(gap_door_sys("26", "7560"), "\r\n"),
+       {"--user", "Override", "--bbs", "Mine", "--lines", "24"},
+       "Override",
+       "Mine",
+       "Michael",
+       17,
+       1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1112,8 +1241,7 @@ TEST_F(StdioDoor, EachDropFileFormat) {
     EXPECT_GE(s.find_row(std::string("User  : ") + c.user), 0) << s.text();
     EXPECT_GE(s.find_row(std::string("System: ") + c.system), 0) << s.text();
     // Where neither the file nor the command line names a sysop, the line says so.
-    EXPECT_GE(s.find_row(std::string("Sysop : ") + (c.sysop[0] ? c.sysop : "(not named by this BBS)")),
-              0)
+    EXPECT_GE(s.find_row(std::string("Sysop : ") + (c.sysop[0] ? c.sysop : "(not named by this BBS)")), 0)
         << s.text();
     ASSERT_TRUE(p.send(" "));
     ASSERT_TRUE(p.wait_for_text("Press ANY key to scroll", WAIT_MS)) << p.screen().text();
@@ -1184,7 +1312,8 @@ TEST_F(DoorFixture, BrokenDropFileStopsTheDoorBeforeTheTable) {
   };
   const Case cases[] = {
       {"missing", "DOOR32.SYS", nullptr, ": cannot open: No such file or directory"},
-      {"short", "DOOR32.SYS", "2\n7\n115200\nSBBS\n14\n", ": line 6: missing (a DOOR32.SYS file has 11 lines)"},
+      {"short", "DOOR32.SYS", "2\n7\n115200\nSBBS\n14\n",
+       ": line 6: missing (a DOOR32.SYS file has 11 lines)"},
       {"garbled time", "DOOR32.SYS", "0\n0\n0\nX\n1\nA B\nAB\n1\nsoon\n1\n1\n",
        ": line 9: time left is not a number of minutes"},
       {"garbled comm type", "door32.sys", "telnet\n0\n0\nX\n1\nA B\nAB\n1\n60\n1\n1\n",
@@ -1268,8 +1397,9 @@ TEST_F(DoorFixture, ASocketThatIsNoCallersConnectionStopsTheDoor) {
 // though standard input is at its end at the key pause.
 
 TEST_F(DoorFixture, StartUpFailuresReachTheCallerTheSysopAndTheLog) {
-  write_dropfile("DOOR32.SYS", join_lines({"0", "0", "0", "Test BBS", "1", "Rick Greer", "Ricky",
-                                           "20", "60", "1", "4"}, "\n"));
+  write_dropfile(
+      "DOOR32.SYS",
+      join_lines({"0", "0", "0", "Test BBS", "1", "Rick Greer", "Ricky", "20", "60", "1", "4"}, "\n"));
   ASSERT_TRUE(write_file(dir.file("DBASE7.DBF"), "\x04" + original.substr(1)));
   // dBASE III's version byte, then a header that holds no table.
   ASSERT_TRUE(write_file(dir.file("BAD.DBF"), "\x03" + std::string(63, 'x')));
@@ -1279,14 +1409,15 @@ TEST_F(DoorFixture, StartUpFailuresReachTheCallerTheSysopAndTheLog) {
   ASSERT_TRUE(write_file(dir.file("lower/Phones.DBF"), original));
   struct Case {
     const char *name;
-    std::string path;     // the word on the command line
-    std::string shown;    // the caller's screen
-    std::string reason;   // standard error after "rowlex: ", and the log after "ROWLEX ! "
+    std::string path;    // the word on the command line
+    std::string shown;   // the caller's screen
+    std::string reason;  // standard error after "rowlex: ", and the log after "ROWLEX ! "
   };
   const Case cases[] = {
       {"missing", dir.file("NOSUCH"), "Error: Can not open file " + dir.file("NOSUCH.DBF"),
        dir.file("NOSUCH.DBF") + ": cannot open: No such file or directory"},
-      {"not dBASE III", dir.file("BAD.DBF"), "Error: File " + dir.file("BAD.DBF") + " is not a dBASE III file",
+      {"not dBASE III", dir.file("BAD.DBF"),
+       "Error: File " + dir.file("BAD.DBF") + " is not a dBASE III file",
        dir.file("BAD.DBF") + ": not a dBASE III file"},
       {"a version byte of no kind known", dir.file("DBASE7.DBF"),
        "Error: File " + dir.file("DBASE7.DBF") + " is not a table this door opens",
@@ -1295,8 +1426,8 @@ TEST_F(DoorFixture, StartUpFailuresReachTheCallerTheSysopAndTheLog) {
        dir.file("FOLDER.DBF") + ": cannot open: Is a directory"},
       {"two names in another case", dir.file("lower/PHONES"),
        "Error: Can not open file " + dir.file("lower/PHONES.DBF"),
-       dir.file("lower/PHONES.DBF") + ": cannot open: ambiguous, " + dir.file("lower/Phones.DBF") +
-           " and " + dir.file("lower/phones.dbf") + " differ from it in case only"},
+       dir.file("lower/PHONES.DBF") + ": cannot open: ambiguous, " + dir.file("lower/Phones.DBF") + " and " +
+           dir.file("lower/phones.dbf") + " differ from it in case only"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -1325,7 +1456,8 @@ TEST_F(DoorFixture, CommandLineMistakesStopTheDoorWithStatusTwo) {
     std::string error;
   };
   const Case cases[] = {
-      {"an option after the path", {"--log", log, table, "--log", other_log, "add", "edit"},
+      {"an option after the path",
+       {"--log", log, table, "--log", other_log, "add", "edit"},
        "rowlex: option '--log' after the table path (options come first)"},
       {"a short option", {"--log", log, "-u", table}, "rowlex: unknown option '-u'"},
   };

@@ -34,15 +34,15 @@ struct Door : ::testing::Test {
   }
 
   // Starts the door on the copy of the sample table, with the option words given.
-  void start(const std::vector<std::string> &words, const std::string &charset = "utf8",
-             int rows = 24) {
+  void start(const std::vector<std::string> &words, const std::string &charset = "utf8", int rows = 24) {
     start_on(run, words, charset, rows);
   }
-  void start_on(PtyRun &p, const std::vector<std::string> &words,
-                const std::string &charset = "utf8", int rows = 24) {
+  void start_on(PtyRun &p, const std::vector<std::string> &words, const std::string &charset = "utf8",
+                int rows = 24) {
     PtyOptions o;
-    o.args = {"--user", "Test Caller", "--bbs", "Test BBS", "--sysop", "The Sysop",
-              "--lines", std::to_string(rows), "--log", log, "--charset", charset, table};
+    o.args = {"--user",  "Test Caller",        "--bbs", "Test BBS", "--sysop",   "The Sysop",
+              "--lines", std::to_string(rows), "--log", log,        "--charset", charset,
+              table};
     o.args.insert(o.args.end(), words.begin(), words.end());
     o.env = {"LANG=C.UTF-8"};
     o.cwd = dir.path;
@@ -244,9 +244,10 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
   std::string program = ROWLEX_BINARY;
   std::vector<std::string> wrapper;
   if (geteuid() == 0) {
-    const char *script = "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
-    std::string probe = "unshare -m sh -c '" + std::string(script) + "' sh " + folder +
-                        " true >/dev/null 2>&1";
+    const char *script =
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+    std::string probe =
+        "unshare -m sh -c '" + std::string(script) + "' sh " + folder + " true >/dev/null 2>&1";
     if (system(probe.c_str()) == 0) {
       program = "/usr/bin/unshare";
       wrapper = {"-m", "sh", "-c", script, "sh", folder, ROWLEX_BINARY};
@@ -261,7 +262,8 @@ TEST_F(Door, AReadOnlyTableIsBrowsedWithTheRightsItAllows) {
   } else {
     ASSERT_EQ(chmod(shared_table.c_str(), 0444), 0);
   }
-  const std::string note = shared_table + ": can only be read: opened for browsing, the rights to change it dropped";
+  const std::string note =
+      shared_table + ": can only be read: opened for browsing, the rights to change it dropped";
   for (bool with_rights : {false, true}) {
     SCOPED_TRACE(with_rights ? "with the add and edit rights" : "without rights");
     ASSERT_TRUE(write_file(log, ""));

@@ -63,7 +63,8 @@ struct Node {
       return from != std::string::npos && run.output().find(text, from) != std::string::npos;
     };
     ASSERT_TRUE(run.wait_for([&](const Screen &) { return seen(); }, timeout_ms))
-        << "waiting for \"" << text << "\"\n" << run.screen().text();
+        << "waiting for \"" << text << "\"\n"
+        << run.screen().text();
   }
   // Edits field n of the current record to value and stops at the Save choice.
   void edit_to_review(int n, const std::string &value) {

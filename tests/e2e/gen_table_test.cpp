@@ -19,8 +19,8 @@ int run_gen(const std::string &arguments) {
 }
 
 uint32_t le32(const std::string &b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 3])) << 24;
 }
 unsigned le16(const std::string &b, size_t at) {
   return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8;
@@ -31,8 +31,8 @@ struct Layout {
   uint32_t count;
   unsigned header_length;
   unsigned record_length;
-  std::string types;  // one letter per field
-  unsigned field_sum; // 1 + the field lengths
+  std::string types;   // one letter per field
+  unsigned field_sum;  // 1 + the field lengths
 };
 
 Layout layout_of(const std::string &b) {
@@ -136,8 +136,8 @@ TEST(GenTable, WideTableAndEmptyTable) {
 
 TEST(GenTable, BadArgumentsAreRefused) {
   TempDir dir;
-  for (const char *args : {"", "sample", "bench x OUT", "bench -1 OUT", "wide 0 OUT",
-                           "wide 5000 OUT", "nonsense OUT"}) {
+  for (const char *args :
+       {"", "sample", "bench x OUT", "bench -1 OUT", "wide 0 OUT", "wide 5000 OUT", "nonsense OUT"}) {
     SCOPED_TRACE(args);
     std::string a = args;
     size_t at = a.find("OUT");

@@ -38,15 +38,13 @@ std::string build_dir() {
   return binary.substr(0, binary.rfind('/'));
 }
 
-std::string door_version() {
-  return std::string(HOST_VERSION_TEXT).substr(sizeof "rowlex " - 1);
-}
+std::string door_version() { return std::string(HOST_VERSION_TEXT).substr(sizeof "rowlex " - 1); }
 
 // Packs this build with CPack into dir/out; the path of the .deb, empty on failure
 // (with CPack's words in *out).
 std::string make_package(const TempDir &dir, std::string *out) {
-  if (run_command(std::string(ROWLEX_CPACK) + " -G DEB --config " + build_dir() +
-                      "/CPackConfig.cmake -B " + dir.file("out"),
+  if (run_command(std::string(ROWLEX_CPACK) + " -G DEB --config " + build_dir() + "/CPackConfig.cmake -B " +
+                      dir.file("out"),
                   out) != 0)
     return "";
   std::string arch;
@@ -154,8 +152,7 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   // Debian's changelog of the package, for this version, by its maintainer.
   std::string changelog;
   EXPECT_EQ(run_command("gzip -dc " + doc + "changelog.gz", &changelog), 0) << changelog;
-  EXPECT_EQ(changelog.rfind("rowlex (" + version + ") unstable; urgency=medium\n", 0), 0u)
-      << changelog;
+  EXPECT_EQ(changelog.rfind("rowlex (" + version + ") unstable; urgency=medium\n", 0), 0u) << changelog;
   std::string maintainer;
   ASSERT_EQ(run_command("dpkg-deb -f " + deb + " Maintainer", &maintainer), 0) << maintainer;
   EXPECT_NE(changelog.find("\n -- " + trimmed(maintainer) + "  "), std::string::npos)
@@ -164,8 +161,8 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   // is dated by that version's heading.
   std::vector<std::string> changes;
   std::string released;
-  ASSERT_TRUE(changelog_section(read_file(std::string(ROWLEX_SOURCE_DIR) + "/CHANGELOG.md"),
-                                version, &changes, &released))
+  ASSERT_TRUE(changelog_section(read_file(std::string(ROWLEX_SOURCE_DIR) + "/CHANGELOG.md"), version,
+                                &changes, &released))
       << "CHANGELOG.md has no section for " << version;
   EXPECT_FALSE(changes.empty()) << "CHANGELOG.md's section for " << version << " says nothing";
   std::string entry = one_line(changelog.substr(0, changelog.find("\n -- ")));
@@ -178,8 +175,7 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   char debian_date[64];
   strftime(debian_date, sizeof debian_date, "%a, %d %b %Y 00:00:00 +0000", &day);
   std::string signature = changelog.substr(changelog.find("\n -- "));
-  EXPECT_EQ(signature.substr(0, signature.find('\n', 1)),
-            "\n -- " + trimmed(maintainer) + "  " + debian_date)
+  EXPECT_EQ(signature.substr(0, signature.find('\n', 1)), "\n -- " + trimmed(maintainer) + "  " + debian_date)
       << changelog;
   EXPECT_TRUE(read_file(doc + "copyright") == read_file(std::string(ROWLEX_SOURCE_DIR) + "/LICENSE"))
       << "the package's copyright file is not the MIT licence of the repository";
@@ -211,8 +207,7 @@ TEST(Package, TheDebianPackageHoldsARunningDoorWithItsGuide) {
   ASSERT_TRUE(run.send(" "));
   EXPECT_EQ(run.wait_exit(), 0);
   std::string logged = read_file(log);
-  EXPECT_NE(logged.find("ROWLEX > Open " + doc + "examples/PHONES.DBF\n"), std::string::npos)
-      << logged;
+  EXPECT_NE(logged.find("ROWLEX > Open " + doc + "examples/PHONES.DBF\n"), std::string::npos) << logged;
   EXPECT_NE(logged.find("ROWLEX < Close PHONES.DBF\n"), std::string::npos) << logged;
 }
 

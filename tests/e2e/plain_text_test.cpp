@@ -29,21 +29,57 @@ std::vector<std::string> door32(const std::string &emulation) {
 }
 
 std::vector<std::string> door_sys(const std::string &graphics) {
-  return {"COM0:", "2400", "8", "1", "19200", "Y", "Y", "Y", "Y", "Rick Greer", "Lewisville, Tx.",
-          "214 221-7814", "214 221-7814", "PASSWORD", "110", "1456", "03/14/88", "3600", "60",
-          graphics, "24", "Y", "1,2,3,4,5,6,7", "7", "01/01/99", "1", "Y", "0", "0", "0",
+  return {"COM0:",
+          "2400",
+          "8",
+          "1",
+          "19200",
+          "Y",
+          "Y",
+          "Y",
+          "Y",
+          "Rick Greer",
+          "Lewisville, Tx.",
+          "214 221-7814",
+          "214 221-7814",
+          "PASSWORD",
+          "110",
+          "1456",
+          "03/14/88",
+          "3600",
+          "60",
+          graphics,
+          "24",
+          "Y",
+          "1,2,3,4,5,6,7",
+          "7",
+          "01/01/99",
+          "1",
+          "Y",
+          "0",
+          "0",
+          "0",
           "999999"};
 }
 
 std::vector<std::string> dorinfo(const std::string &graphics) {
-  return {"The Board", "Pat", "Marr", "COM0", "0 BAUD,N,8,1", "0", "Ann", "Lee", "Town",
-          graphics, "10", "30"};
+  return {"The Board", "Pat", "Marr", "COM0",   "0 BAUD,N,8,1", "0",
+          "Ann",       "Lee", "Town", graphics, "10",           "30"};
 }
 
 std::vector<std::string> chain_txt(const std::string &ansi) {
-  return with({"27", "EDITOR", "BOB MARX", "", "25", "M", "100", "10/14/91", "80", "24", "255",
-               "0", "0", "1", "1", "3600", "/bbs/", "/bbs/data/", "node.log", "38400", "0",
-               "B.U.G. Bytes BBS", "Pat Marr"},
+  return with({"27",       "EDITOR",
+               "BOB MARX", "",
+               "25",       "M",
+               "100",      "10/14/91",
+               "80",       "24",
+               "255",      "0",
+               "0",        "1",
+               "1",        "3600",
+               "/bbs/",    "/bbs/data/",
+               "node.log", "38400",
+               "0",        "B.U.G. Bytes BBS",
+               "Pat Marr"},
               14, ansi);
 }
 
@@ -54,8 +90,8 @@ struct Session {
   // Waits for text in what the door sent since the last text found, which
   // then starts after it: the screens' texts come in order.
   bool next(const std::string &text) {
-    bool found = run.wait_for([&](const Screen &) { return run.output().find(text, from) != std::string::npos; },
-                              WAIT_MS);
+    bool found = run.wait_for(
+        [&](const Screen &) { return run.output().find(text, from) != std::string::npos; }, WAIT_MS);
     if (found) from = run.output().find(text, from) + text.size();
     return found;
   }
@@ -135,7 +171,9 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     ASSERT_TRUE(s.run.send("F"));
     ASSERT_TRUE(s.next("Enter Searchstring")) << s.run.output();
     // A mistake erased at the end, then a letter put in before the last one.
-    ASSERT_TRUE(s.run.send("Kx\x7f" "al\x1b[Dr\r"));
+    ASSERT_TRUE(
+        s.run.send("Kx\x7f"
+                   "al\x1b[Dr\r"));
     ASSERT_TRUE(s.next("Enter Fieldnumber")) << s.run.output();
     ASSERT_TRUE(s.run.send("\r"));
     ASSERT_TRUE(s.next("ENTER = list Fields")) << s.run.output();
@@ -152,7 +190,9 @@ TEST(PlainText, NoEscapeIsSentWhereTheDropFileSaysNoAnsi) {
     // A typed line emptied with Ctrl-Y: what is typed next starts a line of its own.
     ASSERT_TRUE(s.run.send("G"));
     ASSERT_TRUE(s.next("Goto Recordnumber:")) << s.run.output();
-    ASSERT_TRUE(s.run.send("17\x19" "5\r"));
+    ASSERT_TRUE(
+        s.run.send("17\x19"
+                   "5\r"));
     ASSERT_TRUE(s.next("Record  5/40")) << s.run.output();
     ASSERT_TRUE(s.run.send("X"));
     ASSERT_TRUE(s.next("press a key")) << s.run.output();

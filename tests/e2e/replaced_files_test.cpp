@@ -50,7 +50,8 @@ struct ReplacedFiles : ::testing::Test {
     ASSERT_TRUE(write_file(table, table_bytes(notes_spec())));
     ASSERT_TRUE(write_file(memo, dbase3_memos({"First note", "Second note"})));
     PtyOptions o;
-    o.args = {"--user", "Test Caller", "--lines", "24", "--charset", "utf8", "--log", log, table, "add", "edit"};
+    o.args = {"--user", "Test Caller", "--lines", "24",  "--charset", "utf8",
+              "--log",  log,           table,     "add", "edit"};
     o.cwd = dir.path;
     ASSERT_TRUE(run.start(o));
     ASSERT_TRUE(run.wait_for_text("ROWLEX 1.1")) << run.screen().text();
@@ -93,7 +94,13 @@ TEST_F(ReplacedFiles, SavesGoIntoTheFilesThePathsNameNow) {
 
   // The memo file replaced by a copy, then a memo saved.
   replace(memo, dbase3_memos({"First note", "Second note"}));
-  save("E2\r" "Added line\r" "\r" "S" "S", "Record SAVED!");
+  save(
+      "E2\r"
+      "Added line\r"
+      "\r"
+      "S"
+      "S",
+      "Record SAVED!");
   ASSERT_TRUE(run.wait_for_text("Record  1/2")) << run.screen().text();
   // The memo line shows the text as the new file holds it.
   ASSERT_TRUE(run.wait_for_text("First note Added line")) << run.screen().text();
@@ -101,7 +108,15 @@ TEST_F(ReplacedFiles, SavesGoIntoTheFilesThePathsNameNow) {
   // Both replaced again; an Add with its memo.
   replace(table, read_file(table));
   replace(memo, read_file(memo));
-  save("A" "New\r" "Its own note\r" "\r" "S" " " "S", "Record SAVED!");
+  save(
+      "A"
+      "New\r"
+      "Its own note\r"
+      "\r"
+      "S"
+      " "
+      "S",
+      "Record SAVED!");
   ASSERT_TRUE(run.wait_for_text("Record  3/3")) << run.screen().text();
   records = dbfread_records(table);
   ASSERT_EQ(records.size(), 3u);
@@ -112,8 +127,10 @@ TEST_F(ReplacedFiles, SavesGoIntoTheFilesThePathsNameNow) {
   std::vector<std::string> lines = log_texts(read_file(log));
   std::vector<std::string> changes;
   for (const std::string &l : lines)
-    if (l.find(" Rec ") != std::string::npos || l.find(" not saved") != std::string::npos) changes.push_back(l);
-  EXPECT_EQ(changes, (std::vector<std::string>{"ROWLEX ! Rec 1 EDITed", "ROWLEX ! Rec 1 EDITed", "ROWLEX + Rec 3 ADDed"}))
+    if (l.find(" Rec ") != std::string::npos || l.find(" not saved") != std::string::npos)
+      changes.push_back(l);
+  EXPECT_EQ(changes, (std::vector<std::string>{"ROWLEX ! Rec 1 EDITed", "ROWLEX ! Rec 1 EDITed",
+                                               "ROWLEX + Rec 3 ADDed"}))
       << read_file(log);
 }
 
@@ -132,17 +149,26 @@ TEST_F(ReplacedFiles, AnotherTableInItsPlaceIsRefusedAndBrowsingGoesOn) {
   ASSERT_TRUE(run.send("N"));
   ASSERT_TRUE(run.wait_for_text("Second note")) << run.screen().text();
   // An Add is refused the same way.
-  ASSERT_TRUE(run.send("A" "New\r" "Its note\r" "\r" "S" " " "S"));
+  ASSERT_TRUE(
+      run.send("A"
+               "New\r"
+               "Its note\r"
+               "\r"
+               "S"
+               " "
+               "S"));
   ASSERT_TRUE(run.wait_for_text("Table replaced by another! Record NOT saved!")) << run.screen().text();
   ASSERT_TRUE(run.send(" "));
   ASSERT_TRUE(run.wait_for_text("Record  2/2")) << run.screen().text();
   leave();
   EXPECT_EQ(read_file(table), bytes);
   const std::string logged = read_file(log);
-  EXPECT_NE(logged.find("ROWLEX ! Rec 1 EDIT not saved: the table was replaced by another file\n"), std::string::npos)
-      << logged;
-  EXPECT_NE(logged.find("ROWLEX ! ADD not saved (with its memo text): the table was replaced by another file\n"),
+  EXPECT_NE(logged.find("ROWLEX ! Rec 1 EDIT not saved: the table was replaced by another file\n"),
             std::string::npos)
+      << logged;
+  EXPECT_NE(
+      logged.find("ROWLEX ! ADD not saved (with its memo text): the table was replaced by another file\n"),
+      std::string::npos)
       << logged;
   EXPECT_EQ(logged.find("EDITed"), std::string::npos) << logged;
   EXPECT_EQ(logged.find("ADDed"), std::string::npos) << logged;
@@ -158,13 +184,15 @@ TEST_F(ReplacedFiles, ARecordTheNewFileLacksIsToldAsGone) {
   const std::string bytes = table_bytes(shorter);
   replace(table, bytes);
   ASSERT_TRUE(run.send("E1\r\x19Zed\rS"));
-  ASSERT_TRUE(run.wait_for_text("The table no longer holds this record! Record NOT saved!")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for_text("The table no longer holds this record! Record NOT saved!"))
+      << run.screen().text();
   EXPECT_FALSE(run.screen().contains("Write error")) << run.screen().text();
   ASSERT_TRUE(run.send(" "));
   leave();
   EXPECT_EQ(read_file(table), bytes);
   const std::string logged = read_file(log);
-  EXPECT_NE(logged.find("ROWLEX ! Rec 2 EDIT not saved: the file no longer holds the record\n"), std::string::npos)
+  EXPECT_NE(logged.find("ROWLEX ! Rec 2 EDIT not saved: the file no longer holds the record\n"),
+            std::string::npos)
       << logged;
 }
 

@@ -69,8 +69,9 @@ TEST(ScreenWidth, TooNarrowAScreenIsToldAndLeft) {
     EXPECT_EQ(s.row(r + 1), "40 columns; your") << s.text();
     EXPECT_EQ(s.row(r + 2), "screen has " + width + ".") << s.text();
     EXPECT_EQ(s.find_row(BANNER), -1) << s.text();
-    EXPECT_NE(read_file(log).find("ROWLEX ! Screen of " + width + " columns, 40 needed: the caller was sent back"),
-              std::string::npos)
+    EXPECT_NE(
+        read_file(log).find("ROWLEX ! Screen of " + width + " columns, 40 needed: the caller was sent back"),
+        std::string::npos)
         << read_file(log);
   }
 }
@@ -143,37 +144,60 @@ TEST(ScreenWidth, EveryScreenFitsTheWidth) {
     std::vector<std::string> waits;
     std::vector<Words> words;
   };
-  const std::vector<Words> view = {
-      {1, 0, ""}, {2, 0, "Record  1/40"}, {4, 0, "1   NAME       : Andersen"}, {11, 0, "8   NOTES      :"},
-      {13, 0, "--"}};
+  const std::vector<Words> view = {{1, 0, ""},
+                                   {2, 0, "Record  1/40"},
+                                   {4, 0, "1   NAME       : Andersen"},
+                                   {11, 0, "8   NOTES      :"},
+                                   {13, 0, "--"}};
   const Step steps[] = {
-      {"start-up", {}, {"press a key"},
-       {{1, 4, "ROWLEX 1.1"}, {6, 0, ""}, {8, 0, " User  : Test Caller"},
+      {"start-up",
+       {},
+       {"press a key"},
+       {{1, 4, "ROWLEX 1.1"},
+        {6, 0, ""},
+        {8, 0, " User  : Test Caller"},
         {12, 0, " Filename         : PHONES.DBF"},
-        {17, 0, " Current Date     :"}, {19, 0, "  press a key"}}},
+        {17, 0, " Current Date     :"},
+        {19, 0, "  press a key"}}},
       {"record view", {" "}, {"Record  1/40"}, view},
-      {"List", {"L", "\r"}, {"from current", "More?"},
+      {"List",
+       {"L", "\r"},
+       {"from current", "More?"},
        {{0, 0, "RECORD NAME"}, {1, 0, "1      Andersen"}, {18, 0, "18     "}}},
       {"record view after List", {"N"}, {"Record  "}, {{1, 0, ""}, {2, 0, "Record  "}}},
       {"record view again", {"T"}, {"Record  1/40"}, view},
-      {"Find", {"F", "an\r", "\r", "\r"},
+      {"Find",
+       {"F", "an\r", "\r", "\r"},
        {"Enter Searchstring", "Enter Fieldnumber", "ENTER = list", "press a key"},
-       {{0, 0, "Searching an"}, {2, 0, "2     NOTES      : "}, {12, 0, "40    NAME       : Zimmermann"},
+       {{0, 0, "Searching an"},
+        {2, 0, "2     NOTES      : "},
+        {12, 0, "40    NAME       : Zimmermann"},
         {13, 0, "Found 11 field(s) in 10 record(s)"}}},
       {"record view after Find", {" "}, {"Record  1/40"}, view},
-      {"Structure", {"S"}, {"press a key"},
-       {{0, 0, "FileStructure of: PHONES.DBF"}, {4, 0, "  # FIELD-NAME TYPE LENGTH DECIMALS"},
-        {12, 0, "  8 NOTES        M    10      0"}, {14, 0, "  press a key"}}},
+      {"Structure",
+       {"S"},
+       {"press a key"},
+       {{0, 0, "FileStructure of: PHONES.DBF"},
+        {4, 0, "  # FIELD-NAME TYPE LENGTH DECIMALS"},
+        {12, 0, "  8 NOTES        M    10      0"},
+        {14, 0, "  press a key"}}},
       {"record view after Structure", {" "}, {"Record  1/40"}, view},
-      {"help", {"?"}, {"press a key"},
-       {{0, 0, " COMMANDS    DESCRIPTION"}, {2, 0, " [N]ext      (or +) Goto next record"},
+      {"help",
+       {"?"},
+       {"press a key"},
+       {{0, 0, " COMMANDS    DESCRIPTION"},
+        {2, 0, " [N]ext      (or +) Goto next record"},
         {14, 0, " e[X]it"},
         {19, 0, "  press a key"}}},
       {"record view after help", {" "}, {"Record  1/40"}, view},
-      {"memo", {"N", "O"}, {"Record  2/40", "NOTES:"},
+      {"memo",
+       {"N", "O"},
+       {"Record  2/40", "NOTES:"},
        {{1, 0, "Record  2/40"}, {3, 0, "NOTES:"}, {4, 0, "Prefers calls after 6 pm. Speaks German"}}},
       {"record view after the memo", {" ", "T"}, {"Record  2/40", "Record  1/40"}, view},
-      {"Add", {"A"}, {"Character(s)"},
+      {"Add",
+       {"A"},
+       {"Character(s)"},
        {{0, 0, "ADD a record; Enter data into field(s)"}, {2, 0, "NAME       Character(s),30"}}},
   };
   for (int columns : {40, 60, 80}) {

@@ -60,8 +60,7 @@ TEST_F(Session, KeysRunningOutIsAHangUp) {
 TEST_F(Session, UsageLineWithoutAPath) {
   SessionResult r = run_session({}, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Usage: ROWLEX <path>filename [add] [edit] [del] [f]"),
-            std::string::npos);
+  EXPECT_NE(r.output.find("Usage: ROWLEX <path>filename [add] [edit] [del] [f]"), std::string::npos);
   EXPECT_EQ(r.log, "");
 }
 

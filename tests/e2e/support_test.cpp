@@ -18,11 +18,10 @@ TEST(Screen, ForegroundColoursReadBackAsPcNumbers) {
     bool bold;
   };
   const Case cases[] = {
-      {"30", 0, false},   {"34", 1, false},   {"32", 2, false},   {"36", 3, false},
-      {"31", 4, false},   {"35", 5, false},   {"33", 6, false},   {"37", 7, false},
-      {"1;30", 8, true},  {"1;34", 9, true},  {"1;32", 10, true}, {"1;36", 11, true},
-      {"1;31", 12, true}, {"1;35", 13, true}, {"1;33", 14, true}, {"1;37", 15, true},
-      {"94", 9, false},   {"93", 14, false},  {"39", 7, false},   {"1", 15, true},
+      {"30", 0, false},   {"34", 1, false},   {"32", 2, false},   {"36", 3, false},   {"31", 4, false},
+      {"35", 5, false},   {"33", 6, false},   {"37", 7, false},   {"1;30", 8, true},  {"1;34", 9, true},
+      {"1;32", 10, true}, {"1;36", 11, true}, {"1;31", 12, true}, {"1;35", 13, true}, {"1;33", 14, true},
+      {"1;37", 15, true}, {"94", 9, false},   {"93", 14, false},  {"39", 7, false},   {"1", 15, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sgr);

@@ -34,7 +34,11 @@ TableSpec contacts(int records) {
   return spec;
 }
 
-const std::string ADD_DAN = "A" "Dan\r444\rLund\r" " " "S";
+const std::string ADD_DAN =
+    "A"
+    "Dan\r444\rLund\r"
+    " "
+    "S";
 
 // A header that counts fewer records than the file holds, or more: the caller works
 // with the whole records in the file, the log says both numbers right after the Open
@@ -53,7 +57,10 @@ TEST(HeaderCounts, EitherWayTheLogSaysSoAndAddOverwritesNothing) {
     spec.record_count = c.count;
     const std::string before = table_bytes(spec);
     ASSERT_TRUE(write_file(table, before));
-    SessionResult r = run_session({table, "add"}, " " "B" + ADD_DAN + "X ");
+    SessionResult r = run_session({table, "add"},
+                                  " "
+                                  "B" +
+                                      ADD_DAN + "X ");
     EXPECT_EQ(r.status, 0);
     const std::string last = "Record  " + std::to_string(c.records) + "/" + std::to_string(c.records);
     Screen bottom = render_screen(r.output.substr(0, r.output.find(last) + last.size()));
@@ -66,7 +73,8 @@ TEST(HeaderCounts, EitherWayTheLogSaysSoAndAddOverwritesNothing) {
     EXPECT_EQ(lines[0], "ROWLEX > Open " + table);
     EXPECT_EQ(lines[1], "ROWLEX ! Header of CONTACTS.DBF counts " + std::to_string(c.count) +
                             " records, the file holds " + std::to_string(c.records));
-    EXPECT_NE(r.log.find("ROWLEX + Rec " + std::to_string(c.records + 1) + " ADDed"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("ROWLEX + Rec " + std::to_string(c.records + 1) + " ADDed"), std::string::npos)
+        << r.log;
 
     const std::string after = read_file(table);
     const size_t end = CONTACTS_HEADER + size_t(c.records) * CONTACTS_RECORD;
@@ -84,8 +92,8 @@ TEST(HeaderCounts, EitherWayTheLogSaysSoAndAddOverwritesNothing) {
 // file is left as it was.
 struct BrowseOnlyCase {
   const char *name;
-  std::string file;   // the table's file name
-  std::string bytes;  // the table
+  std::string file;                                         // the table's file name
+  std::string bytes;                                        // the table
   std::vector<std::pair<std::string, std::string>> beside;  // other files: name, bytes
   std::string reason;
   std::string first_record;  // the record view's header for record 1
@@ -97,7 +105,12 @@ void expect_browse_only(const BrowseOnlyCase &c) {
   const std::string table = dir.file(c.file);
   ASSERT_TRUE(write_file(table, c.bytes));
   for (const auto &[name, bytes] : c.beside) ASSERT_TRUE(write_file(dir.file(name), bytes));
-  SessionResult r = run_session({table, "del"}, " " "A" "E1\r" "DDBY" "X ");
+  SessionResult r = run_session({table, "del"},
+                                " "
+                                "A"
+                                "E1\r"
+                                "DDBY"
+                                "X ");
   EXPECT_EQ(r.status, 0);
   const std::string note = table + ": " + c.reason + ": opened for browsing, the rights to change it dropped";
   EXPECT_EQ(r.errors, "rowlex: " + note + "\n");
@@ -131,10 +144,18 @@ TEST(BrowseOnly, ARecordLengthItsFieldsDoNotExplain) {
   TableSpec padded = one_field_of(16);
   padded.record_length = 20;
   padded.records = {padded.records[0] + "abc", padded.records[0] + "xyz"};
-  expect_browse_only({"65535 over 17 bytes", "WIDE.DBF", table_bytes(wide), {},
-                      "record length 65535 is more than its fields make (17 bytes)", "Record  0/0"});
-  expect_browse_only({"20 over 17 bytes", "PADDED.DBF", table_bytes(padded), {},
-                      "record length 20 is more than its fields make (17 bytes)", "Record  1/2"});
+  expect_browse_only({"65535 over 17 bytes",
+                      "WIDE.DBF",
+                      table_bytes(wide),
+                      {},
+                      "record length 65535 is more than its fields make (17 bytes)",
+                      "Record  0/0"});
+  expect_browse_only({"20 over 17 bytes",
+                      "PADDED.DBF",
+                      table_bytes(padded),
+                      {},
+                      "record length 20 is more than its fields make (17 bytes)",
+                      "Record  1/2"});
 }
 
 // --- Tables of other xBase programs ------------------------------------------------
@@ -186,9 +207,15 @@ std::string double_bytes(double d) {
 std::string visual_foxpro_table(uint8_t version) {
   TableSpec spec;
   spec.version = version;
-  spec.fields = {{"NAME", 'C', 10, 0, 0, DBF_FIELD_NULLABLE}, {"COUNT", 'I', 4},  {"PRICE", 'B', 8, 2},
-                 {"CASH", 'Y', 8, 4},  {"WHEN", 'T', 8},     {"RATE", 'F', 8, 3}, {"PIC", 'G', 4},
-                 {"NOTE", 'M', 4},     {"_NullFlags", '0', 1, 0, 0, DBF_FIELD_SYSTEM}};
+  spec.fields = {{"NAME", 'C', 10, 0, 0, DBF_FIELD_NULLABLE},
+                 {"COUNT", 'I', 4},
+                 {"PRICE", 'B', 8, 2},
+                 {"CASH", 'Y', 8, 4},
+                 {"WHEN", 'T', 8},
+                 {"RATE", 'F', 8, 3},
+                 {"PIC", 'G', 4},
+                 {"NOTE", 'M', 4},
+                 {"_NullFlags", '0', 1, 0, 0, DBF_FIELD_SYSTEM}};
   spec.header_length = 32 + 32 * int(spec.fields.size()) + 1 + 263;
   auto record = [](const std::string &name, int32_t count, double price, int64_t cash, int32_t day,
                    int32_t ms, const std::string &rate, char nulls) {
@@ -198,8 +225,9 @@ std::string visual_foxpro_table(uint8_t version) {
     return r + nulls;
   };
   // 1996-12-31 13:45:10 is Julian day 2450449; 2026-02-01 is 2461073.
-  spec.records = {record("Alice", -42, 12.5, 12345678, 2450449, (13 * 3600 + 45 * 60 + 10) * 1000, "   1.250", 0),
-                  record("", 7, -0.25, -15000, 2461073, 0, "  -2.000", 1)};
+  spec.records = {
+      record("Alice", -42, 12.5, 12345678, 2450449, (13 * 3600 + 45 * 60 + 10) * 1000, "   1.250", 0),
+      record("", 7, -0.25, -15000, 2461073, 0, "  -2.000", 1)};
   std::string bytes = table_bytes(spec);
   bytes[28] = 0x02;  // with a memo file
   return bytes;
@@ -209,8 +237,8 @@ std::string visual_foxpro_table(uint8_t version) {
 TableSpec typed_spec(uint8_t version) {
   TableSpec spec;
   spec.version = version;
-  spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"QTY", 'N', 5}, {"RATE", 'F', 8, 3},
-                 {"OK", 'L', 1},    {"NOTE", 'M', 10}};
+  spec.fields = {{"NAME", 'C', 10},   {"BORN", 'D', 8}, {"QTY", 'N', 5},
+                 {"RATE", 'F', 8, 3}, {"OK", 'L', 1},   {"NOTE", 'M', 10}};
   spec.records = {record_bytes(spec, {"Ann", "19700101", "    7", "   1.250", "T", "          "}),
                   record_bytes(spec, {"Ben", "19801231", "   12", "  -3.500", "F", "          "})};
   return spec;
@@ -250,7 +278,12 @@ TEST(TableKinds, VisualFoxProIsBrowsedReadablyAndOnlyBrowsed) {
     const std::string table = dir.file("VFP.DBF");
     const std::string bytes = visual_foxpro_table(version);
     ASSERT_TRUE(write_file(table, bytes));
-    SessionResult r = run_session({table}, " " "N" "S " "FAlice\r\r\r" + after_find(" X "));
+    SessionResult r = run_session({table},
+                                  " "
+                                  "N"
+                                  "S "
+                                  "FAlice\r\r\r" +
+                                      after_find(" X "));
     EXPECT_EQ(r.status, 0);
     // Every value as the independent reader reads it; the null name blank; the
     // _NullFlags field not shown.
@@ -270,9 +303,10 @@ TEST(TableKinds, VisualFoxProIsBrowsedReadablyAndOnlyBrowsed) {
     EXPECT_EQ(read_file(table), bytes);
   }
   char reason[80];
-  snprintf(reason, sizeof reason, "a Visual FoxPro table (version byte 0x30), laid out otherwise than dBASE III");
-  expect_browse_only({"Visual FoxPro with rights", "VFPDEL.DBF", visual_foxpro_table(0x30), {}, reason,
-                      "Record  1/2"});
+  snprintf(reason, sizeof reason,
+           "a Visual FoxPro table (version byte 0x30), laid out otherwise than dBASE III");
+  expect_browse_only(
+      {"Visual FoxPro with rights", "VFPDEL.DBF", visual_foxpro_table(0x30), {}, reason, "Record  1/2"});
 }
 
 // python3-dbf's Visual FoxPro table with a field that may be null: its null-flags
@@ -284,7 +318,13 @@ TEST(TableKinds, PythonDbfNullFlagsShowOnlyInTheStructure) {
   std::string out;
   ASSERT_TRUE(memo_tables::run_script("nullable", dir.path, &out)) << out;
   const std::string table = dir.file("nullable.dbf");
-  SessionResult r = run_session({table}, " " "L\r" " " "S " "FAlice\r\rR" + after_find(" X "));
+  SessionResult r = run_session({table},
+                                " "
+                                "L\r"
+                                " "
+                                "S "
+                                "FAlice\r\rR" +
+                                    after_find(" X "));
   EXPECT_EQ(r.status, 0);
   Screen view = render_screen(r.output.substr(0, r.output.find("\n--") + 3));
   EXPECT_GE(view.find_row("1   NAME       : Alice"), 0) << view.text();
@@ -299,7 +339,8 @@ TEST(TableKinds, PythonDbfNullFlagsShowOnlyInTheStructure) {
   // Find's record screen of its hit, before its summary.
   const size_t summary = r.output.find("containing:");
   ASSERT_NE(summary, std::string::npos) << "Find found no record";
-  Screen hit = render_screen(r.output.substr(0, r.output.find("first note", r.output.rfind("Record  1/2", summary)) + 10));
+  Screen hit = render_screen(
+      r.output.substr(0, r.output.find("first note", r.output.rfind("Record  1/2", summary)) + 10));
   EXPECT_GE(hit.find_row("1   NAME       : Alice"), 0) << hit.text();
 }
 
@@ -359,7 +400,13 @@ TEST(TableKinds, TheCorpusFoxProTableIsBrowsed) {
   const std::string table = corpus_copy(dir, "foxpro_memotest.dbf");
   if (table.empty()) GTEST_SKIP() << CORPUS_ABSENT;
   const std::string bytes = read_file(table);
-  SessionResult r = run_session({table}, " " "N" "N" "S " "FBob\r\r\r" + after_find(" X "));
+  SessionResult r = run_session({table},
+                                " "
+                                "N"
+                                "N"
+                                "S "
+                                "FBob\r\r\r" +
+                                    after_find(" X "));
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> expected = dbfread_records(table);
   ASSERT_EQ(expected.size(), 3u);
@@ -381,7 +428,22 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
     const std::string table = dir.file("TYPED.DBF");
     TableSpec spec = typed_spec(version);
     ASSERT_TRUE(write_file(table, table_bytes(spec)));
-    SessionResult r = run_session({table, "add"}, " " "N" "FBen\r\r\r" + after_find(" " "A" "Dan\r" "96\r" "3\r" "5\r" "42\r" "1.5\r" "y\r" " " "S" "X "));
+    SessionResult r = run_session({table, "add"},
+                                  " "
+                                  "N"
+                                  "FBen\r\r\r" +
+                                      after_find(" "
+                                                 "A"
+                                                 "Dan\r"
+                                                 "96\r"
+                                                 "3\r"
+                                                 "5\r"
+                                                 "42\r"
+                                                 "1.5\r"
+                                                 "y\r"
+                                                 " "
+                                                 "S"
+                                                 "X "));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.errors, "");
     EXPECT_TRUE(found_once(r.output, "Ben"));
@@ -399,7 +461,11 @@ TEST(TableKinds, DbaseFourAndFoxProTwoAreAddedTo) {
 // --- Spare bytes in the header ---------------------------------------------------
 
 // Edit record 1, Delete it, Add Dan: the three rights of a padded table at work.
-const std::string EDIT_DELETE_ADD = " " "E3\r\x19Rome\rS" "DDBY" + ADD_DAN + "X ";
+const std::string EDIT_DELETE_ADD =
+    " "
+    "E3\r\x19Rome\rS"
+    "DDBY" +
+    ADD_DAN + "X ";
 
 // Tables whose header length leaves spare bytes behind the descriptors' terminator,
 // as other programs pad them: the rights stand, Edit, Delete and Add write where the
@@ -434,7 +500,8 @@ TEST(PaddedHeaders, SpareBytesBehindTheFieldsKeepTheRights) {
     ASSERT_EQ(after.size(), header + 4 * CONTACTS_RECORD + 1);
     EXPECT_EQ(after.substr(12, header - 12), before.substr(12, header - 12)) << "the header was changed";
     EXPECT_EQ(after.substr(header, CONTACTS_RECORD), record_bytes(spec, {"Ann", "111", "Rome"}, '*'));
-    EXPECT_EQ(after.substr(header + 3 * CONTACTS_RECORD), record_bytes(spec, {"Dan", "444", "Lund"}) + "\x1a");
+    EXPECT_EQ(after.substr(header + 3 * CONTACTS_RECORD),
+              record_bytes(spec, {"Dan", "444", "Lund"}) + "\x1a");
   }
 }
 
@@ -455,8 +522,17 @@ TEST(PaddedHeaders, APython3DbfFoxProTableKeepsItsRights) {
   ASSERT_EQ(old.size(), 8u);
   ASSERT_EQ(old[0], "R1\tCalls back after six.");
 
-  SessionResult r =
-      run_session({table, "del"}, " " "E1\r\x19" "Eve\rS" "DDBY" "A" "Dan\r" "New note\r\rS" " " "S" "X ");
+  SessionResult r = run_session({table, "del"},
+                                " "
+                                "E1\r\x19"
+                                "Eve\rS"
+                                "DDBY"
+                                "A"
+                                "Dan\r"
+                                "New note\r\rS"
+                                " "
+                                "S"
+                                "X ");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, "");
   for (const char *line : {"ROWLEX ! Rec 1 EDITed", "ROWLEX - Rec 1 DELeted", "ROWLEX + Rec 9 ADDed"})
@@ -481,20 +557,48 @@ TEST(OtherProgramsIndexes, ATableWithAnIndexIsOnlyBrowsed) {
   std::string fox_flagged = table_bytes(fox);
   fox_flagged[28] = 0x01;
   const std::vector<BrowseOnlyCase> cases = {
-      {"an .MDX", "PHONES.DBF", plain, {{"PHONES.MDX", "index"}},
-       "index file PHONES.MDX would not learn of changes", "Record  1/3"},
-      {"an .ndx in lower case", "PHONES.DBF", plain, {{"phones.ndx", "index"}},
-       "index file phones.ndx would not learn of changes", "Record  1/3"},
-      {"an .Ntx", "phones.dbf", plain, {{"phones.Ntx", "index"}},
-       "index file phones.Ntx would not learn of changes", "Record  1/3"},
-      {"a .CDX", "PHONES.DBF", plain, {{"PHONES.CDX", "index"}},
-       "index file PHONES.CDX would not learn of changes", "Record  1/3"},
-      {"an .IDX", "PHONES.DBF", plain, {{"Phones.idx", "index"}},
-       "index file Phones.idx would not learn of changes", "Record  1/3"},
-      {"the dBASE IV flag", "PHONES.DBF", flagged, {},
-       "production index PHONES.MDX named by its header would not learn of changes", "Record  1/3"},
-      {"the FoxPro flag", "TYPED.DBF", fox_flagged, {},
-       "production index TYPED.CDX named by its header would not learn of changes", "Record  1/2"},
+      {"an .MDX",
+       "PHONES.DBF",
+       plain,
+       {{"PHONES.MDX", "index"}},
+       "index file PHONES.MDX would not learn of changes",
+       "Record  1/3"},
+      {"an .ndx in lower case",
+       "PHONES.DBF",
+       plain,
+       {{"phones.ndx", "index"}},
+       "index file phones.ndx would not learn of changes",
+       "Record  1/3"},
+      {"an .Ntx",
+       "phones.dbf",
+       plain,
+       {{"phones.Ntx", "index"}},
+       "index file phones.Ntx would not learn of changes",
+       "Record  1/3"},
+      {"a .CDX",
+       "PHONES.DBF",
+       plain,
+       {{"PHONES.CDX", "index"}},
+       "index file PHONES.CDX would not learn of changes",
+       "Record  1/3"},
+      {"an .IDX",
+       "PHONES.DBF",
+       plain,
+       {{"Phones.idx", "index"}},
+       "index file Phones.idx would not learn of changes",
+       "Record  1/3"},
+      {"the dBASE IV flag",
+       "PHONES.DBF",
+       flagged,
+       {},
+       "production index PHONES.MDX named by its header would not learn of changes",
+       "Record  1/3"},
+      {"the FoxPro flag",
+       "TYPED.DBF",
+       fox_flagged,
+       {},
+       "production index TYPED.CDX named by its header would not learn of changes",
+       "Record  1/2"},
   };
   for (const BrowseOnlyCase &c : cases) expect_browse_only(c);
 }
@@ -519,8 +623,10 @@ TEST(OtherProgramsIndexes, TheSysopMayAllowChanges) {
     bool flag;
     const char *beside;
     std::string note;
-  } cases[] = {{"an index file", false, "PHONES.MDX", "index file PHONES.MDX will need rebuilding after changes"},
-               {"the flag", true, nullptr, "production index PHONES.MDX named by its header will need rebuilding after changes"}};
+  } cases[] = {
+      {"an index file", false, "PHONES.MDX", "index file PHONES.MDX will need rebuilding after changes"},
+      {"the flag", true, nullptr,
+       "production index PHONES.MDX named by its header will need rebuilding after changes"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -574,7 +680,11 @@ TEST(FileSizeLimit, ChangesAtTheLimitAreSavedAndTheCloseSaysNothing) {
   limit.rlim_cur = before.size();
   void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  SessionResult r = run_session({table, "del"}, " " "E3\r\x19Rome\rS" "DDBY" "X ");
+  SessionResult r = run_session({table, "del"},
+                                " "
+                                "E3\r\x19Rome\rS"
+                                "DDBY"
+                                "X ");
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(r.status, 0);

@@ -68,7 +68,7 @@ void expect_box_and_names(PtyRun &run) {
   Screen s = run.screen();
   int top = s.find_row(BANNER);
   ASSERT_GT(top, 0);
-  EXPECT_EQ(s.cell(top, 0).text, "\u2502") << s.text();  // │
+  EXPECT_EQ(s.cell(top, 0).text, "\u2502") << s.text();             // │
   EXPECT_TRUE(s.contains("\u2514\u2500\u2500\u2500")) << s.text();  // └───
   EXPECT_FALSE(s.contains("\u00e9")) << "the test character stayed: " << s.text();
   EXPECT_FALSE(s.contains("\u251c\u2310")) << "the test character stayed: " << s.text();
@@ -124,7 +124,8 @@ TEST_F(Probe, ATerminalThatDoesNotAnswerGetsCp437) {
     ASSERT_TRUE(quiet.wait_for_text("press a key.."));
     ASSERT_TRUE(quiet.send(" "));
     EXPECT_EQ(quiet.wait_exit(), 0);
-    std::string expected = std::string("Terminal: ") + (o.cp437_client ? "CP437" : "UTF-8") + " (no answer) in ";
+    std::string expected =
+        std::string("Terminal: ") + (o.cp437_client ? "CP437" : "UTF-8") + " (no answer) in ";
     EXPECT_EQ(terminal_line().rfind(expected, 0), 0u) << terminal_line();
     ASSERT_TRUE(write_file(log, ""));
   }
@@ -185,7 +186,10 @@ TEST_F(Probe, KeysTypedDuringTheQuestionAreKept) {
   PtyOptions o;
   o.answers = false;  // the test answers itself, behind the caller's keys
   start(o, {}, "C");
-  ASSERT_TRUE(run.send(" N" "\x1b[1;2R" "N"));
+  ASSERT_TRUE(
+      run.send(" N"
+               "\x1b[1;2R"
+               "N"));
   ASSERT_TRUE(run.wait_for_text("Record  3/40")) << run.screen().text();
   EXPECT_EQ(terminal_line().rfind("Terminal: UTF-8 (answered) in ", 0), 0u) << terminal_line();
   leave();
@@ -201,7 +205,9 @@ TEST_F(Probe, ALateAnswerIsDropped) {
   ASSERT_TRUE(run.wait_for_text("Record  1/40")) << run.screen().text();
   ASSERT_TRUE(run.send("G"));
   run.settle();
-  ASSERT_TRUE(run.send("\x1b[12;3R" "5\r"));
+  ASSERT_TRUE(
+      run.send("\x1b[12;3R"
+               "5\r"));
   ASSERT_TRUE(run.wait_for_text("Record  5/40")) << run.screen().text();
   leave();
 }

@@ -226,7 +226,8 @@ TEST(GuideTrial, TelnetAndPlinkAsTheyComeEachOnANodeOfItsOwn) {
     again.hang_up();
   }
   deadline = monotonic_ms() + 5000;
-  while (read_file(dir.file("rowlex.log")).find("(hang-up)") == std::string::npos && monotonic_ms() < deadline)
+  while (read_file(dir.file("rowlex.log")).find("(hang-up)") == std::string::npos &&
+         monotonic_ms() < deadline)
     usleep(20000);
   log = read_file(dir.file("rowlex.log"));
   EXPECT_NE(log.find("[node 1] ROWLEX < Close PHONES.DBF (hang-up)\n"), std::string::npos) << log;

@@ -12,7 +12,15 @@ using namespace edit_test;
 const std::string EXIT = "X ";  // leave the door and answer its last pause
 
 // Keys that answer every field of the people table and reach the review.
-const std::string ADD_BOB = "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r" " ";
+const std::string ADD_BOB =
+    "A"
+    "Bob\r"
+    "96\r"
+    "3\r"
+    "5\r"
+    "12.5\r"
+    "y\r"
+    " ";
 // Ctrl-Y: empties the line an Edit starts from its value.
 const std::string CLEAR = "\x19";
 
@@ -37,7 +45,15 @@ TEST(AddCommand, AsksTheFirstFieldUnderItsHeading) {
 TEST(AddCommand, EveryFieldTypeIsAskedInTurn) {
   TempDir dir;
   std::string path = write_table(dir, "PEOPLE.DBF", people_spec());
-  Screen s = render_screen(session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r").output);
+  Screen s = render_screen(session({path, "add"},
+                                   "A"
+                                   "Bob\r"
+                                   "96\r"
+                                   "3\r"
+                                   "5\r"
+                                   "12.5\r"
+                                   "y\r")
+                               .output);
   EXPECT_EQ(s.row(4), " Bob");
   EXPECT_EQ(s.cell(4, 1).fg, 14);
   EXPECT_EQ(s.row(6), "BORN       Date (Y/M/D)  Enter empty fields for Current Date");
@@ -77,9 +93,7 @@ TEST(AddCommand, ReviewListsTheValuesWithTheChoiceLine) {
   EXPECT_EQ(s.cell(4, 0).fg, 2);
   EXPECT_EQ(s.cell(4, 17).fg, 7);
   EXPECT_EQ(s.row(10), " Save Edit Cancel");
-  const struct {
-    int col, fg;
-  } choice[] = {{1, 4}, {2, 8}, {6, 4}, {7, 8}, {11, 4}, {12, 8}};
+  const struct { int col, fg; } choice[] = {{1, 4}, {2, 8}, {6, 4}, {7, 8}, {11, 4}, {12, 8}};
   for (const auto &c : choice) {
     SCOPED_TRACE(c.col);
     EXPECT_EQ(s.cell(10, c.col).fg, c.fg);
@@ -112,7 +126,15 @@ TEST(AddCommand, EmptyAnswersAfterTheFirstFieldGiveBlankTodayAndZero) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "add"}, "A" "Bob\r" "\r\r\r" "\r" "\r" " " "S" + EXIT);
+  SessionResult r = session({path, "add"},
+                            "A"
+                            "Bob\r"
+                            "\r\r\r"
+                            "\r"
+                            "\r"
+                            " "
+                            "S" +
+                                EXIT);
   TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"Bob", today_digits(), "    0.00", " ", ""}));
   EXPECT_EQ(read_file(path), table_bytes(after));
@@ -154,7 +176,11 @@ TEST(AddCommand, LogicalFirstFieldAbandonsOnAnEmptyAnswer) {
   for (const Case &c : kept) {
     SCOPED_TRACE(c.key);
     std::string path2 = write_table(dir, std::string("L") + c.key + ".DBF", spec);
-    SessionResult r = session({path2, "add"}, "A" + std::string(c.key) + "\rtwo\r" " " "S" + EXIT);
+    SessionResult r = session({path2, "add"}, "A" + std::string(c.key) +
+                                                  "\rtwo\r"
+                                                  " "
+                                                  "S" +
+                                                  EXIT);
     TableSpec after = dated_today(spec);
     after.records.push_back(record_bytes(spec, {c.stored, "two"}));
     EXPECT_EQ(read_file(path2), table_bytes(after));
@@ -179,7 +205,14 @@ TEST(AddCommand, OtherKeysRedrawTheReviewAndEditChangesAField) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "add"}, ADD_BOB + "zq" "E" "1\r" + CLEAR + "Carol\r" "s" + EXIT);
+  SessionResult r = session({path, "add"}, ADD_BOB +
+                                               "zq"
+                                               "E"
+                                               "1\r" +
+                                               CLEAR +
+                                               "Carol\r"
+                                               "s" +
+                                               EXIT);
   EXPECT_EQ(count_of(r.output, "ADDing:"), 4);  // the first review, two redraws, after E
   Screen prompt = screen_at(r.output, "Enter fieldnumber to edit: ");
   int row = prompt.find_row("Enter fieldnumber to edit:");
@@ -293,7 +326,12 @@ TEST(EditCommand, MemoFieldKeepsItsBytes) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "edit"}, "N" "E5\r" " " "S" + EXIT);
+  SessionResult r = session({path, "edit"},
+                            "N"
+                            "E5\r"
+                            " "
+                            "S" +
+                                EXIT);
   Screen memo = screen_at(r.output, "memos can't be changed!");
   // Above the memo, what the record view shows of it: never its block number.
   EXPECT_GE(memo.find_row("NOTES      : (memo file not found)"), 0) << memo.text();
@@ -351,8 +389,8 @@ TEST(EditCommand, TypingPastTheWidthIsRefused) {
   EXPECT_EQ(typed.find_row(" ABCDEFGHIJK"), -1) << typed.text();
   Screen review = screen_at(r.output, "ancel ");
   EXPECT_EQ(review.row(4), "1   NAME       : ABCDEFGHIJ");
-  EXPECT_EQ(read_file(path), rewritten(with_record(spec, 1, {"ABCDEFGHIJ", "19700101", "   12.50",
-                                                             "T", "0000000001"})));
+  EXPECT_EQ(read_file(path),
+            rewritten(with_record(spec, 1, {"ABCDEFGHIJ", "19700101", "   12.50", "T", "0000000001"})));
 }
 
 TEST(EditCommand, CancelWritesNothing) {
@@ -370,10 +408,18 @@ TEST(EditCommand, BytesOfUntouchedFieldsSurviveEvenNuls) {
   // Other programs pad some fields with NUL bytes; only the chosen field changes.
   TempDir dir;
   TableSpec spec = people_spec();
-  spec.records[0] = std::string(" Alice\0\0\0\0\0" "19700101" "\0\0\0\0\0\0\0\0" "T" "\0\0\0\0\0\0\0\0\0\0",
-                                spec.records[0].size());
+  spec.records[0] = std::string(
+      " Alice\0\0\0\0\0"
+      "19700101"
+      "\0\0\0\0\0\0\0\0"
+      "T"
+      "\0\0\0\0\0\0\0\0\0\0",
+      spec.records[0].size());
   std::string path = write_table(dir, "NULS.DBF", spec);
-  session({path, "edit"}, "E4\r" + CLEAR + "f\r" "S" + EXIT);
+  session({path, "edit"}, "E4\r" + CLEAR +
+                              "f\r"
+                              "S" +
+                              EXIT);
   TableSpec after = spec;
   after.records[0][1 + 10 + 8 + 8] = 'F';
   EXPECT_EQ(read_file(path), rewritten(after));
@@ -404,9 +450,7 @@ TEST(Review, PagesOfSeventeenFieldsOnTwentyFourLines) {
   EXPECT_EQ(first.row(20), "17  F17        : R1F17");
   EXPECT_EQ(first.row(22), " More? Yes No");
   EXPECT_FALSE(first.contains("F18"));
-  const struct {
-    int col, fg;
-  } more[] = {{1, 8}, {7, 4}, {8, 8}, {11, 4}, {12, 8}};
+  const struct { int col, fg; } more[] = {{1, 8}, {7, 4}, {8, 8}, {11, 4}, {12, 8}};
   for (const auto &c : more) {
     SCOPED_TRACE(c.col);
     EXPECT_EQ(first.cell(22, c.col).fg, c.fg);

@@ -28,29 +28,39 @@ TEST(DeleteCommand, MenuShowsTheStateAndTheChoices) {
   EXPECT_EQ(s.cell(row, 0).fg, 7);
   const struct {
     int col, fg, bg;
-  } cells[] = {{24, 12, 3}, {25, 12, 3}, {26, 8, 3}, {32, 12, 3}, {33, 8, 3}, {41, 12, 3},
-               {42, 8, 3}};
+  } cells[] = {{24, 12, 3}, {25, 12, 3}, {26, 8, 3}, {32, 12, 3}, {33, 8, 3}, {41, 12, 3}, {42, 8, 3}};
   for (const auto &c : cells) {
     SCOPED_TRACE(c.col);
     EXPECT_EQ(s.cell(row, c.col).fg, c.fg);
     EXPECT_EQ(s.cell(row, c.col).bg, c.bg);
   }
 
-  Screen marked_screen = render_screen(session({path, "del"}, "D" "D").output);
+  Screen marked_screen = render_screen(session({path, "del"},
+                                               "D"
+                                               "D")
+                                           .output);
   int mrow = marked_screen.find_row("Marked for Deletion!");
   ASSERT_GE(mrow, 0);
   EXPECT_EQ(mrow, row);
   EXPECT_EQ(marked_screen.row(mrow), "Marked for Deletion!  Delete Undelete Back");
   EXPECT_EQ(marked_screen.cell(mrow, 0).fg, 12);
 
-  Screen sure = render_screen(session({path, "del"}, "D" "DB").output);
+  Screen sure = render_screen(session({path, "del"},
+                                      "D"
+                                      "DB")
+                                  .output);
   EXPECT_EQ(sure.row(row), "Marked for Deletion!  Delete Undelete Back  SURE? Y/n");
   int col = sure.find_col(row, "SURE?");
   EXPECT_EQ(sure.cell(row, col).fg, 14);
   EXPECT_EQ(sure.cell(row, col + 6).fg, 15);
 
   // Other keys are not answered at the menu nor at SURE?.
-  Screen ignored = render_screen(session({path, "del"}, "D" "xy" "B" "zS").output);
+  Screen ignored = render_screen(session({path, "del"},
+                                         "D"
+                                         "xy"
+                                         "B"
+                                         "zS")
+                                     .output);
   EXPECT_EQ(ignored.row(row), "Not marked for Deletion  Delete Undelete Back  SURE? Y/n");
 }
 
@@ -67,9 +77,9 @@ TEST(DeleteCommand, ConfirmedChoiceReachesTheFlagAlone) {
     char before, after;
     bool logged;
   } cases[] = {
-      {"DBY", ' ', '*', true},    {"DBy", ' ', '*', true},    {"DB\r", ' ', '*', true},
-      {"UBY", '*', ' ', false},   {"DUBY", ' ', ' ', false},  {"DUDBY", ' ', '*', true},
-      {"DBNBY", ' ', '*', true},  {"DBNUBY", ' ', ' ', false}, {"dbY", ' ', '*', true},
+      {"DBY", ' ', '*', true},     {"DBy", ' ', '*', true},     {"DB\r", ' ', '*', true},
+      {"UBY", '*', ' ', false},    {"DUBY", ' ', ' ', false},   {"DUDBY", ' ', '*', true},
+      {"DBNBY", ' ', '*', true},   {"DBNUBY", ' ', ' ', false}, {"dbY", ' ', '*', true},
       {"uDbn\ry", '*', '*', true},
   };
   for (const Case &c : cases) {
@@ -114,8 +124,8 @@ TEST(DeleteCommand, EnterEscOrQLeaveTheMenuWithoutAChange) {
   const struct {
     const char *keys;
     char flag;
-  } cases[] = {{"\r", ' '}, {"\r", '*'}, {"\x1b", ' '}, {"q", '*'},
-               {"Q", ' '},  {"D\x1b", ' '}, {"Dq", ' '},  {"UQ", '*'}};
+  } cases[] = {{"\r", ' '}, {"\r", '*'},    {"\x1b", ' '}, {"q", '*'},
+               {"Q", ' '},  {"D\x1b", ' '}, {"Dq", ' '},   {"UQ", '*'}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.keys)) + " on '" + c.flag + "'");
     TempDir dir;
@@ -150,7 +160,10 @@ TEST(DeletedRecords, ShowTheirMarkInTheViewListAndFind) {
   EXPECT_EQ(second.cell(row, 13).fg, 12);
   EXPECT_EQ(second.cell(row, 0).fg, 3);
 
-  SessionResult list = session({path}, "L1\r" " " + EXIT);
+  SessionResult list = session({path},
+                               "L1\r"
+                               " " +
+                                   EXIT);
   Screen lines = screen_at(list.output, "-EOF-");
   EXPECT_GE(lines.find_row("1      Alice"), 0) << lines.text();
   const int bob = lines.find_row("2*     Bob");
@@ -172,10 +185,15 @@ TEST(DeletedRecords, ShowTheirMarkInTheViewListAndFind) {
   EXPECT_GE(screen.find_row("Record  2/2  *DELETED*"), 0) << screen.text();
 
   // Edit's review of it too; Add's new record is none.
-  SessionResult edit = session({path, "del"}, "N" "E1\r\r");
+  SessionResult edit = session({path, "del"},
+                               "N"
+                               "E1\r\r");
   Screen review = screen_at(edit.output, "ancel ");
   EXPECT_GE(review.find_row("Record  2/2  *DELETED*"), 0) << review.text();
-  SessionResult add = session({path, "del"}, "N" "AZed\r\r\r\r\rt\r" " ");
+  SessionResult add = session({path, "del"},
+                              "N"
+                              "AZed\r\r\r\r\rt\r"
+                              " ");
   Screen added = screen_at(add.output, "ancel ");
   EXPECT_GE(added.find_row("Record  3/2"), 0) << added.text();
   EXPECT_EQ(added.find_row("DELETED"), -1) << added.text();
@@ -185,7 +203,12 @@ TEST(DeleteCommand, AfterAnEditTheHeaderIsBroughtUpToDateFirst) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = session({path, "del"}, "E1\r\x19Zoe\rS" "DDBY" "A" "Max\r\r\r\r\rt\r S" + EXIT);
+  SessionResult r = session({path, "del"},
+                            "E1\r\x19Zoe\rS"
+                            "DDBY"
+                            "A"
+                            "Max\r\r\r\r\rt\r S" +
+                                EXIT);
   TableSpec after = dated_today(spec);
   after.records[0] = record_bytes(spec, {"Zoe", "19700101", "   12.50", "T", "0000000001"}, '*');
   // The closes before and after the marking each add an end mark; the appended record
@@ -214,7 +237,10 @@ TEST(DeleteCommand, EmptyTableWritesNothingAndSaysNothing) {
   spec.records.clear();
   std::string path = write_table(dir, "EMPTY.DBF", spec);
   // Start-up goes straight into Add; Enter abandons it.
-  SessionResult r = session({path, "del"}, "\r" "DBY" + EXIT);
+  SessionResult r = session({path, "del"},
+                            "\r"
+                            "DBY" +
+                                EXIT);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("Deletion"), std::string::npos);
   EXPECT_EQ(read_file(path), table_bytes(spec));
@@ -227,7 +253,10 @@ TEST(DeleteCommand, LogLineCarriesTheWholeRecordNumber) {
   spec.fields = {{"C", 'C', 1}};
   for (int i = 0; i < 40000; ++i) spec.records.push_back(" x");
   std::string path = write_table(dir, "BIG.DBF", spec);
-  SessionResult r = session({path, "del"}, "B" "DDBY" + EXIT);
+  SessionResult r = session({path, "del"},
+                            "B"
+                            "DDBY" +
+                                EXIT);
   EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 40000 DELeted\n"), 1) << r.log;
   std::string bytes = read_file(path);
   EXPECT_EQ(bytes[32 + 32 + 1 + 39999 * 2], '*');

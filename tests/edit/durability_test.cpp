@@ -92,7 +92,9 @@ TEST(Durability, EditedRecordSurvivesAKillRightAfterSaved) {
   ASSERT_TRUE(run.wait_for_text("Enter fieldnumber to edit:", WAIT_MS));
   ASSERT_TRUE(run.send("2\r"));
   ASSERT_TRUE(run.wait_for_text("Character(s),8", WAIT_MS));
-  ASSERT_TRUE(run.send("\x19" "Away\r"));
+  ASSERT_TRUE(
+      run.send("\x19"
+               "Away\r"));
   ASSERT_TRUE(run.wait_for_text("ancel", WAIT_MS));
   ASSERT_TRUE(run.send("S"));
   ASSERT_TRUE(run.wait_for_text("Record SAVED!", WAIT_MS)) << run.screen().text();
@@ -115,8 +117,8 @@ TEST(Durability, ConfirmedDeleteSurvivesAKillRightAfter) {
   ASSERT_TRUE(run.wait_for_text("SURE?", WAIT_MS));
   ASSERT_TRUE(run.send("Y"));
   // Back in the record view: the menu line has gone.
-  ASSERT_TRUE(run.wait_for(
-      [](const Screen &s) { return !s.contains("SURE?") && s.contains("-EOF-"); }, WAIT_MS));
+  ASSERT_TRUE(
+      run.wait_for([](const Screen &s) { return !s.contains("SURE?") && s.contains("-EOF-"); }, WAIT_MS));
   kill_now(run);
 
   std::string bytes = read_file(table);
@@ -137,8 +139,8 @@ struct NodeResult {
 
 // One caller adding ADDS_PER_NODE records. All nodes press S for their first record
 // at the same moment.
-void run_node(int node, const std::string &table, const std::string &log,
-              std::barrier<> &first_save, NodeResult &result) {
+void run_node(int node, const std::string &table, const std::string &log, std::barrier<> &first_save,
+              NodeResult &result) {
   bool at_barrier = false;
   auto fail = [&](const std::string &what, PtyRun &run) {
     result.error = "node " + std::to_string(node) + ": " + what + "\n" + run.screen().text();
@@ -167,8 +169,7 @@ void run_node(int node, const std::string &table, const std::string &log,
     run.send("S");
     if (!run.wait_for_text("Record SAVED!", WAIT_MS)) return fail("saved", run);
     // The view of the new record, the last one the file holds.
-    if (!run.wait_for([&](const Screen &s) { return s.contains("-EOF-") && s.contains(name); },
-                      WAIT_MS))
+    if (!run.wait_for([&](const Screen &s) { return s.contains("-EOF-") && s.contains(name); }, WAIT_MS))
       return fail("view of the new record", run);
     Screen s = run.screen();
     std::string header = s.row(s.find_row("Record  "));

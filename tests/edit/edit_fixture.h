@@ -18,8 +18,8 @@ namespace edit_test {
 inline TableSpec people_spec() {
   TableSpec spec;
   spec.version = 0x83;
-  spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"PRICE", 'N', 8, 2},
-                 {"OK", 'L', 1},    {"NOTES", 'M', 10}};
+  spec.fields = {
+      {"NAME", 'C', 10}, {"BORN", 'D', 8}, {"PRICE", 'N', 8, 2}, {"OK", 'L', 1}, {"NOTES", 'M', 10}};
   spec.records.push_back(record_bytes(spec, {"Alice", "19700101", "   12.50", "T", "0000000001"}));
   spec.records.push_back(record_bytes(spec, {"Bob", "19801231", "    3.00", "F", "0000000002"}));
   return spec;
@@ -61,8 +61,8 @@ inline TableSpec dated_today(TableSpec spec) {
 
 // Runs a session: a key for the Info pause, then keys. The caller hangs up when the
 // keys run out, so the screen is what stood there at that moment.
-inline SessionResult session(const std::vector<std::string> &words, const std::string &keys,
-                             int lines = 24, DoorServices services = {}, int columns = 0) {
+inline SessionResult session(const std::vector<std::string> &words, const std::string &keys, int lines = 24,
+                             DoorServices services = {}, int columns = 0) {
   SessionOptions opts;
   opts.lines = lines;
   opts.columns = columns;
@@ -91,7 +91,8 @@ inline Screen screen_at(const std::string &output, const std::string &needle, in
 inline void expect_rows_fit(const Screen &s) {
   for (int r = 0; r < s.rows; ++r) {
     const Cell last = s.cell(r, s.cols - 1);
-    EXPECT_TRUE(last.text == " " || last.text.empty()) << "row " << r << " reaches the last column: " << s.row(r);
+    EXPECT_TRUE(last.text == " " || last.text.empty())
+        << "row " << r << " reaches the last column: " << s.row(r);
   }
 }
 

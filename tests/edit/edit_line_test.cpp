@@ -27,8 +27,15 @@ std::string rewritten(const TableSpec &spec) { return table_bytes(dated_today(sp
 TableSpec odd_spec() {
   TableSpec spec;
   spec.fields = {{"NAME", 'C', 10}, {"PRICE", 'N', 8, 2}, {"OK", 'L', 1},
-                 {"BORN", 'D', 8},  {"SEEN", 'D', 8},      {"FLAG", 'L', 1}};
-  spec.records.push_back(std::string(" Al\0ce\0\0\0\0\0" "12.5    " "t" "19700101" "NotADate" "?", 37));
+                 {"BORN", 'D', 8},  {"SEEN", 'D', 8},     {"FLAG", 'L', 1}};
+  spec.records.push_back(
+      std::string(" Al\0ce\0\0\0\0\0"
+                  "12.5    "
+                  "t"
+                  "19700101"
+                  "NotADate"
+                  "?",
+                  37));
   return spec;
 }
 
@@ -37,9 +44,12 @@ TEST(EditLine, EnterKeepsTheFieldsBytesOfEveryType) {
     const char *name;
     std::string keys;  // after the field's number
   } cases[] = {
-      {"character with NULs", "1\r\r"}, {"number laid out to the left", "2\r\r"},
-      {"lower-case logical", "3\r\r"},  {"date: year, month and day", "4\r\r\r\r"},
-      {"no date", "5\r\r"},             {"logical '?'", "6\r\r"},
+      {"character with NULs", "1\r\r"},
+      {"number laid out to the left", "2\r\r"},
+      {"lower-case logical", "3\r\r"},
+      {"date: year, month and day", "4\r\r\r\r"},
+      {"no date", "5\r\r"},
+      {"logical '?'", "6\r\r"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,8 +68,10 @@ TEST(EditLine, CtrlYThenEnterBlanksTheField) {
     std::string keys;
     int field;
   } cases[] = {
-      {"character", "1\r" + CLEAR + "\r", 1}, {"numeric", "2\r" + CLEAR + "\r", 2},
-      {"logical", "3\r" + CLEAR + "\r", 3},   {"date: its year emptied", "4\r" + CLEAR + "\r", 4},
+      {"character", "1\r" + CLEAR + "\r", 1},
+      {"numeric", "2\r" + CLEAR + "\r", 2},
+      {"logical", "3\r" + CLEAR + "\r", 3},
+      {"date: its year emptied", "4\r" + CLEAR + "\r", 4},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,11 +95,15 @@ TEST(EditLine, LineKeysEditInTheMiddleOfTheValue) {
   } cases[] = {
       {LEFT + LEFT + "x", "Alixce"},
       {HOME + "M", "MAlice"},
-      {"\x01" "M", "MAlice"},  // Ctrl-A is Home
+      {"\x01"
+       "M",
+       "MAlice"},  // Ctrl-A is Home
       {HOME + DEL, "lice"},
       {HOME + RIGHT + DEL + "l", "Alice"},
       {HOME + END + "s", "Alices"},
-      {HOME + "\x05" "s", "Alices"},  // Ctrl-E is End
+      {HOME + "\x05"
+              "s",
+       "Alices"},  // Ctrl-E is End
       {LEFT + "\b", "Alie"},
       {LEFT + LEFT + LEFT + DEL + DEL + DEL + "ex", "Alex"},
   };
@@ -96,10 +112,14 @@ TEST(EditLine, LineKeysEditInTheMiddleOfTheValue) {
     TempDir dir;
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
-    SessionResult r = session({path, "edit"}, "E1\r" + c.keys + "\r" "S" + EXIT);
+    SessionResult r = session({path, "edit"}, "E1\r" + c.keys +
+                                                  "\r"
+                                                  "S" +
+                                                  EXIT);
     Screen review = screen_at(r.output, "ancel ");
     EXPECT_EQ(review.row(4), "1   NAME       : " + c.stored);
-    EXPECT_EQ(read_file(path), rewritten(with_record(spec, 1, {c.stored, "19700101", "   12.50", "T", "0000000001"})));
+    EXPECT_EQ(read_file(path),
+              rewritten(with_record(spec, 1, {c.stored, "19700101", "   12.50", "T", "0000000001"})));
   }
 }
 
@@ -115,7 +135,14 @@ TEST(EditLine, ALongValueIsEditedAtItsEnd) {
     spec.fields = {{"TEXT", 'C', 120}, {"N", 'N', 3}};
     spec.records.push_back(record_bytes(spec, {value, "  1"}));
     std::string path = write_table(dir, "LONG.DBF", spec);
-    SessionResult r = session({path, "edit"}, "E1\r" "Z" "Y" "\r" "S" + EXIT, 24, {}, columns);
+    SessionResult r = session({path, "edit"},
+                              "E1\r"
+                              "Z"
+                              "Y"
+                              "\r"
+                              "S" +
+                                  EXIT,
+                              24, {}, columns);
     const int width = columns > 0 ? columns : 80;
     // "Y" found no room: the field is full with the Z.
     Screen typed = screen_at(r.output, "\a", 1, 24, width);
@@ -140,14 +167,29 @@ TEST(EditLine, RefusedAnswersSayWhy) {
     const char *reason;
     std::vector<std::string> stored;
   } cases[] = {
-      {"month 13", "2\r\r" + CLEAR + "13\r" "\r\r", "Month: 1 to 12", {"Alice", "19700101", "   12.50", "T", "0000000001"}},
-      {"31 February", "2\r\r" + CLEAR + "2\r" + CLEAR + "31\r" + CLEAR + "28\r", "1970/02 has 28 days: 1 to 28",
+      {"month 13",
+       "2\r\r" + CLEAR +
+           "13\r"
+           "\r\r",
+       "Month: 1 to 12",
+       {"Alice", "19700101", "   12.50", "T", "0000000001"}},
+      {"31 February",
+       "2\r\r" + CLEAR + "2\r" + CLEAR + "31\r" + CLEAR + "28\r",
+       "1970/02 has 28 days: 1 to 28",
        {"Alice", "19700228", "   12.50", "T", "0000000001"}},
-      {"a bad logical", "4\r" + CLEAR + "x\r" + CLEAR + "f\r", "Only Y, T (true), N or F (false)",
+      {"a bad logical",
+       "4\r" + CLEAR + "x\r" + CLEAR + "f\r",
+       "Only Y, T (true), N or F (false)",
        {"Alice", "19700101", "   12.50", "F", "0000000001"}},
-      {"a number too wide", "3\r" + CLEAR + "123456\r" + CLEAR + "-12.50\r", "Too wide: width 8, 2 decimals",
+      {"a number too wide",
+       "3\r" + CLEAR + "123456\r" + CLEAR + "-12.50\r",
+       "Too wide: width 8, 2 decimals",
        {"Alice", "19700101", "  -12.50", "T", "0000000001"}},
-      {"too many decimals", "3\r" + CLEAR + "1.234\r" "\r", "Too many decimals: width 8, 2 decimals",
+      {"too many decimals",
+       "3\r" + CLEAR +
+           "1.234\r"
+           "\r",
+       "Too many decimals: width 8, 2 decimals",
        {"Alice", "19700101", "   12.50", "T", "0000000001"}},
   };
   for (const Case &c : cases) {

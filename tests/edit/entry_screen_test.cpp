@@ -30,15 +30,24 @@ TEST(CharacterEntry, AnswerIsPaddedToTheWholeField) {
   struct Case {
     int length;
     std::string answer;
-  } cases[] = {{1, "x"}, {10, "abc"}, {77, std::string(77, 'q')}, {78, std::string(77, 'r')},
-               {254, std::string(77, 's')}, {254, "end"}};
+  } cases[] = {{1, "x"},
+               {10, "abc"},
+               {77, std::string(77, 'q')},
+               {78, std::string(77, 'r')},
+               {254, std::string(77, 's')},
+               {254, "end"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.length);
     TempDir dir;
     TableSpec spec;
     spec.fields = {{"TEXT", 'C', c.length}, {"MORE", 'C', 3}};
     std::string path = write_table(dir, "T.DBF", spec);
-    SessionResult r = session({path, "add"}, c.answer + "\r" "\r" " " "S" + EXIT);
+    SessionResult r = session({path, "add"}, c.answer +
+                                                 "\r"
+                                                 "\r"
+                                                 " "
+                                                 "S" +
+                                                 EXIT);
     TableSpec after = dated_today(spec);
     after.records.push_back(record_bytes(spec, {c.answer, ""}));
     EXPECT_EQ(read_file(path), table_bytes(after));
@@ -50,7 +59,15 @@ TEST(CharacterEntry, ControlKeysNeverReachTheFile) {
   TableSpec spec;
   spec.fields = {{"TEXT", 'C', 10}};
   std::string path = write_table(dir, "T.DBF", spec);
-  session({path, "add"}, std::string("a\x01" "b\x1b" "c\x7f" "d\0e", 10) + "\r" " " "S" + EXIT);
+  session({path, "add"}, std::string("a\x01"
+                                     "b\x1b"
+                                     "c\x7f"
+                                     "d\0e",
+                                     10) +
+                             "\r"
+                             " "
+                             "S" +
+                             EXIT);
   std::string bytes = read_file(path);
   std::string record = bytes.substr(32 + 32 + 1);
   for (char ch : record) {
@@ -66,7 +83,12 @@ TEST(CharacterEntry, TypedTextIsStoredInCp437) {
   spec.fields = {{"TEXT", 'C', 10}};
   spec.records.push_back(record_bytes(spec, {"one"}));
   std::string path = write_table(dir, "T.DBF", spec);
-  session({path, "add"}, "A" "Caf\xC3\xA9\xE2\x82\xACX\r" " " "S" + EXIT);
+  session({path, "add"},
+          "A"
+          "Caf\xC3\xA9\xE2\x82\xACX\r"
+          " "
+          "S" +
+              EXIT);
   TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"Caf\x82X"}));
   EXPECT_EQ(read_file(path), table_bytes(after));
@@ -138,7 +160,11 @@ TEST(NumericEntry, PatternShowsIntegerPlacesAndDecimals) {
 TEST(NumericEntry, RefusedAnswerSaysWhyAndAsksAgain) {
   TempDir dir;
   std::string path = write_table(dir, "N.DBF", numeric_spec());
-  SessionResult r = session({path, "add"}, "A" "123\r" "1.234\r" "12.5\r");
+  SessionResult r = session({path, "add"},
+                            "A"
+                            "123\r"
+                            "1.234\r"
+                            "12.5\r");
   Screen flash = screen_at(r.output, "Too wide: width 5, 2 decimals");
   EXPECT_EQ(flash.row(3), "Too wide: width 5, 2 decimals");
   for (int col = 0; col < 29; ++col) {
@@ -163,10 +189,18 @@ TEST(NumericEntry, EveryRefusalSaysWhy) {
   struct Case {
     const char *answer, *reason;
   } cases[] = {
-      {"123", "Too wide: width 5, 2 decimals"}, {"-12", "Too wide: width 5, 2 decimals"},
-      {"1.234", "Too many decimals: width 5, 2 decimals"}, {"05", "Not a number: a zero in front"},
-      {"1.2.3", NOT_A_NUMBER}, {"1x", NOT_A_NUMBER}, {"..", NOT_A_NUMBER}, {"+5", NOT_A_NUMBER},
-      {"1 ", NOT_A_NUMBER}, {"-", NOT_A_NUMBER}, {"1-", NOT_A_NUMBER}, {"--1", NOT_A_NUMBER},
+      {"123", "Too wide: width 5, 2 decimals"},
+      {"-12", "Too wide: width 5, 2 decimals"},
+      {"1.234", "Too many decimals: width 5, 2 decimals"},
+      {"05", "Not a number: a zero in front"},
+      {"1.2.3", NOT_A_NUMBER},
+      {"1x", NOT_A_NUMBER},
+      {"..", NOT_A_NUMBER},
+      {"+5", NOT_A_NUMBER},
+      {"1 ", NOT_A_NUMBER},
+      {"-", NOT_A_NUMBER},
+      {"1-", NOT_A_NUMBER},
+      {"--1", NOT_A_NUMBER},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
@@ -181,8 +215,8 @@ TEST(NumericEntry, SignedAnswersAreStoredLaidOut) {
     int length, decimals;
     const char *answer, *stored;
   } cases[] = {
-      {8, 2, "-12.50", "  -12.50"}, {8, 2, "-0.5", "   -0.50"}, {8, 2, "-.5", "   -0.50"},
-      {8, 2, "-1234.5", "-1234.50"}, {8, 2, "-0", "    0.00"}, {6, 0, "-42", "   -42"},
+      {8, 2, "-12.50", "  -12.50"},  {8, 2, "-0.5", "   -0.50"}, {8, 2, "-.5", "   -0.50"},
+      {8, 2, "-1234.5", "-1234.50"}, {8, 2, "-0", "    0.00"},   {6, 0, "-42", "   -42"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
@@ -191,7 +225,12 @@ TEST(NumericEntry, SignedAnswersAreStoredLaidOut) {
     spec.fields = {{"AMOUNT", 'N', c.length, c.decimals}, {"NAME", 'C', 5}};
     spec.records.push_back(record_bytes(spec, {std::string(size_t(c.length - 1), ' ') + "1", "one"}));
     std::string path = write_table(dir, "N.DBF", spec);
-    SessionResult r = session({path, "add"}, "A" + std::string(c.answer) + "\r" "ab\r" " " "S" + EXIT);
+    SessionResult r = session({path, "add"}, "A" + std::string(c.answer) +
+                                                 "\r"
+                                                 "ab\r"
+                                                 " "
+                                                 "S" +
+                                                 EXIT);
     TableSpec after = dated_today(spec);
     after.records.push_back(record_bytes(spec, {c.stored, "ab"}));
     EXPECT_EQ(read_file(path), table_bytes(after));
@@ -201,14 +240,19 @@ TEST(NumericEntry, SignedAnswersAreStoredLaidOut) {
 TEST(NumericEntry, AcceptedAnswersAreStoredLaidOut) {
   struct Case {
     const char *answer, *stored;
-  } cases[] = {{"12.5", "12.50"}, {"3", " 3.00"}, {"3,", " 3.00"}, {",5", " 0.50"},
-               {"0", " 0.00"},    {".", " 0.00"}};
+  } cases[] = {{"12.5", "12.50"}, {"3", " 3.00"}, {"3,", " 3.00"},
+               {",5", " 0.50"},   {"0", " 0.00"}, {".", " 0.00"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     TempDir dir;
     TableSpec spec = numeric_spec();
     std::string path = write_table(dir, "N.DBF", spec);
-    SessionResult r = session({path, "add"}, "A" + std::string(c.answer) + "\r" "ab\r" " " "S" + EXIT);
+    SessionResult r = session({path, "add"}, "A" + std::string(c.answer) +
+                                                 "\r"
+                                                 "ab\r"
+                                                 " "
+                                                 "S" +
+                                                 EXIT);
     TableSpec after = dated_today(spec);
     after.records.push_back(record_bytes(spec, {c.stored, "ab"}));
     EXPECT_EQ(read_file(path), table_bytes(after));
@@ -219,7 +263,11 @@ TEST(NumericEntry, EmptyFirstAnswerAbandonsAlsoAfterARefusal) {
   TempDir dir;
   TableSpec spec = numeric_spec();
   std::string path = write_table(dir, "N.DBF", spec);
-  SessionResult r = session({path, "add"}, "A" "abc\r" "\r" + EXIT);
+  SessionResult r = session({path, "add"},
+                            "A"
+                            "abc\r"
+                            "\r" +
+                                EXIT);
   EXPECT_EQ(count_of(r.output, "Not a number"), 1);
   EXPECT_EQ(r.output.find("Character(s)"), std::string::npos);
   EXPECT_EQ(read_file(path), table_bytes(spec));
@@ -238,8 +286,19 @@ TEST(DateEntry, RefusedAnswersSayWhyAndAreAskedAgain) {
   TempDir dir;
   TableSpec spec = date_spec();
   std::string path = write_table(dir, "D.DBF", spec);
-  SessionResult r =
-      session({path, "add"}, "A" "5\r" "123\r" "95\r" "13\r" "2\r" "29\r" "28\r" "ab\r" " " "S" + EXIT);
+  SessionResult r = session({path, "add"},
+                            "A"
+                            "5\r"
+                            "123\r"
+                            "95\r"
+                            "13\r"
+                            "2\r"
+                            "29\r"
+                            "28\r"
+                            "ab\r"
+                            " "
+                            "S" +
+                                EXIT);
   struct Reason {
     const char *text;
     int row, count;
@@ -272,7 +331,10 @@ TEST(DateEntry, EmptyYearAtTheFirstFieldAbandons) {
   TempDir dir;
   TableSpec spec = date_spec();
   std::string path = write_table(dir, "D.DBF", spec);
-  SessionResult r = session({path, "add"}, "A" "\r" + EXIT);
+  SessionResult r = session({path, "add"},
+                            "A"
+                            "\r" +
+                                EXIT);
   EXPECT_EQ(r.output.find("Month :"), std::string::npos);
   EXPECT_EQ(read_file(path), table_bytes(spec));
 }
@@ -309,7 +371,11 @@ TEST(DateEntry, AnswersMakeTheStoredDate) {
     TempDir dir;
     TableSpec spec = date_spec();
     std::string path = write_table(dir, "D.DBF", spec);
-    session({path, "add"}, "A" + std::string(c.keys) + "ab\r" " " "S" + EXIT);
+    session({path, "add"}, "A" + std::string(c.keys) +
+                               "ab\r"
+                               " "
+                               "S" +
+                               EXIT);
     TableSpec after = dated_today(spec);
     after.records.push_back(record_bytes(spec, {c.stored, "ab"}));
     EXPECT_EQ(read_file(path), table_bytes(after));
@@ -322,7 +388,13 @@ TEST(DateEntry, EmptyAnswersAtALaterFieldGiveToday) {
   spec.fields = {{"NAME", 'C', 5}, {"BORN", 'D', 8}};
   spec.records.push_back(record_bytes(spec, {"one", "19990101"}));
   std::string path = write_table(dir, "D.DBF", spec);
-  session({path, "add"}, "A" "ab\r" "\r\r\r" " " "S" + EXIT);
+  session({path, "add"},
+          "A"
+          "ab\r"
+          "\r\r\r"
+          " "
+          "S" +
+              EXIT);
   TableSpec after = dated_today(spec);
   after.records.push_back(record_bytes(spec, {"ab", today_digits()}));
   EXPECT_EQ(read_file(path), table_bytes(after));

@@ -52,9 +52,9 @@ TEST(CharacterValue, PaddingStopsAtTheBufferSize) {
 TEST(LogicalValue, FourLettersInEitherCaseElseBlank) {
   struct Case {
     char key, value;
-  } cases[] = {{'y', 'Y'}, {'Y', 'Y'}, {'t', 'T'}, {'T', 'T'}, {'n', 'N'},  {'N', 'N'},
-               {'f', 'F'}, {'F', 'F'}, {'x', ' '}, {'\r', ' '}, {' ', ' '}, {'1', ' '},
-               {'\0', ' '}, {'\x1b', ' '}, {'\xff', ' '}};
+  } cases[] = {{'y', 'Y'}, {'Y', 'Y'}, {'t', 'T'},  {'T', 'T'},    {'n', 'N'},
+               {'N', 'N'}, {'f', 'F'}, {'F', 'F'},  {'x', ' '},    {'\r', ' '},
+               {' ', ' '}, {'1', ' '}, {'\0', ' '}, {'\x1b', ' '}, {'\xff', ' '}};
   for (const Case &c : cases) {
     SCOPED_TRACE(int(static_cast<unsigned char>(c.key)));
     EXPECT_EQ(logical_value(c.key), c.value);
@@ -74,10 +74,10 @@ TEST(DateValue, YearTakesTwoDigitsOrFour) {
   struct Case {
     const char *answer;
     bool ok;
-  } cases[] = {{"", true},     {"96", true},    {"00", true},   {"99", true},    {"12a", true},
-               {"05", true},   {"2005", true},  {"1899", true}, {"9999", true},  {"1000", true},
-               {"5", false},   {"123", false},  {"1a", false},  {"a1", false},   {" 96", false},
-               {"-1", false},  {"100", false},  {"20051", false}, {"0999", false}, {"999", false}};
+  } cases[] = {{"", true},    {"96", true},   {"00", true},     {"99", true},    {"12a", true},
+               {"05", true},  {"2005", true}, {"1899", true},   {"9999", true},  {"1000", true},
+               {"5", false},  {"123", false}, {"1a", false},    {"a1", false},   {" 96", false},
+               {"-1", false}, {"100", false}, {"20051", false}, {"0999", false}, {"999", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     EXPECT_EQ(year_answer_ok(c.answer), c.ok);
@@ -87,11 +87,17 @@ TEST(DateValue, YearTakesTwoDigitsOrFour) {
 TEST(DateValue, YearPieceKeepsFourDigitsAndPutsNineteenBeforeTwo) {
   struct Case {
     const char *answer, *piece;
-  } cases[] = {{"96", "1996"}, {"05", "1905"}, {"00", "1900"}, {"2005", "2005"},
-               {"1899", "1899"}, {"12a", "1912a"}, {"", "19"},
+  } cases[] = {{"96", "1996"},
+               {"05", "1905"},
+               {"00", "1900"},
+               {"2005", "2005"},
+               {"1899", "1899"},
+               {"12a", "1912a"},
+               {"", "19"},
                // Leading zeros: the piece is always four digits, what the caller typed
                // worth.
-               {"099", "1999"}, {"0012", "1912"}};
+               {"099", "1999"},
+               {"0012", "1912"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     char piece[ENTRY_VALUE_SIZE];
@@ -104,9 +110,8 @@ TEST(DateValue, MonthUpTo12) {
   struct Case {
     const char *answer;
     bool ok;
-  } cases[] = {{"", true},    {"0", true},   {"00", true}, {"1", true},  {"12", true},
-               {"001", true}, {"1x", true},  {"13", false}, {"x", false}, {" 1", false},
-               {"99", false}};
+  } cases[] = {{"", true},   {"0", true},   {"00", true}, {"1", true},   {"12", true}, {"001", true},
+               {"1x", true}, {"13", false}, {"x", false}, {" 1", false}, {"99", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     EXPECT_EQ(month_answer_ok(c.answer), c.ok);
@@ -124,7 +129,7 @@ TEST(DateValue, DayMustBeOneTheMonthHas) {
       {"29", "2000", "02", "20261222", true},   // 2000: every 400 years a leap year
       {"29", "96", "2", "20261222", true},      // 1996
       {"28", "2023", "02", "20261222", true},
-      {"31", "96", "04", "20261222", false},    // April has 30 days
+      {"31", "96", "04", "20261222", false},  // April has 30 days
       {"30", "96", "04", "20261222", true},
       {"31", "96", "06", "20261222", false},
       {"31", "96", "01", "20261222", true},
@@ -132,11 +137,11 @@ TEST(DateValue, DayMustBeOneTheMonthHas) {
       {"x", "96", "01", "20261222", false},
       {"5x", "96", "03", "20261222", true},
       // Year or month left open: today's decides.
-      {"29", "", "02", "20240617", true},       // this year, 2024, is a leap year
+      {"29", "", "02", "20240617", true},  // this year, 2024, is a leap year
       {"29", "", "02", "20230617", false},
-      {"31", "96", "0", "20240417", false},     // today's month is April
+      {"31", "96", "0", "20240417", false},  // today's month is April
       {"31", "96", "0", "20241217", true},
-      {"29", "2023", "0", "20240205", false},   // February of the typed year
+      {"29", "2023", "0", "20240205", false},  // February of the typed year
       {"29", "2024", "0", "20230205", true},
       // A day left open is today's, which the month must have.
       {"", "96", "02", "20241230", false},
@@ -146,8 +151,7 @@ TEST(DateValue, DayMustBeOneTheMonthHas) {
       {"", "", "", "20240229", true},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.answer) + " in " + c.year + "/" + c.month_piece + ", today " +
-                 c.today);
+    SCOPED_TRACE(std::string(c.answer) + " in " + c.year + "/" + c.month_piece + ", today " + c.today);
     EXPECT_EQ(day_answer_ok(c.answer, c.year, c.month_piece, c.today), c.ok);
   }
 }
@@ -155,8 +159,7 @@ TEST(DateValue, DayMustBeOneTheMonthHas) {
 TEST(DateValue, PiecesGetALeadingZero) {
   struct Case {
     const char *answer, *piece;
-  } cases[] = {{"", "0"}, {"0", "00"}, {"7", "07"}, {"00", "00"}, {"12", "12"}, {"001", "01"},
-               {"1x", "1x"}};
+  } cases[] = {{"", "0"}, {"0", "00"}, {"7", "07"}, {"00", "00"}, {"12", "12"}, {"001", "01"}, {"1x", "1x"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
     char piece[ENTRY_VALUE_SIZE];
@@ -218,8 +221,8 @@ TEST(DateValue, LongestAnswersFit) {
 TEST(DateValue, DigitTestLooksAtEightCharacters) {
   struct Case {
     const char *before, *after;
-  } cases[] = {{"19961231", "19961231"}, {"1996123", " "},  {"1996 231", " "},
-               {"19961231zz", "19961231zz"}, {"", " "},   {" ", " "}};
+  } cases[] = {{"19961231", "19961231"},     {"1996123", " "}, {"1996 231", " "},
+               {"19961231zz", "19961231zz"}, {"", " "},        {" ", " "}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.before);
     char value[ENTRY_VALUE_SIZE];
@@ -246,8 +249,7 @@ struct NumericCase {
 };
 
 void check_numeric(const NumericCase &c) {
-  SCOPED_TRACE("'" + c.answer + "' in " + std::to_string(c.length) + "," +
-               std::to_string(c.decimals));
+  SCOPED_TRACE("'" + c.answer + "' in " + std::to_string(c.length) + "," + std::to_string(c.decimals));
   char out[ENTRY_VALUE_SIZE];
   bool accepted = numeric_layout(c.answer.c_str(), c.length, c.decimals, out, sizeof out);
   if (c.value == REFUSED) {
@@ -261,26 +263,23 @@ void check_numeric(const NumericCase &c) {
 
 TEST(NumericValue, FieldOfFiveWithTwoDecimals) {
   const NumericCase cases[] = {
-      {"12.5", 5, 2, "12.50"}, {"3", 5, 2, " 3.00"},    {"3.", 5, 2, " 3.00"},
-      {"3,", 5, 2, " 3.00"},   {".5", 5, 2, " 0.50"},   {",5", 5, 2, " 0.50"},
-      {"0", 5, 2, " 0.00"},    {".", 5, 2, " 0.00"},    {",", 5, 2, " 0.00"},
-      {"12,25", 5, 2, "12.25"}, {"99.99", 5, 2, "99.99"}, {"0.5", 5, 2, " 0.50"},
-      {"", 5, 2, " 0.00"},     {"0.", 5, 2, " 0.00"},   {"0..", 5, 2, " 0.00"},
-      {"123", 5, 2, REFUSED},  {"1.234", 5, 2, REFUSED}, {"05", 5, 2, REFUSED},
-      {"-1", 5, 2, "-1.00"},   {"1.2.3", 5, 2, REFUSED}, {"1a", 5, 2, REFUSED},
-      {"..", 5, 2, REFUSED},   {"+1", 5, 2, REFUSED},   {" 1", 5, 2, REFUSED},
-      {"1.a", 5, 2, REFUSED},  {"00", 5, 2, REFUSED},   {"1,2,", 5, 2, REFUSED},
-      {"0.05", 5, 2, " 0.05"}, {"00.5", 5, 2, REFUSED},
+      {"12.5", 5, 2, "12.50"},  {"3", 5, 2, " 3.00"},     {"3.", 5, 2, " 3.00"},    {"3,", 5, 2, " 3.00"},
+      {".5", 5, 2, " 0.50"},    {",5", 5, 2, " 0.50"},    {"0", 5, 2, " 0.00"},     {".", 5, 2, " 0.00"},
+      {",", 5, 2, " 0.00"},     {"12,25", 5, 2, "12.25"}, {"99.99", 5, 2, "99.99"}, {"0.5", 5, 2, " 0.50"},
+      {"", 5, 2, " 0.00"},      {"0.", 5, 2, " 0.00"},    {"0..", 5, 2, " 0.00"},   {"123", 5, 2, REFUSED},
+      {"1.234", 5, 2, REFUSED}, {"05", 5, 2, REFUSED},    {"-1", 5, 2, "-1.00"},    {"1.2.3", 5, 2, REFUSED},
+      {"1a", 5, 2, REFUSED},    {"..", 5, 2, REFUSED},    {"+1", 5, 2, REFUSED},    {" 1", 5, 2, REFUSED},
+      {"1.a", 5, 2, REFUSED},   {"00", 5, 2, REFUSED},    {"1,2,", 5, 2, REFUSED},  {"0.05", 5, 2, " 0.05"},
+      {"00.5", 5, 2, REFUSED},
   };
   for (const NumericCase &c : cases) check_numeric(c);
 }
 
 TEST(NumericValue, FieldWithoutDecimals) {
   const NumericCase cases[] = {
-      {"42", 6, 0, "    42"},  {"42.", 6, 0, "    42"}, {"42,", 6, 0, "    42"},
-      {"4.2", 6, 0, REFUSED},  {"", 3, 0, "  0"},       {"123456", 6, 0, "123456"},
-      {"1234567", 6, 0, REFUSED}, {"7", 1, 0, "7"},     {"10", 1, 0, REFUSED},
-      {"0", 1, 0, "0"},        {".", 1, 0, "0"},
+      {"42", 6, 0, "    42"}, {"42.", 6, 0, "    42"},    {"42,", 6, 0, "    42"},    {"4.2", 6, 0, REFUSED},
+      {"", 3, 0, "  0"},      {"123456", 6, 0, "123456"}, {"1234567", 6, 0, REFUSED}, {"7", 1, 0, "7"},
+      {"10", 1, 0, REFUSED},  {"0", 1, 0, "0"},           {".", 1, 0, "0"},
   };
   for (const NumericCase &c : cases) check_numeric(c);
 }
@@ -292,13 +291,20 @@ TEST(NumericValue, RefusalsSayWhy) {
     int length, decimals;
     NumericCheck check;
   } cases[] = {
-      {"-12.50", 8, 2, NUMERIC_OK},          {"123456", 8, 2, NUMERIC_TOO_WIDE},
-      {"-12345", 8, 2, NUMERIC_TOO_WIDE},    {"1.234", 8, 2, NUMERIC_TOO_MANY_DECIMALS},
-      {"-1.234", 8, 2, NUMERIC_TOO_MANY_DECIMALS}, {"4.2", 6, 0, NUMERIC_TOO_MANY_DECIMALS},
-      {"05", 8, 2, NUMERIC_LEADING_ZERO},    {"-05", 8, 2, NUMERIC_LEADING_ZERO},
-      {"1-", 8, 2, NUMERIC_NOT_A_NUMBER},    {"-", 8, 2, NUMERIC_NOT_A_NUMBER},
-      {"--1", 8, 2, NUMERIC_NOT_A_NUMBER},   {"1.2.3", 8, 2, NUMERIC_NOT_A_NUMBER},
-      {"-1", 1, 0, NUMERIC_TOO_WIDE},        {"-0", 1, 0, NUMERIC_OK},
+      {"-12.50", 8, 2, NUMERIC_OK},
+      {"123456", 8, 2, NUMERIC_TOO_WIDE},
+      {"-12345", 8, 2, NUMERIC_TOO_WIDE},
+      {"1.234", 8, 2, NUMERIC_TOO_MANY_DECIMALS},
+      {"-1.234", 8, 2, NUMERIC_TOO_MANY_DECIMALS},
+      {"4.2", 6, 0, NUMERIC_TOO_MANY_DECIMALS},
+      {"05", 8, 2, NUMERIC_LEADING_ZERO},
+      {"-05", 8, 2, NUMERIC_LEADING_ZERO},
+      {"1-", 8, 2, NUMERIC_NOT_A_NUMBER},
+      {"-", 8, 2, NUMERIC_NOT_A_NUMBER},
+      {"--1", 8, 2, NUMERIC_NOT_A_NUMBER},
+      {"1.2.3", 8, 2, NUMERIC_NOT_A_NUMBER},
+      {"-1", 1, 0, NUMERIC_TOO_WIDE},
+      {"-0", 1, 0, NUMERIC_OK},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
@@ -323,9 +329,9 @@ TEST(NumericValue, EmptyAnswerIsZeroLaidOut) {
 TEST(NumericValue, NoIntegerPlacesAcceptsOnlyZero) {
   // decimals = length - 1: the zero is one character longer than the field.
   const NumericCase cases[] = {
-      {"0", 3, 2, "0.00"}, {".", 3, 2, "0.00"}, {"", 3, 2, "0.00"}, {"0,", 3, 2, "0.00"},
-      {"5", 3, 2, REFUSED}, {".5", 3, 2, REFUSED}, {"0.5", 3, 2, REFUSED},
-      {"0", 2, 1, "0.0"},  {"1", 2, 1, REFUSED},
+      {"0", 3, 2, "0.00"},    {".", 3, 2, "0.00"},  {"", 3, 2, "0.00"},
+      {"0,", 3, 2, "0.00"},   {"5", 3, 2, REFUSED}, {".5", 3, 2, REFUSED},
+      {"0.5", 3, 2, REFUSED}, {"0", 2, 1, "0.0"},   {"1", 2, 1, REFUSED},
   };
   for (const NumericCase &c : cases) check_numeric(c);
 }
@@ -334,19 +340,12 @@ TEST(NumericValue, LongFields) {
   const std::string digits77 = "1" + std::string(76, '2');
   const NumericCase cases[] = {
       {digits77, 254, 0, nullptr},  // filled in below
-      {"1", 78, 0, nullptr},
-      {"0", 254, 253, nullptr},
-      {"0", 255, 254, nullptr},
-      {"1.5", 254, 252, nullptr},
-      {digits77, 76, 0, REFUSED},
+      {"1", 78, 0, nullptr},       {"0", 254, 253, nullptr},   {"0", 255, 254, nullptr},
+      {"1.5", 254, 252, nullptr},  {digits77, 76, 0, REFUSED},
   };
   const std::string expected[] = {
-      std::string(254 - 77, ' ') + digits77,
-      std::string(77, ' ') + "1",
-      "0." + std::string(253, '0'),
-      "0." + std::string(254, '0'),
-      "1.5" + std::string(251, '0'),
-      "",
+      std::string(254 - 77, ' ') + digits77, std::string(77, ' ') + "1",    "0." + std::string(253, '0'),
+      "0." + std::string(254, '0'),          "1.5" + std::string(251, '0'), "",
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     NumericCase c = cases[i];

@@ -174,7 +174,13 @@ TEST(MemoEditorCore, LoadSplitsAndWrapsAMemo) {
       {"a break at the end", 10, false, "a\r\n", {"a"}},
       {"empty lines inside", 10, false, "a\r\n\r\nb", {"a", "", "b"}},
       {"dBASE's soft break joins words", 10, false, "one\x8d\ntwo", {"one two"}},
-      {"0x8D alone is a character", 10, false, "a\x8d" "b", {"a\x8d" "b"}},
+      {"0x8D alone is a character",
+       10,
+       false,
+       "a\x8d"
+       "b",
+       {"a\x8d"
+        "b"}},
       {"a long line wraps", 10, false, "hello worldwide", {"hello", "worldwide"}},
       {"UTF-8 wraps by characters", 5, true, "äää ööö", {"äää", "ööö"}},
       {"empty", 10, false, "", {}},
@@ -248,7 +254,9 @@ TEST(MemoEditorCore, BrokenUtf8NeverOverrunsALine) {
 // a UTF-8 memo: a line wrapped there carries nothing past the width, and what is
 // saved loads again as the same lines.
 TEST(MemoEditorCore, ASpaceThatIsNoCharacterOfItsOwnCarriesNothingPastTheWidth) {
-  const std::string memo = " \x96" "bcdef";
+  const std::string memo =
+      " \x96"
+      "bcdef";
   Editor e(5, 64, true);
   ASSERT_TRUE(memo_editor_load(&e.ed, memo.data(), memo.size()));
   for (uint16_t n = 1; n <= e.ed.lines; ++n) {
@@ -340,10 +348,10 @@ TEST(MemoEditorCore, CommandKeys) {
   struct Case {
     char key;
     MemoCommand command;
-  } cases[] = {{'S', MEMO_SAVE},   {'s', MEMO_SAVE},    {'A', MEMO_ABORT},  {'a', MEMO_ABORT},
-               {'L', MEMO_LIST},   {'l', MEMO_LIST},    {'D', MEMO_DELETE}, {'d', MEMO_DELETE},
-               {'R', MEMO_REPLACE}, {'r', MEMO_REPLACE}, {'C', MEMO_CLEAR},  {'c', MEMO_CLEAR},
-               {'\r', MEMO_GO_ON}, {'x', MEMO_GO_ON},   {'\x1b', MEMO_GO_ON}};
+  } cases[] = {{'S', MEMO_SAVE},    {'s', MEMO_SAVE},    {'A', MEMO_ABORT},   {'a', MEMO_ABORT},
+               {'L', MEMO_LIST},    {'l', MEMO_LIST},    {'D', MEMO_DELETE},  {'d', MEMO_DELETE},
+               {'R', MEMO_REPLACE}, {'r', MEMO_REPLACE}, {'C', MEMO_CLEAR},   {'c', MEMO_CLEAR},
+               {'\r', MEMO_GO_ON},  {'x', MEMO_GO_ON},   {'\x1b', MEMO_GO_ON}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(memo_command_of_key(c.key), c.command);
@@ -392,15 +400,19 @@ ScreenRun run_editor(const std::string &memo, const std::string &keys, size_t ca
 const int ROWS = 50;
 
 TEST(MemoEditorScreen, ShowsTheTextSoFarAndTheLineBeingTyped) {
-  ScreenRun run = run_editor("first line\r\nsecond", "new" "\r" "\r" "S");
+  ScreenRun run = run_editor("first line\r\nsecond",
+                             "new"
+                             "\r"
+                             "\r"
+                             "S");
   Screen s = render_screen(run.sent, ROWS);
   EXPECT_EQ(s.row(1), "Memo text: up to 32768 bytes, 999 lines; words wrap at 74 characters.");
   EXPECT_EQ(s.row(2), "Enter on an empty line: S=Save A=Abort L=List D=Delete R=Replace C=Clear");
   EXPECT_EQ(s.cell(1, 0).fg, 3);
   EXPECT_EQ(s.row(3), "  1: first line");
   EXPECT_EQ(s.row(4), "  2: second");
-  EXPECT_EQ(s.cell(3, 2).fg, 2);   // the number in green
-  EXPECT_EQ(s.cell(3, 5).fg, 7);   // the text so far in light grey
+  EXPECT_EQ(s.cell(3, 2).fg, 2);  // the number in green
+  EXPECT_EQ(s.cell(3, 5).fg, 7);  // the text so far in light grey
   EXPECT_EQ(s.row(5), "  3: new");
   EXPECT_EQ(s.cell(5, 5).fg, 14);  // the line being typed in yellow
   EXPECT_EQ(s.row(6), "  4:");
@@ -412,7 +424,10 @@ TEST(MemoEditorScreen, TheWordThatPassesTheWidthMovesToTheNextLine) {
   std::string words;
   for (int i = 0; i < 15; ++i) words += "word ";  // 75 characters: "word" 15 ends at 74
   words += "next";
-  ScreenRun run = run_editor("", words + "\r" "\r" "S");
+  ScreenRun run = run_editor("", words +
+                                     "\r"
+                                     "\r"
+                                     "S");
   Screen s = render_screen(run.sent, ROWS);
   std::string first = "  1: ";
   for (int i = 0; i < 14; ++i) first += "word ";
@@ -424,7 +439,10 @@ TEST(MemoEditorScreen, TheWordThatPassesTheWidthMovesToTheNextLine) {
 
   // A word typed past the end: what was shown of it goes from the full line.
   std::string long_word = std::string(70, 'x') + " abcdefgh";
-  run = run_editor("", long_word + "\r" "\r" "S");
+  run = run_editor("", long_word +
+                           "\r"
+                           "\r"
+                           "S");
   s = render_screen(run.sent, ROWS);
   EXPECT_EQ(s.row(3), "  1: " + std::string(70, 'x'));
   EXPECT_EQ(s.row(4), "  2: abcdefgh");
@@ -432,7 +450,9 @@ TEST(MemoEditorScreen, TheWordThatPassesTheWidthMovesToTheNextLine) {
 }
 
 TEST(MemoEditorScreen, EnterOnAnEmptyLineShowsTheCommandsOnOneLine) {
-  ScreenRun run = run_editor("kept", "\r" "A");
+  ScreenRun run = run_editor("kept",
+                             "\r"
+                             "A");
   // The answer takes the band off again: it is seen just before the key.
   size_t end = run.sent.find("=go on ");
   ASSERT_NE(end, std::string::npos);
@@ -454,8 +474,8 @@ TEST(MemoEditorScreen, Commands) {
     std::string memo;
     std::string keys;
     MemoEditEnd end;
-    std::string text;  // saved
-    std::string shown; // a text the screen holds
+    std::string text;   // saved
+    std::string shown;  // a text the screen holds
   } cases[] = {
       {"save", "a", "b\r\rS", MEMO_EDIT_SAVED, "a\r\nb", "  2: b"},
       {"save lower case", "a", "\rs", MEMO_EDIT_SAVED, "a", "  1: a"},
@@ -481,7 +501,10 @@ TEST(MemoEditorScreen, Commands) {
 }
 
 TEST(MemoEditorScreen, ReplaceShowsTheOldLineAndTypesTheNewUnderIt) {
-  ScreenRun run = run_editor("old text\r\nb", "\rR1\rnew" "\b" "W\r\rS");
+  ScreenRun run = run_editor("old text\r\nb",
+                             "\rR1\rnew"
+                             "\b"
+                             "W\r\rS");
   Screen s = render_screen(run.sent, ROWS);
   int row = s.find_row("Replace line number: 1");
   ASSERT_GE(row, 0);
@@ -495,18 +518,28 @@ TEST(MemoEditorScreen, AListLongerThanTheScreenPages) {
   std::string memo;
   for (int i = 1; i <= 30; ++i) memo += "line " + std::to_string(i) + "\r\n";
   // A screen of 24 lines: 20 lines, the prompt; S stops the listing.
-  ScreenRun run = run_editor(memo, "S" "\rS", MEMO_TEXT_LIMIT, nullptr, 0);
+  ScreenRun run = run_editor(memo,
+                             "S"
+                             "\rS",
+                             MEMO_TEXT_LIMIT, nullptr, 0);
   EXPECT_NE(run.sent.find("line 20"), std::string::npos);
   EXPECT_EQ(run.sent.find("line 21"), std::string::npos);
   EXPECT_NE(run.sent.find("Press ANY key to scroll"), std::string::npos);
   EXPECT_EQ(run.text, memo.substr(0, memo.size() - 2));
   // Any other key goes on to the end.
-  run = run_editor(memo, " " "\rS", MEMO_TEXT_LIMIT, nullptr, 0);
+  run = run_editor(memo,
+                   " "
+                   "\rS",
+                   MEMO_TEXT_LIMIT, nullptr, 0);
   EXPECT_NE(run.sent.find("line 30"), std::string::npos);
 }
 
 TEST(MemoEditorScreen, TheCallerIsToldOnceWhenTheMemoIsFull) {
-  ScreenRun run = run_editor("", "abcdefghijklmnop" "\r" "S", 10);
+  ScreenRun run = run_editor("",
+                             "abcdefghijklmnop"
+                             "\r"
+                             "S",
+                             10);
   const std::string told = "The memo is full: 10 bytes at most. Enter gives the commands.";
   size_t first = run.sent.find(told);
   ASSERT_NE(first, std::string::npos);
@@ -521,7 +554,12 @@ TEST(MemoEditorScreen, TheCallerIsToldOnceWhenTheMemoIsFull) {
 }
 
 TEST(MemoEditorScreen, ControlKeysAreNeverStored) {
-  ScreenRun run = run_editor("", std::string("a\x01" "b\tc\x1b[Ad\x1b" "e\x7f" "f\x1a\0g", 16) + "\r\rS");
+  ScreenRun run = run_editor("", std::string("a\x01"
+                                             "b\tc\x1b[Ad\x1b"
+                                             "e\x7f"
+                                             "f\x1a\0g",
+                                             16) +
+                                     "\r\rS");
   EXPECT_EQ(run.text, "abcdfg");
   for (char ch : run.text) EXPECT_GE(static_cast<unsigned char>(ch), 0x20);
 }
@@ -564,7 +602,8 @@ namespace {
 
 // No row reaches the screen's last column, where the terminal would wrap it.
 void expect_rows_fit(const Screen &s) {
-  for (int r = 0; r < s.rows; ++r) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << "row " << r << ": " << s.row(r);
+  for (int r = 0; r < s.rows; ++r)
+    EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << "row " << r << ": " << s.row(r);
 }
 
 // The text of a memo line shown in rows from row on: the first after its number,
@@ -589,7 +628,11 @@ TEST(MemoEditorScreen, ANarrowScreenWrapsTheDisplayAloneAtWords) {
   for (int i = 0; i < 20; ++i) words += "word" + std::to_string(i) + " ";
   words += "end";
   const std::string loaded = "first line\r\n" + words.substr(0, 70);
-  const std::string keys = words + "\b\bnd" "\r" "\r" "S";
+  const std::string keys = words +
+                           "\b\bnd"
+                           "\r"
+                           "\r"
+                           "S";
   const ScreenRun at80 = run_editor(loaded, keys);
   struct Case {
     uint16_t columns;
@@ -619,7 +662,11 @@ TEST(MemoEditorScreen, ANarrowScreenWrapsTheDisplayAloneAtWords) {
 // Backspace back over the start of a row: the line is shown again, whole, below;
 // what is typed after it goes on from there.
 TEST(MemoEditorScreen, ErasingBackOverARowShowsTheLineAgain) {
-  const std::string keys = std::string(30, 'a') + " " + std::string(8, 'b') + std::string(9, '\b') + "c" "\r" "\r" "S";
+  const std::string keys = std::string(30, 'a') + " " + std::string(8, 'b') + std::string(9, '\b') +
+                           "c"
+                           "\r"
+                           "\r"
+                           "S";
   ScreenRun run = run_editor("", keys, MEMO_TEXT_LIMIT, nullptr, 26, 40);
   EXPECT_EQ(run.text, std::string(30, 'a') + "c");
   Screen s = render_screen(run.sent, ROWS, 40);
@@ -633,7 +680,15 @@ TEST(MemoEditorScreen, ErasingBackOverARowShowsTheLineAgain) {
 // replaced line is typed in rows as the line being typed is.
 TEST(MemoEditorScreen, HelpCommandsAndReplaceFitANarrowScreen) {
   const std::string line = "a new line of text that is longer than forty columns";
-  ScreenRun run = run_editor("old", "\r" "R" "1\r" + line + "\r" "\r" "S", MEMO_TEXT_LIMIT, nullptr, 26, 40);
+  ScreenRun run = run_editor("old",
+                             "\r"
+                             "R"
+                             "1\r" +
+                                 line +
+                                 "\r"
+                                 "\r"
+                                 "S",
+                             MEMO_TEXT_LIMIT, nullptr, 26, 40);
   EXPECT_EQ(run.text, line);
   Screen s = render_screen(run.sent, ROWS, 40);
   EXPECT_EQ(s.row(1), "Memo text: up to 32768 bytes, 999");
@@ -662,7 +717,10 @@ namespace {
 // it was saved, then the new one with the word.
 TEST(MemoEditorScreen, ALongWordCarriedFromAnEarlierRowShowsTheLineAgain) {
   const std::string url = "http://example.org/a/rather/long/path/to/a/page";  // 47 characters
-  const std::string keys = std::string(30, 'a') + " " + url + "\r" "\r" "S";
+  const std::string keys = std::string(30, 'a') + " " + url +
+                           "\r"
+                           "\r"
+                           "S";
   ScreenRun run = run_editor("", keys, MEMO_TEXT_LIMIT, nullptr, 26, 40);
   EXPECT_EQ(run.text, std::string(30, 'a') + "\r\n" + url);
   Screen s = render_screen(run.sent, ROWS, 40);

@@ -46,7 +46,8 @@ std::vector<std::string> dbfread_notes(const std::string &table) {
 }
 
 std::string memo_file_of(const TempDir &dir, const char *kind) {
-  return dir.file(std::string(kind) + (std::string(kind) == "foxpro" || std::string(kind) == "vfp" ? ".fpt" : ".dbt"));
+  return dir.file(std::string(kind) +
+                  (std::string(kind) == "foxpro" || std::string(kind) == "vfp" ? ".fpt" : ".dbt"));
 }
 
 TableSpec with_record(TableSpec spec, int n, const std::vector<std::string> &values) {
@@ -74,7 +75,13 @@ TEST_F(MemoTables, EditOpensTheMemoAndSavesTheText) {
     ASSERT_EQ(before.size(), 8u);
     // NOTES is field 2; a line typed at the end, Enter on an empty line, Save; then the
     // record's Save.
-    SessionResult r = session({path, "edit"}, "E2\r" "More, later.\r" "\r" "S" "S" + EXIT);
+    SessionResult r = session({path, "edit"},
+                              "E2\r"
+                              "More, later.\r"
+                              "\r"
+                              "S"
+                              "S" +
+                                  EXIT);
     Screen editor = screen_at(r.output, "More, later.");
     EXPECT_GE(editor.find_row("  1: Calls back after six."), 0) << editor.text();
     EXPECT_GE(editor.find_row("  2: More, later."), 0);
@@ -95,7 +102,15 @@ TEST_F(MemoTables, EditAndTheReviewShowTheMemosStart) {
   for (const char *kind : KINDS) {
     SCOPED_TRACE(kind);
     const std::string path = table(kind);
-    SessionResult r = session({path, "edit"}, "E1\r" "Zed\r" "C" "E2\r" "\r" "A" "C" + EXIT);
+    SessionResult r = session({path, "edit"},
+                              "E1\r"
+                              "Zed\r"
+                              "C"
+                              "E2\r"
+                              "\r"
+                              "A"
+                              "C" +
+                                  EXIT);
     Screen review = screen_at(r.output, "ancel ");
     EXPECT_EQ(review.row(5), "2   NOTES      : Calls back after six.") << review.text();
     Screen chosen = screen_at(r.output, "Memo text: up to");
@@ -108,7 +123,13 @@ TEST_F(MemoTables, EditAndTheReviewShowTheMemosStart) {
 TEST_F(MemoTables, AnAbortedEditChangesNeitherFile) {
   const std::string path = table("dbase3");
   const std::string dbf = read_file(path), dbt = read_file(memo_file_of(dir, "dbase3"));
-  SessionResult r = session({path, "edit"}, "E2\r" "typed\r" "\r" "A" "S" + EXIT);
+  SessionResult r = session({path, "edit"},
+                            "E2\r"
+                            "typed\r"
+                            "\r"
+                            "A"
+                            "S" +
+                                EXIT);
   EXPECT_NE(r.output.find("Record SAVED!"), std::string::npos);
   EXPECT_EQ(read_file(memo_file_of(dir, "dbase3")), dbt);
   EXPECT_EQ(read_file(path).substr(32), dbf.substr(32));  // the header's date aside
@@ -120,8 +141,21 @@ TEST_F(MemoTables, AddAsksTheMemoWithTheEditor) {
     const std::string path = table(kind);
     const std::string memo_before = read_file(memo_file_of(dir, kind));
     // A memo typed, and one left empty (Save at once): that field stays blank.
-    SessionResult r = session({path, "add"}, "A" "New\r" "First line\rsecond\r" "\r" "S" " " "S" +
-                                                 std::string("A" "Empty\r" "\r" "S" " " "S") + EXIT);
+    SessionResult r = session({path, "add"},
+                              "A"
+                              "New\r"
+                              "First line\rsecond\r"
+                              "\r"
+                              "S"
+                              " "
+                              "S" +
+                                  std::string("A"
+                                              "Empty\r"
+                                              "\r"
+                                              "S"
+                                              " "
+                                              "S") +
+                                  EXIT);
     EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 9 ADDed\n"), 1) << r.log;
     EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 10 ADDed\n"), 1) << r.log;
     Screen review = screen_at(r.output, "ancel ");
@@ -137,8 +171,15 @@ TEST_F(MemoTables, AMemoPastTheEditorsBoundStaysAsItIs) {
   const std::string path = table("dbase3");
   const std::string dbt = read_file(memo_file_of(dir, "dbase3"));
   // Record 8 holds 70,000 bytes.
-  SessionResult r = session({path, "edit"}, "B" "E2\r" " " "S" + EXIT);
-  EXPECT_GE(screen_at(r.output, "it stays as it is!").find_row("This memo is longer than 32768 bytes: it stays as it is!"), 0);
+  SessionResult r = session({path, "edit"},
+                            "B"
+                            "E2\r"
+                            " "
+                            "S" +
+                                EXIT);
+  EXPECT_GE(screen_at(r.output, "it stays as it is!")
+                .find_row("This memo is longer than 32768 bytes: it stays as it is!"),
+            0);
   EXPECT_EQ(read_file(memo_file_of(dir, "dbase3")), dbt);
   EXPECT_EQ(dbfread_notes(path)[7], std::string(70000, 'w'));
 }
@@ -148,14 +189,32 @@ TEST(MemoEntry, WithoutItsMemoFileMemosAreRefusedAndOtherFieldsChange) {
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
   // The memo field (5), a key, then field 1 changed and saved.
-  SessionResult r = session({path, "edit"}, "E5\r" " " "E" "1\r\x19" "Zed\r" "S" + EXIT);
+  SessionResult r = session({path, "edit"},
+                            "E5\r"
+                            " "
+                            "E"
+                            "1\r\x19"
+                            "Zed\r"
+                            "S" +
+                                EXIT);
   Screen s = screen_at(r.output, "memos can't be changed!");
   int row = s.find_row("Memo file PEOPLE.DBT not found: memos can't be changed!");
   ASSERT_GE(row, 0) << s.text();
   EXPECT_EQ(s.cell(row, 0).fg, 12);
-  EXPECT_EQ(read_file(path), rewritten(with_record(spec, 1, {"Zed", "19700101", "   12.50", "T", "0000000001"})));
+  EXPECT_EQ(read_file(path),
+            rewritten(with_record(spec, 1, {"Zed", "19700101", "   12.50", "T", "0000000001"})));
   // Add says so at the memo's question and goes on; the field stays blank.
-  r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r" " " "S" + EXIT);
+  r = session({path, "add"},
+              "A"
+              "Bob\r"
+              "96\r"
+              "3\r"
+              "5\r"
+              "12.5\r"
+              "y\r"
+              " "
+              "S" +
+                  EXIT);
   Screen s_add = screen_at(r.output, "memos can't be changed!");
   EXPECT_GE(s_add.find_row("NOTES      Memo file PEOPLE.DBT not found: memos can't be changed!"), 0);
   EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 3 ADDed\n"), 1);
@@ -205,7 +264,14 @@ TEST_F(MemoTables, AFailureAtAnyStepOfTheSaveLeavesBothFilesAsTheyWere) {
         writes = syncs = 0;
         failing_write = sync ? 0 : k;
         failing_sync = sync ? k : 0;
-        SessionResult r = session({path, "edit"}, "E2\r" "Added line\r" "\r" "S" "S" + EXIT, 24, {&io, nullptr});
+        SessionResult r = session({path, "edit"},
+                                  "E2\r"
+                                  "Added line\r"
+                                  "\r"
+                                  "S"
+                                  "S" +
+                                      EXIT,
+                                  24, {&io, nullptr});
         saved = r.output.find("Record SAVED!") != std::string::npos;
         if (saved) {
           // The save's steps failed in turn up to its last, the record's own write
@@ -259,7 +325,14 @@ TEST_F(MemoTables, AKillAtAnyStepOfTheSaveLeavesTheOldMemoOrTheNew) {
       kill_at = k;
       SessionOptions opts;
       opts.services = {&io, nullptr};
-      SessionResult r = run_session({path, "edit"}, " E2\r" "Added line\r" "\r" "S" "S" + EXIT, opts);
+      SessionResult r = run_session({path, "edit"},
+                                    " E2\r"
+                                    "Added line\r"
+                                    "\r"
+                                    "S"
+                                    "S" +
+                                        EXIT,
+                                    opts);
       std::vector<std::string> now = dbfread_notes(path);
       ASSERT_EQ(now.size(), 8u);
       const std::string added = before[0] + "\r\nAdded line";
@@ -272,7 +345,13 @@ TEST_F(MemoTables, AKillAtAnyStepOfTheSaveLeavesTheOldMemoOrTheNew) {
         continue;
       }
       // The table opens again and the next save goes behind what the kill left.
-      SessionResult next = session({path, "edit"}, "E2\r" "Next\r" "\r" "S" "S" + EXIT);
+      SessionResult next = session({path, "edit"},
+                                   "E2\r"
+                                   "Next\r"
+                                   "\r"
+                                   "S"
+                                   "S" +
+                                       EXIT);
       EXPECT_EQ(dbfread_notes(path)[0], now[0] + "\r\nNext");
     }
     EXPECT_TRUE(saved);
@@ -291,8 +370,9 @@ void memo_node(int record, const std::string &table, const std::string &log, std
   };
   PtyRun run;
   PtyOptions o;
-  o.args = {"--user", "Node " + std::to_string(record), "--lines", "24", "--log", log, "--charset", "utf8",
-            table, "edit"};
+  o.args = {
+      "--user", "Node " + std::to_string(record), "--lines", "24", "--log", log, "--charset", "utf8", table,
+      "edit"};
   if (!run.start(o)) return fail("start", run);
   if (!run.wait_for_text("press a key", WAIT_MS)) return fail("start-up screen", run);
   run.send(" ");
@@ -396,12 +476,32 @@ TEST_F(MemoTables, EveryFailedSaveIsToldAsNotSavedAndLogged) {
        "ROWLEX ! Rec 1 EDIT not saved: I/O error\n"},
       {"lock never granted", "E1\rZed\rS", 0, 0, false, true, "Table in use! Record NOT saved!",
        "ROWLEX ! Rec 1 EDIT not saved: the table is locked by another program\n"},
-      {"memo, disk full", "E2\r" "Added line\r" "\r" "S" "S", ENOSPC, 0, false, false,
-       "Write error! Record NOT saved!", "ROWLEX ! Rec 1 EDIT not saved (with its memo text): disk full\n"},
-      {"memo, and putting its file back fails", "E2\r" "Added line\r" "\r" "S" "S", 0, EIO, true, false,
-       "Write error! Record NOT saved!", "ROWLEX ! Rec 1 EDIT not saved (with its memo text): I/O error\n"},
-      {"Add with a memo, disk full", "A" "New\r" "First line\r" "\r" "S" " " "S", ENOSPC, 0, false, false,
-       "Write error! Record NOT saved!", "ROWLEX ! ADD not saved (with its memo text): disk full\n"},
+      {"memo, disk full",
+       "E2\r"
+       "Added line\r"
+       "\r"
+       "S"
+       "S",
+       ENOSPC, 0, false, false, "Write error! Record NOT saved!",
+       "ROWLEX ! Rec 1 EDIT not saved (with its memo text): disk full\n"},
+      {"memo, and putting its file back fails",
+       "E2\r"
+       "Added line\r"
+       "\r"
+       "S"
+       "S",
+       0, EIO, true, false, "Write error! Record NOT saved!",
+       "ROWLEX ! Rec 1 EDIT not saved (with its memo text): I/O error\n"},
+      {"Add with a memo, disk full",
+       "A"
+       "New\r"
+       "First line\r"
+       "\r"
+       "S"
+       " "
+       "S",
+       ENOSPC, 0, false, false, "Write error! Record NOT saved!",
+       "ROWLEX ! ADD not saved (with its memo text): disk full\n"},
   };
   static DbfIo io = faulty_io();
   const std::string path = table("dbase3");

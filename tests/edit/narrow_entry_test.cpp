@@ -27,19 +27,19 @@ std::string long_answer() {
 
 struct Layout {
   int columns;
-  int ruler;                  // the ruler's width under the text's heading
-  std::string answer_row;     // the long answer as it stands once typed
-  std::string amount_row;     // the numeric heading
-  std::string born_row;       // the date heading
-  std::string ok_row;         // the logical heading
-  int review_width;           // the columns of a value in the review
+  int ruler;               // the ruler's width under the text's heading
+  std::string answer_row;  // the long answer as it stands once typed
+  std::string amount_row;  // the numeric heading
+  std::string born_row;    // the date heading
+  std::string ok_row;      // the logical heading
+  int review_width;        // the columns of a value in the review
 };
 
 std::vector<Layout> layouts() {
   const std::string text = long_answer();
   return {
-      {40, 37, " <" + text.substr(39), "AMOUNT     Numeric  format: 9#.2#", "BORN       Date (Y/M/D), empty: today",
-       "OK         Logical (Y/T=TRUE N/F=FALSE)", 21},
+      {40, 37, " <" + text.substr(39), "AMOUNT     Numeric  format: 9#.2#",
+       "BORN       Date (Y/M/D), empty: today", "OK         Logical (Y/T=TRUE N/F=FALSE)", 21},
       {60, 58 - 1, " <" + text.substr(30), "AMOUNT     Numeric  format: #########.##",
        "BORN       Date (Y/M/D), empty: today", "OK         Logical (Y or T = TRUE,  N or F = FALSE)", 41},
       {80, 78, " " + text, "AMOUNT     Numeric  format: #########.##",
@@ -55,7 +55,17 @@ TEST(NarrowAdd, EveryLineFitsAndTheLongAnswerIsStoredWhole) {
     TempDir dir;
     TableSpec spec = long_spec();
     std::string path = write_table(dir, "T.DBF", spec);
-    SessionResult r = session({path, "add"}, "A" + text + "\r" "1234.5\r" "96\r" "3\r" "5\r" "y\r" " " "S" + EXIT,
+    SessionResult r = session({path, "add"},
+                              "A" + text +
+                                  "\r"
+                                  "1234.5\r"
+                                  "96\r"
+                                  "3\r"
+                                  "5\r"
+                                  "y\r"
+                                  " "
+                                  "S" +
+                                  EXIT,
                               24, {}, c.columns);
 
     // The second pause: the first is the start-up screen's.
@@ -97,7 +107,14 @@ TEST(NarrowEdit, TheChosenFieldFitsAndIsTypedWhole) {
     spec.records[0] = record_bytes(spec, {text, "        1.00", "19700101", "T"});
     std::string path = write_table(dir, "T.DBF", spec);
     const std::string changed = text.substr(0, 69) + "Z";
-    SessionResult r = session({path, "edit"}, "E" "1\r\x19" + changed + "\r" "S" + EXIT, 24, {}, c.columns);
+    SessionResult r = session({path, "edit"},
+                              "E"
+                              "1\r\x19" +
+                                  changed +
+                                  "\r"
+                                  "S" +
+                                  EXIT,
+                              24, {}, c.columns);
     Screen field = screen_at(r.output, "Character(s),", 1, 24, c.columns);
     int row = field.find_row("Enter fieldnumber to edit: 1");
     ASSERT_GE(row, 0) << field.text();
@@ -127,8 +144,16 @@ TEST(NarrowAdd, ARefusedDateIsAskedAgainOverIt) {
     spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}};
     std::string path = write_table(dir, "T.DBF", spec);
     // An empty table: the door begins with Add.
-    SessionResult r = session({path, "add"}, "Ann\r" "5\r" "123\r" "96\r" "1\r" "2\r" " S" + EXIT, 24, {},
-                              c.columns);
+    SessionResult r = session({path, "add"},
+                              "Ann\r"
+                              "5\r"
+                              "123\r"
+                              "96\r"
+                              "1\r"
+                              "2\r"
+                              " S" +
+                                  EXIT,
+                              24, {}, c.columns);
     Screen s = screen_at(r.output, "Month : ", 1, 24, c.columns);
     EXPECT_EQ(s.row(7), c.year_row);
     TableSpec after = dated_today(spec);
@@ -155,7 +180,15 @@ TEST(NarrowAdd, TheMemoNoticeBreaksAtWords) {
     SCOPED_TRACE(c.columns);
     TempDir dir;
     std::string path = write_table(dir, "PEOPLE.DBF", edit_test::people_spec());
-    SessionResult r = session({path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r", 24, {}, c.columns);
+    SessionResult r = session({path, "add"},
+                              "A"
+                              "Bob\r"
+                              "96\r"
+                              "3\r"
+                              "5\r"
+                              "12.5\r"
+                              "y\r",
+                              24, {}, c.columns);
     Screen s = screen_at(r.output, "changed!", 1, 24, c.columns);
     int row = s.find_row(c.rows[0]);
     ASSERT_GE(row, 0) << s.text();

@@ -55,8 +55,7 @@ DbfIo failing_io() {
 }
 
 // The session's table is opened with the failing services.
-SessionResult failing_session(Fault f, const std::vector<std::string> &words,
-                              const std::string &keys) {
+SessionResult failing_session(Fault f, const std::vector<std::string> &words, const std::string &keys) {
   fault = f;
   static DbfIo io;
   io = failing_io();
@@ -73,8 +72,17 @@ TEST(WriteFailure, AddReportsItAndCountsNothing) {
     TempDir dir;
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
-    SessionResult r = failing_session(
-        f, {path, "add"}, "A" "Bob\r" "96\r" "3\r" "5\r" "12.5\r" "y\r" " " "S" + EXIT);
+    SessionResult r = failing_session(f, {path, "add"},
+                                      "A"
+                                      "Bob\r"
+                                      "96\r"
+                                      "3\r"
+                                      "5\r"
+                                      "12.5\r"
+                                      "y\r"
+                                      " "
+                                      "S" +
+                                          EXIT);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
     Screen notice = screen_at(r.output, "Record NOT saved! ");
@@ -116,7 +124,10 @@ TEST(WriteFailure, DeleteReportsItAndLogsNothing) {
   TempDir dir;
   TableSpec spec = people_spec();
   std::string path = write_table(dir, "PEOPLE.DBF", spec);
-  SessionResult r = failing_session(DISK_FULL, {path, "del"}, "DDBY" " " + EXIT);
+  SessionResult r = failing_session(DISK_FULL, {path, "del"},
+                                    "DDBY"
+                                    " " +
+                                        EXIT);
   EXPECT_NE(r.output.find("Write error! Record NOT saved! "), std::string::npos);
   EXPECT_EQ(r.log.find("DELeted"), std::string::npos);
   EXPECT_EQ(count_of(r.log, "ROWLEX ! Rec 1 DELete not saved: disk full\n"), 1) << r.log;
@@ -145,7 +156,12 @@ TEST(DeleteOpensNothing, MarksWhenNoOtherOpenCouldSucceed) {
   static DbfIo io;
   io = DBF_SYSTEM_IO;
   io.allocate = allocate_one_cache;
-  SessionResult r = session({path, "del"}, "DDBY" "N" "DDBY" + EXIT, 24, {&io, nullptr});
+  SessionResult r = session({path, "del"},
+                            "DDBY"
+                            "N"
+                            "DDBY" +
+                                EXIT,
+                            24, {&io, nullptr});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output.find("Error"), std::string::npos);
   EXPECT_EQ(count_of(r.log, "ROWLEX - Rec 1 DELeted\n"), 1);

@@ -55,12 +55,58 @@ void expect_fields(const DropFile &got, const Expected &want) {
 
 // The 52 lines of the GAP sample; the 31-line form is its first 31.
 std::vector<std::string> gap_door_sys() {
-  return {"COM1:", "2400", "8", "1", "19200", "Y", "Y", "Y", "Y", "Rick Greer",
-          "Lewisville, Tx.", "214 221-7814", "214 221-7814", "PASSWORD", "110", "1456",
-          "03/14/88", "7560", "126", "GR", "23", "Y", "1,2,3,4,5,6,7", "7", "01/01/99", "1", "Y",
-          "0", "0", "0", "999999", "10/22/88", "G:\\GAP\\MAIN", "G:\\GAP\\GEN", "Michael", "Stud",
-          "00:05", "Y", "N", "Y", "14", "0", "07/07/90", "14:32", "12:13", "9999", "0", "0", "0",
-          "None", "0", "0"};
+  return {"COM1:",
+          "2400",
+          "8",
+          "1",
+          "19200",
+          "Y",
+          "Y",
+          "Y",
+          "Y",
+          "Rick Greer",
+          "Lewisville, Tx.",
+          "214 221-7814",
+          "214 221-7814",
+          "PASSWORD",
+          "110",
+          "1456",
+          "03/14/88",
+          "7560",
+          "126",
+          "GR",
+          "23",
+          "Y",
+          "1,2,3,4,5,6,7",
+          "7",
+          "01/01/99",
+          "1",
+          "Y",
+          "0",
+          "0",
+          "0",
+          "999999",
+          "10/22/88",
+          "G:\\GAP\\MAIN",
+          "G:\\GAP\\GEN",
+          "Michael",
+          "Stud",
+          "00:05",
+          "Y",
+          "N",
+          "Y",
+          "14",
+          "0",
+          "07/07/90",
+          "14:32",
+          "12:13",
+          "9999",
+          "0",
+          "0",
+          "0",
+          "None",
+          "0",
+          "0"};
 }
 
 std::vector<std::string> first(std::vector<std::string> lines, size_t count) {
@@ -75,21 +121,60 @@ std::vector<std::string> with(std::vector<std::string> lines, size_t number, std
 
 // What Synchronet writes for a native door in socket mode.
 std::vector<std::string> synchronet_door32() {
-  return {"2", "7", "115200", "Synchronet BBS for Linux Version 3.20a", "14", "Rick Greer",
-          "Sysop Rick", "90", "58", "1", "3"};
+  return {"2",  "7",          "115200",     "Synchronet BBS for Linux Version 3.20a",
+          "14", "Rick Greer", "Sysop Rick", "90",
+          "58", "1",          "3"};
 }
 
 // RBBS/QuickBBS layout with the optional 13th line.
 std::vector<std::string> dorinfo13() {
-  return {"DIX BATES GATES BBS", "DICK", "DENNISON", "COM1", "2400 BAUD,N,8,1", "0", "JOSE",
-          "CANSECO", "MIDDLETOWN NY", "1", "10", "60", "-1"};
+  return {"DIX BATES GATES BBS",
+          "DICK",
+          "DENNISON",
+          "COM1",
+          "2400 BAUD,N,8,1",
+          "0",
+          "JOSE",
+          "CANSECO",
+          "MIDDLETOWN NY",
+          "1",
+          "10",
+          "60",
+          "-1"};
 }
 
 // What Synchronet writes for a native WWIV-type door: 30 lines, names upper-cased.
 std::vector<std::string> synchronet_chain() {
-  return {"27", "EDITOR", "BOB MARX", "", "25", "M", "100", "10/14/91", "80", "25", "255", "0",
-          "0", "1", "1", "86220", "/sbbs/node1/", "/sbbs/data/", "node.log", "38400", "0",
-          "B.U.G. Bytes BBS", "Pat Marr", "0", "0", "1079", "19", "2", "2", "8N1"};
+  return {"27",
+          "EDITOR",
+          "BOB MARX",
+          "",
+          "25",
+          "M",
+          "100",
+          "10/14/91",
+          "80",
+          "25",
+          "255",
+          "0",
+          "0",
+          "1",
+          "1",
+          "86220",
+          "/sbbs/node1/",
+          "/sbbs/data/",
+          "node.log",
+          "38400",
+          "0",
+          "B.U.G. Bytes BBS",
+          "Pat Marr",
+          "0",
+          "0",
+          "1079",
+          "19",
+          "2",
+          "2",
+          "8N1"};
 }
 
 TEST(DropFileKind, ChosenByBaseNameWithoutRegardToCase) {
@@ -135,68 +220,122 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
     Expected want;
   };
   std::vector<Case> cases = {
-      {"DOOR32.SYS from Synchronet, socket mode: the alias", "node1/door32.sys",
-       synchronet_door32(), false,
-       {DROPFILE_DOOR32, "Sysop Rick", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1,
-        3, "Synchronet BBS for Linux Version 3.20a"}},
-      {"DOOR32.SYS with --real-name: line 6", "DOOR32.SYS", synchronet_door32(), true,
-       {DROPFILE_DOOR32, "Rick Greer", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1,
-        3, "Synchronet BBS for Linux Version 3.20a"}},
-      {"DOOR32.SYS for a stdio door: comm type 0, handle 0", "DOOR32.SYS",
+      {"DOOR32.SYS from Synchronet, socket mode: the alias",
+       "node1/door32.sys",
+       synchronet_door32(),
+       false,
+       {DROPFILE_DOOR32, "Sysop Rick", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1, 3,
+        "Synchronet BBS for Linux Version 3.20a"}},
+      {"DOOR32.SYS with --real-name: line 6",
+       "DOOR32.SYS",
+       synchronet_door32(),
+       true,
+       {DROPFILE_DOOR32, "Rick Greer", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1, 3,
+        "Synchronet BBS for Linux Version 3.20a"}},
+      {"DOOR32.SYS for a stdio door: comm type 0, handle 0",
+       "DOOR32.SYS",
        {"0", "0", "115200", "My ENiGMA BBS", "42", "Jane Doe", "nuskooler", "30", "546", "1", "2"},
        false,
        {DROPFILE_DOOR32, "nuskooler", "Jane Doe", "nuskooler", 0, 546 * 60, "", "", 0, 0, -1, 2,
         "My ENiGMA BBS"}},
-      {"DOOR32.SYS with telnet and handle -1", "door32.sys",
+      {"DOOR32.SYS with telnet and handle -1",
+       "door32.sys",
        {"2", "-1", "115200", "My ENiGMA BBS", "42", "Jane Doe", "nuskooler", "30", "546", "1", "2"},
        false,
        {DROPFILE_DOOR32, "nuskooler", "Jane Doe", "nuskooler", 0, 546 * 60, "", "", 2, -1, -1, 2,
         "My ENiGMA BBS"}},
-      {"DOOR32.SYS with a blank alias falls back to the real name", "DOOR32.SYS",
-       with(synchronet_door32(), 7, "   "), false,
+      {"DOOR32.SYS with a blank alias falls back to the real name",
+       "DOOR32.SYS",
+       with(synchronet_door32(), 7, "   "),
+       false,
        {DROPFILE_DOOR32, "Rick Greer", "Rick Greer", "", 0, 58 * 60, "", "", 2, 7, -1, 3,
         "Synchronet BBS for Linux Version 3.20a"}},
-      {"DOOR32.SYS from WWIV, stdio: line 9 in seconds", "temp1/door32.sys",
-       {"0", "0", "38400", "WWIV 5.9.0.development", "1", "Sysop Real", "SYSOP", "255", "3540",
-        "1", "1"},
+      {"DOOR32.SYS from WWIV, stdio: line 9 in seconds",
+       "temp1/door32.sys",
+       {"0", "0", "38400", "WWIV 5.9.0.development", "1", "Sysop Real", "SYSOP", "255", "3540", "1", "1"},
        false,
        {DROPFILE_DOOR32, "SYSOP", "Sysop Real", "SYSOP", 0, 3540, "", "", 0, 0, -1, 1,
         "WWIV 5.9.0.development"}},
-      {"DOOR32.SYS from a package whose name only starts like WWIV: minutes", "DOOR32.SYS",
-       with(synchronet_door32(), 4, "WWIVX 1.0"), false,
-       {DROPFILE_DOOR32, "Sysop Rick", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1,
-        3, "WWIVX 1.0"}},
-      {"DOOR.SYS, 52 lines", "DOOR.SYS", gap_door_sys(), false,
-       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 7560, "", "Michael", -1, -1, 1,
-        1, ""}},
-      {"DOOR.SYS, 31 lines, local caller", "door.sys", with(first(gap_door_sys(), 31), 1, "COM0:"),
-       false, {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "", 23, 7560, "", "", -1, -1, 0, 1, ""}},
-      {"DOOR.SYS with both time lines capped at 32767: minutes win", "DOOR.SYS",
-       with(with(gap_door_sys(), 18, "32767"), 19, "600"), false,
-       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 36000, "", "Michael", -1, -1, 1,
-        1, ""}},
-      {"DOOR.SYS with screen length 0 and blanks around values", "DOOR.SYS",
-       with(with(gap_door_sys(), 21, "0"), 10, "  Rick Greer  "), false,
-       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 0, 7560, "", "Michael", -1, -1, 1,
-        1, ""}},
-      {"DORINFO1.DEF, 13 lines", "DORINFO1.DEF", dorinfo13(), false,
-       {DROPFILE_DORINFO, "JOSE CANSECO", "JOSE CANSECO", "", 0, 3600, "DIX BATES GATES BBS",
-        "DICK DENNISON", -1, -1, 1, 0, ""}},
-      {"DORINFOA.DEF, 12 lines, one-word names, COM0", "node10/dorinfoa.def",
-       with(with(with(first(dorinfo13(), 12), 8, ""), 3, ""), 4, "COM0"), false,
-       {DROPFILE_DORINFO, "JOSE", "JOSE", "", 0, 3600, "DIX BATES GATES BBS", "DICK", -1, -1, 0, 0,
-        ""}},
-      {"CHAIN.TXT from Synchronet: the real name", "CHAIN.TXT", synchronet_chain(), false,
-       {DROPFILE_CHAIN_TXT, "BOB MARX", "BOB MARX", "EDITOR", 25, 86220, "B.U.G. Bytes BBS",
-        "Pat Marr", -1, -1, 0, 0, ""}},
-      {"CHAIN.TXT from WWIV: seconds with a fraction, 32 lines", "chain.txt",
-       {"1", "MRBILL", "Bill", "", "21", "M", "   16097.00", "05/19/89", "80", "25", "255", "1", "1",
-        "1", "0", "   2225.78", "F:\\WWIV\\GFILES\\", "F:\\WWIV\\DATA\\", "890519.LOG", "2400",
-        "2", "MrBill's Abode", "MrBill", "83680", "554", "5050", "22", "42", "1", "8N1", "2400",
+      {"DOOR32.SYS from a package whose name only starts like WWIV: minutes",
+       "DOOR32.SYS",
+       with(synchronet_door32(), 4, "WWIVX 1.0"),
+       false,
+       {DROPFILE_DOOR32, "Sysop Rick", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1, 3,
+        "WWIVX 1.0"}},
+      {"DOOR.SYS, 52 lines",
+       "DOOR.SYS",
+       gap_door_sys(),
+       false,
+       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 7560, "", "Michael", -1, -1, 1, 1, ""}},
+      {"DOOR.SYS, 31 lines, local caller",
+       "door.sys",
+       with(first(gap_door_sys(), 31), 1, "COM0:"),
+       false,
+       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "", 23, 7560, "", "", -1, -1, 0, 1, ""}},
+      {"DOOR.SYS with both time lines capped at 32767: minutes win",
+       "DOOR.SYS",
+       with(with(gap_door_sys(), 18, "32767"), 19, "600"),
+       false,
+       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 36000, "", "Michael", -1, -1, 1, 1, ""}},
+      {"DOOR.SYS with screen length 0 and blanks around values",
+       "DOOR.SYS",
+       with(with(gap_door_sys(), 21, "0"), 10, "  Rick Greer  "),
+       false,
+       {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 0, 7560, "", "Michael", -1, -1, 1, 1, ""}},
+      {"DORINFO1.DEF, 13 lines",
+       "DORINFO1.DEF",
+       dorinfo13(),
+       false,
+       {DROPFILE_DORINFO, "JOSE CANSECO", "JOSE CANSECO", "", 0, 3600, "DIX BATES GATES BBS", "DICK DENNISON",
+        -1, -1, 1, 0, ""}},
+      {"DORINFOA.DEF, 12 lines, one-word names, COM0",
+       "node10/dorinfoa.def",
+       with(with(with(first(dorinfo13(), 12), 8, ""), 3, ""), 4, "COM0"),
+       false,
+       {DROPFILE_DORINFO, "JOSE", "JOSE", "", 0, 3600, "DIX BATES GATES BBS", "DICK", -1, -1, 0, 0, ""}},
+      {"CHAIN.TXT from Synchronet: the real name",
+       "CHAIN.TXT",
+       synchronet_chain(),
+       false,
+       {DROPFILE_CHAIN_TXT, "BOB MARX", "BOB MARX", "EDITOR", 25, 86220, "B.U.G. Bytes BBS", "Pat Marr", -1,
+        -1, 0, 0, ""}},
+      {"CHAIN.TXT from WWIV: seconds with a fraction, 32 lines",
+       "chain.txt",
+       {"1",
+        "MRBILL",
+        "Bill",
+        "",
+        "21",
+        "M",
+        "   16097.00",
+        "05/19/89",
+        "80",
+        "25",
+        "255",
+        "1",
+        "1",
+        "1",
+        "0",
+        "   2225.78",
+        "F:\\WWIV\\GFILES\\",
+        "F:\\WWIV\\DATA\\",
+        "890519.LOG",
+        "2400",
+        "2",
+        "MrBill's Abode",
+        "MrBill",
+        "83680",
+        "554",
+        "5050",
+        "22",
+        "42",
+        "1",
+        "8N1",
+        "2400",
         "7400"},
        false,
-       {DROPFILE_CHAIN_TXT, "Bill", "Bill", "MRBILL", 25, 2225, "MrBill's Abode", "MrBill", -1, -1,
-        2, 0, ""}},
+       {DROPFILE_CHAIN_TXT, "Bill", "Bill", "MRBILL", 25, 2225, "MrBill's Abode", "MrBill", -1, -1, 2, 0,
+        ""}},
   };
   for (const Case &c : cases) {
     for (const char *eol : {"\r\n", "\n"}) {
@@ -204,8 +343,7 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
       std::string bytes = join(c.lines, eol);
       DropFile got;
       char error[200] = "untouched";
-      ASSERT_EQ(dropfile_parse(c.path, bytes.data(), bytes.size(), c.real_name, &got, error,
-                               sizeof error),
+      ASSERT_EQ(dropfile_parse(c.path, bytes.data(), bytes.size(), c.real_name, &got, error, sizeof error),
                 DROPFILE_OK)
           << error;
       EXPECT_STREQ(error, "");
@@ -295,8 +433,7 @@ TEST(DropFileParse, EndOfFileMarkAndMissingLastLineEnd) {
   for (const std::string &variant : {bytes + "\x1a", bytes.substr(0, bytes.size() - 2)}) {
     DropFile got;
     char error[200];
-    ASSERT_EQ(dropfile_parse("DOOR32.SYS", variant.data(), variant.size(), false, &got, error,
-                             sizeof error),
+    ASSERT_EQ(dropfile_parse("DOOR32.SYS", variant.data(), variant.size(), false, &got, error, sizeof error),
               DROPFILE_OK)
         << error;
     EXPECT_EQ(got.line_count, 11);
@@ -309,8 +446,7 @@ TEST(DropFileParse, LongNamesAreCutToFit) {
   std::string bytes = join(with(synchronet_door32(), 7, long_name), "\n");
   DropFile got;
   char error[200];
-  ASSERT_EQ(dropfile_parse("DOOR32.SYS", bytes.data(), bytes.size(), false, &got, error,
-                           sizeof error),
+  ASSERT_EQ(dropfile_parse("DOOR32.SYS", bytes.data(), bytes.size(), false, &got, error, sizeof error),
             DROPFILE_OK);
   EXPECT_EQ(std::string(got.caller_name), long_name.substr(0, DROPFILE_TEXT_SIZE - 1));
 }
@@ -320,8 +456,7 @@ TEST(DropFileParse, DorinfoLastNameStartingWithNulAddsNoBlank) {
   std::string bytes = join(with(dorinfo13(), 8, std::string("\0x", 2)), "\r\n");
   DropFile got;
   char error[200];
-  ASSERT_EQ(dropfile_parse("DORINFO1.DEF", bytes.data(), bytes.size(), false, &got, error,
-                           sizeof error),
+  ASSERT_EQ(dropfile_parse("DORINFO1.DEF", bytes.data(), bytes.size(), false, &got, error, sizeof error),
             DROPFILE_OK)
       << error;
   EXPECT_EQ(std::string(got.caller_name), "JOSE");
@@ -354,8 +489,7 @@ TEST(DropFileParse, NotApplicableIsNoName) {
     const char *path;
     std::string bytes;
     const char *sysop, *alias;
-  } cases[] = {{"DORINFO1.DEF", join(dorinfo, "\r\n"), "", ""},
-               {"DOOR.SYS", join(gap, "\r\n"), "", ""}};
+  } cases[] = {{"DORINFO1.DEF", join(dorinfo, "\r\n"), "", ""}, {"DOOR.SYS", join(gap, "\r\n"), "", ""}};
   for (const auto &c : cases) {
     DropFile got;
     char error[200];
@@ -387,71 +521,69 @@ TEST(DropFileParse, BrokenFilesNameTheFileAndTheLine) {
   std::vector<std::string> gap = gap_door_sys();
   std::vector<Case> cases = {
       {"empty", "node1/DOOR32.SYS", "", false, DROPFILE_BAD, "node1/DOOR32.SYS: the file is empty"},
-      {"only an end-of-file mark", "DOOR.SYS", "\x1a", false, DROPFILE_BAD,
-       "DOOR.SYS: the file is empty"},
+      {"only an end-of-file mark", "DOOR.SYS", "\x1a", false, DROPFILE_BAD, "DOOR.SYS: the file is empty"},
       {"unknown name", "node1/XTRN.DAT", join(door32, "\n"), false, DROPFILE_UNKNOWN_NAME,
        "node1/XTRN.DAT: not a drop file name; the door reads DOOR32.SYS, DOOR.SYS, DORINFO*.DEF "
        "and CHAIN.TXT"},
       {"DOOR32.SYS cut after 8 lines", "node1/DOOR32.SYS", join(first(door32, 8), "\r\n"), false,
        DROPFILE_BAD, "node1/DOOR32.SYS: line 9: missing (a DOOR32.SYS file has 11 lines)"},
-      {"DOOR32.SYS time left in words", "DOOR32.SYS", join(with(door32, 9, "an hour"), "\n"),
-       false, DROPFILE_BAD, "DOOR32.SYS: line 9: time left is not a number of minutes"},
-      {"DOOR32.SYS negative time left", "DOOR32.SYS", join(with(door32, 9, "-5"), "\n"), false,
+      {"DOOR32.SYS time left in words", "DOOR32.SYS", join(with(door32, 9, "an hour"), "\n"), false,
        DROPFILE_BAD, "DOOR32.SYS: line 9: time left is not a number of minutes"},
+      {"DOOR32.SYS negative time left", "DOOR32.SYS", join(with(door32, 9, "-5"), "\n"), false, DROPFILE_BAD,
+       "DOOR32.SYS: line 9: time left is not a number of minutes"},
       // A number, but out of range: said so, with the range.
       {"DOOR32.SYS time left beyond reason", "DOOR32.SYS",
        join(with(door32, 9, "99999999999999999999"), "\n"), false, DROPFILE_BAD,
        "DOOR32.SYS: line 9: time left 99999999999999999999 is out of range (0 to 1000000 minutes)"},
-      {"DOOR32.SYS time left of 32 bits", "DOOR32.SYS", join(with(door32, 9, "4294967295"), "\n"),
-       false, DROPFILE_BAD, "DOOR32.SYS: line 9: time left 4294967295 is out of range (0 to 1000000 minutes)"},
-      {"DOOR32.SYS handle beyond 32 bits", "DOOR32.SYS", join(with(door32, 2, "4294967296"), "\n"),
-       false, DROPFILE_BAD,
+      {"DOOR32.SYS time left of 32 bits", "DOOR32.SYS", join(with(door32, 9, "4294967295"), "\n"), false,
+       DROPFILE_BAD, "DOOR32.SYS: line 9: time left 4294967295 is out of range (0 to 1000000 minutes)"},
+      {"DOOR32.SYS handle beyond 32 bits", "DOOR32.SYS", join(with(door32, 2, "4294967296"), "\n"), false,
+       DROPFILE_BAD,
        "DOOR32.SYS: line 2: comm handle 4294967296 is out of range (-2147483648 to 2147483647)"},
-      {"DOOR.SYS seconds beyond reason", "DOOR.SYS", join(with(gap, 18, "99999999999"), "\r\n"),
-       false, DROPFILE_BAD, "DOOR.SYS: line 18: time left 99999999999 is out of range (0 to 60000000 seconds)"},
-      {"DOOR.SYS screen length beyond 16 bits", "DOOR.SYS", join(with(gap, 21, "99999"), "\r\n"),
-       false, DROPFILE_BAD, "DOOR.SYS: line 21: screen length 99999 is more than 999"},
-      {"DOOR32.SYS comm type 3", "DOOR32.SYS", join(with(door32, 1, "3"), "\n"), false,
-       DROPFILE_BAD, "DOOR32.SYS: line 1: comm type is not 0, 1 or 2"},
-      {"DOOR32.SYS handle not a number", "DOOR32.SYS", join(with(door32, 2, "7x"), "\n"), false,
-       DROPFILE_BAD, "DOOR32.SYS: line 2: comm handle is not a number"},
-      {"DOOR32.SYS without names", "DOOR32.SYS", join(with(with(door32, 6, ""), 7, ""), "\n"),
-       false, DROPFILE_BAD, "DOOR32.SYS: line 7: the caller's name is blank"},
+      {"DOOR.SYS seconds beyond reason", "DOOR.SYS", join(with(gap, 18, "99999999999"), "\r\n"), false,
+       DROPFILE_BAD, "DOOR.SYS: line 18: time left 99999999999 is out of range (0 to 60000000 seconds)"},
+      {"DOOR.SYS screen length beyond 16 bits", "DOOR.SYS", join(with(gap, 21, "99999"), "\r\n"), false,
+       DROPFILE_BAD, "DOOR.SYS: line 21: screen length 99999 is more than 999"},
+      {"DOOR32.SYS comm type 3", "DOOR32.SYS", join(with(door32, 1, "3"), "\n"), false, DROPFILE_BAD,
+       "DOOR32.SYS: line 1: comm type is not 0, 1 or 2"},
+      {"DOOR32.SYS handle not a number", "DOOR32.SYS", join(with(door32, 2, "7x"), "\n"), false, DROPFILE_BAD,
+       "DOOR32.SYS: line 2: comm handle is not a number"},
+      {"DOOR32.SYS without names", "DOOR32.SYS", join(with(with(door32, 6, ""), 7, ""), "\n"), false,
+       DROPFILE_BAD, "DOOR32.SYS: line 7: the caller's name is blank"},
       {"DOOR32.SYS without names, real name asked for", "DOOR32.SYS",
        join(with(with(door32, 6, ""), 7, ""), "\n"), true, DROPFILE_BAD,
        "DOOR32.SYS: line 6: the caller's name is blank"},
       {"DOOR.SYS of 30 lines", "DOOR.SYS", join(first(gap, 30), "\r\n"), false, DROPFILE_BAD,
        "DOOR.SYS: line 31: missing (a DOOR.SYS file has 31 or 52 lines)"},
-      {"DOOR.SYS seconds garbled", "DOOR.SYS", join(with(gap, 18, "75 60"), "\r\n"), false,
-       DROPFILE_BAD, "DOOR.SYS: line 18: time left is not a number of seconds"},
-      {"DOOR.SYS screen length garbled", "DOOR.SYS", join(with(gap, 21, "xx"), "\r\n"), false,
-       DROPFILE_BAD, "DOOR.SYS: line 21: screen length is not a number"},
+      {"DOOR.SYS seconds garbled", "DOOR.SYS", join(with(gap, 18, "75 60"), "\r\n"), false, DROPFILE_BAD,
+       "DOOR.SYS: line 18: time left is not a number of seconds"},
+      {"DOOR.SYS screen length garbled", "DOOR.SYS", join(with(gap, 21, "xx"), "\r\n"), false, DROPFILE_BAD,
+       "DOOR.SYS: line 21: screen length is not a number"},
       {"DOOR.SYS screen length too large", "DOOR.SYS", join(with(gap, 21, "1000"), "\r\n"), false,
        DROPFILE_BAD, "DOOR.SYS: line 21: screen length 1000 is more than 999"},
-      {"DOOR.SYS blank name, 31 lines", "DOOR.SYS", join(with(first(gap, 31), 10, ""), "\r\n"),
-       false, DROPFILE_BAD, "DOOR.SYS: line 10: the caller's name is blank"},
-      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", join(first(dorinfo13(), 11), "\r\n"), false,
-       DROPFILE_BAD, "DORINFO1.DEF: line 12: missing (a DORINFO file has 12 or 13 lines)"},
-      {"DORINFO1.DEF minutes in words", "DORINFO1.DEF", join(with(dorinfo13(), 12, "sixty"), "\r\n"),
-       false, DROPFILE_BAD, "DORINFO1.DEF: line 12: time left is not a number of minutes"},
+      {"DOOR.SYS blank name, 31 lines", "DOOR.SYS", join(with(first(gap, 31), 10, ""), "\r\n"), false,
+       DROPFILE_BAD, "DOOR.SYS: line 10: the caller's name is blank"},
+      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", join(first(dorinfo13(), 11), "\r\n"), false, DROPFILE_BAD,
+       "DORINFO1.DEF: line 12: missing (a DORINFO file has 12 or 13 lines)"},
+      {"DORINFO1.DEF minutes in words", "DORINFO1.DEF", join(with(dorinfo13(), 12, "sixty"), "\r\n"), false,
+       DROPFILE_BAD, "DORINFO1.DEF: line 12: time left is not a number of minutes"},
       {"DORINFO1.DEF without the caller's name", "DORINFO1.DEF",
        join(with(with(dorinfo13(), 7, ""), 8, " "), "\r\n"), false, DROPFILE_BAD,
        "DORINFO1.DEF: line 7: the caller's name is blank"},
-      {"CHAIN.TXT of 22 lines", "CHAIN.TXT", join(first(synchronet_chain(), 22), "\n"), false,
-       DROPFILE_BAD, "CHAIN.TXT: line 23: missing (a CHAIN.TXT file has at least 23 lines)"},
-      {"CHAIN.TXT seconds garbled", "CHAIN.TXT", join(with(synchronet_chain(), 16, "1.2.3"), "\n"),
-       false, DROPFILE_BAD, "CHAIN.TXT: line 16: time left is not a number of seconds"},
-      {"CHAIN.TXT rows blank", "CHAIN.TXT", join(with(synchronet_chain(), 10, ""), "\n"), false,
-       DROPFILE_BAD, "CHAIN.TXT: line 10: screen length is not a number"},
-      {"binary bytes under a drop file's name", "CHAIN.TXT", std::string("\x00\xff\x13\x37", 4),
-       false, DROPFILE_BAD, "CHAIN.TXT: line 2: missing (a CHAIN.TXT file has at least 23 lines)"},
+      {"CHAIN.TXT of 22 lines", "CHAIN.TXT", join(first(synchronet_chain(), 22), "\n"), false, DROPFILE_BAD,
+       "CHAIN.TXT: line 23: missing (a CHAIN.TXT file has at least 23 lines)"},
+      {"CHAIN.TXT seconds garbled", "CHAIN.TXT", join(with(synchronet_chain(), 16, "1.2.3"), "\n"), false,
+       DROPFILE_BAD, "CHAIN.TXT: line 16: time left is not a number of seconds"},
+      {"CHAIN.TXT rows blank", "CHAIN.TXT", join(with(synchronet_chain(), 10, ""), "\n"), false, DROPFILE_BAD,
+       "CHAIN.TXT: line 10: screen length is not a number"},
+      {"binary bytes under a drop file's name", "CHAIN.TXT", std::string("\x00\xff\x13\x37", 4), false,
+       DROPFILE_BAD, "CHAIN.TXT: line 2: missing (a CHAIN.TXT file has at least 23 lines)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     DropFile got;
     char error[200] = "";
-    EXPECT_EQ(dropfile_parse(c.path, c.bytes.data(), c.bytes.size(), c.real_name, &got, error,
-                             sizeof error),
+    EXPECT_EQ(dropfile_parse(c.path, c.bytes.data(), c.bytes.size(), c.real_name, &got, error, sizeof error),
               c.result);
     EXPECT_STREQ(error, c.error);
     EXPECT_STREQ(got.caller_name, "");
@@ -487,15 +619,12 @@ TEST(DropFileRead, FilesOnDisk) {
     std::string error;
   } cases[] = {
       {"a good file", good, DROPFILE_OK, ""},
-      {"missing", missing, DROPFILE_CANNOT_READ,
-       missing + ": cannot open: No such file or directory"},
+      {"missing", missing, DROPFILE_CANNOT_READ, missing + ": cannot open: No such file or directory"},
       {"a directory", folder, DROPFILE_CANNOT_READ, folder + ": not a regular file"},
       {"a FIFO with no writer does not hang the door", fifo, DROPFILE_CANNOT_READ,
        fifo + ": not a regular file"},
-      {"too large", big, DROPFILE_CANNOT_READ,
-       big + ": too large for a drop file (over 65536 bytes)"},
-      {"an unknown name is refused before opening", dir.file("nothing.here"),
-       DROPFILE_UNKNOWN_NAME,
+      {"too large", big, DROPFILE_CANNOT_READ, big + ": too large for a drop file (over 65536 bytes)"},
+      {"an unknown name is refused before opening", dir.file("nothing.here"), DROPFILE_UNKNOWN_NAME,
        dir.file("nothing.here") +
            ": not a drop file name; the door reads DOOR32.SYS, DOOR.SYS, DORINFO*.DEF and "
            "CHAIN.TXT"},
@@ -541,13 +670,11 @@ TEST(DropFileRead, FuzzSeedsParse) {
   };
   for (const Seed &seed : seeds) {
     SCOPED_TRACE(seed.file);
-    std::string bytes =
-        read_file(std::string(ROWLEX_SOURCE_DIR) + "/tests/fuzz/dropfile/" + seed.file);
+    std::string bytes = read_file(std::string(ROWLEX_SOURCE_DIR) + "/tests/fuzz/dropfile/" + seed.file);
     ASSERT_FALSE(bytes.empty());
     DropFile got;
     char error[200];
-    ASSERT_EQ(dropfile_parse(seed.as, bytes.data(), bytes.size(), false, &got, error,
-                             sizeof error),
+    ASSERT_EQ(dropfile_parse(seed.as, bytes.data(), bytes.size(), false, &got, error, sizeof error),
               DROPFILE_OK)
         << error;
     EXPECT_STREQ(got.caller_name, seed.caller);

@@ -25,8 +25,8 @@ Parsed parse(std::vector<std::string> words, HostEnvironment env = {"alice", 40,
   argv.push_back(nullptr);
   Parsed p{};
   char error[256] = "untouched";
-  p.result = host_options_parse(static_cast<int>(words.size()), argv.data(), &env, &p.options, error,
-                                sizeof error);
+  p.result =
+      host_options_parse(static_cast<int>(words.size()), argv.data(), &env, &p.options, error, sizeof error);
   p.error = error;
   return p;
 }
@@ -54,8 +54,8 @@ TEST(HostOptions, Defaults) {
 }
 
 TEST(HostOptions, EachOption) {
-  Parsed p = parse({"--user", "Carol King", "--lines", "50", "--bbs", "The Board", "--sysop",
-                    "Dave", "--log", "/tmp/x.log", "--charset", "cp437", "TABLE", "add", "edit"});
+  Parsed p = parse({"--user", "Carol King", "--lines", "50", "--bbs", "The Board", "--sysop", "Dave", "--log",
+                    "/tmp/x.log", "--charset", "cp437", "TABLE", "add", "edit"});
   ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
   EXPECT_STREQ(p.options.user, "Carol King");
   EXPECT_EQ(p.options.lines, 50);
@@ -110,7 +110,8 @@ TEST(HostOptions, CharsetAutoAndCodepage) {
   EXPECT_EQ(parse({"--codepage", "1252", "T"}, env).result, HOST_OPTIONS_RUN);
   Parsed bad = parse({"--codepage", "Klingon", "T"}, env);
   EXPECT_EQ(bad.result, HOST_OPTIONS_ERROR);
-  EXPECT_EQ(bad.error, "rowlex: bad value 'Klingon' for --codepage (a code page such as 1252, 850, latin1 or utf-8)");
+  EXPECT_EQ(bad.error,
+            "rowlex: bad value 'Klingon' for --codepage (a code page such as 1252, 850, latin1 or utf-8)");
 }
 
 TEST(HostOptions, NamesRegardlessOfCase) {
@@ -133,8 +134,8 @@ TEST(HostOptions, TheFirstWordThatIsNoOptionIsThePath) {
       {{"--user", "x"}, 3},
       {{"T", "add", "edit"}, 1},
       {{"--", "--odd-name"}, 2},
-      {{"--", "-x", "add"}, 2},  // a table whose name starts with '-'
-      {{"--user", "-x", "T"}, 3},  // a value may start with '-' 
+      {{"--", "-x", "add"}, 2},    // a table whose name starts with '-'
+      {{"--user", "-x", "T"}, 3},  // a value may start with '-'
       {{"--lines", "30", "--", "T"}, 4},
   };
   for (const Case &c : cases) {
@@ -158,7 +159,8 @@ TEST(HostOptions, ErrorsNameTheOption) {
       {{"--lines", "-1", "T"}, "rowlex: bad value '-1' for --lines (0 to 999)"},
       {{"--lines", "", "T"}, "rowlex: bad value '' for --lines (0 to 999)"},
       {{"--charset", "latin1", "T"}, "rowlex: bad value 'latin1' for --charset (utf8, cp437 or auto)"},
-      {{"--codepage", "", "T"}, "rowlex: bad value '' for --codepage (a code page such as 1252, 850, latin1 or utf-8)"},
+      {{"--codepage", "", "T"},
+       "rowlex: bad value '' for --codepage (a code page such as 1252, 850, latin1 or utf-8)"},
       {{"--user=", "T"}, "rowlex: bad value '' for --user (1 to 79 characters)"},
       {{"--user", std::string(80, 'u'), "T"},
        "rowlex: bad value '" + std::string(40, 'u') + "' for --user (1 to 79 characters)"},
@@ -198,8 +200,8 @@ TEST(HostOptions, DoorOptions) {
   EXPECT_EQ(none.options.time_limit_ms, 0u);
   EXPECT_EQ(none.options.idle_seconds, 300u);
 
-  Parsed p = parse({"--dropfile", "/sbbs/node1/DOOR32.SYS", "--real-name", "--time", "60", "--idle",
-                    "0", "T"});
+  Parsed p =
+      parse({"--dropfile", "/sbbs/node1/DOOR32.SYS", "--real-name", "--time", "60", "--idle", "0", "T"});
   ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
   EXPECT_STREQ(p.options.dropfile, "/sbbs/node1/DOOR32.SYS");
   EXPECT_TRUE(p.options.real_name);
@@ -211,9 +213,8 @@ TEST(HostOptions, DoorOptions) {
   struct Minutes {
     const char *value;
     uint64_t ms;
-  } minutes[] = {{"0", 0},           {"2.5", 150000},   {"0.05", 3000},        {".5", 30000},
-                 {"1.", 0},          {"007", 420000},   {"1000000", 60000000000u},
-                 {"0.0000000001", 1}, {"0.000", 0}};
+  } minutes[] = {{"0", 0},        {"2.5", 150000},           {"0.05", 3000},      {".5", 30000}, {"1.", 0},
+                 {"007", 420000}, {"1000000", 60000000000u}, {"0.0000000001", 1}, {"0.000", 0}};
   for (const Minutes &m : minutes) {
     SCOPED_TRACE(m.value);
     Parsed t = parse({"--time", m.value, "T"});
@@ -250,8 +251,7 @@ TEST(HostOptions, DoorOptionErrors) {
       {{"--time", "1.2.3", "T"}, "rowlex: bad value '1.2.3' for --time (minutes, such as 60 or 2.5)"},
       {{"--time", ".", "T"}, "rowlex: bad value '.' for --time (minutes, such as 60 or 2.5)"},
       {{"--time", "", "T"}, "rowlex: bad value '' for --time (minutes, such as 60 or 2.5)"},
-      {{"--time", "1000000.5", "T"},
-       "rowlex: bad value '1000000.5' for --time (minutes, such as 60 or 2.5)"},
+      {{"--time", "1000000.5", "T"}, "rowlex: bad value '1000000.5' for --time (minutes, such as 60 or 2.5)"},
       {{"--time", "1000001", "T"}, "rowlex: bad value '1000001' for --time (minutes, such as 60 or 2.5)"},
       {{"--idle", "86401", "T"}, "rowlex: bad value '86401' for --idle (0 to 86400 seconds)"},
       {{"--idle", "5s", "T"}, "rowlex: bad value '5s' for --idle (0 to 86400 seconds)"},
@@ -308,29 +308,87 @@ TEST(HostOptions, TheDropFileFillsWhatTheCommandLineLeftOpen) {
     uint64_t time_ms;
   };
   const Case cases[] = {
-      {"all from the file", {"T"}, drop_with("Rick Greer", "The Board", "Pat", 30, 600),
-       "Rick Greer", "The Board", "Pat", 30, HOST_LINES_DROPFILE, 600000},
-      {"the file has no BBS, sysop or lines", {"T"}, drop_with("Rick", "", "", 0, 60), "Rick",
-       "Local BBS", "", 40, HOST_LINES_TERMINAL, 60000},
-      {"no BBS name: the BBS software names the system", {"T"},
-       drop_with("Rick", "", "", 0, 60, "Synchronet"), "Rick", "Synchronet", "", 40,
-       HOST_LINES_TERMINAL, 60000},
-      {"the BBS name wins over the software", {"T"},
-       drop_with("Rick", "The Board", "", 0, 60, "Synchronet"), "Rick", "The Board", "", 40,
-       HOST_LINES_TERMINAL, 60000},
-      {"--bbs wins over the software", {"--bbs", "Mine", "T"},
-       drop_with("Rick", "", "", 0, 60, "Synchronet"), "Rick", "Mine", "", 40,
-       HOST_LINES_TERMINAL, 60000},
-      {"time 0 in the file is no limit", {"T"}, drop_with("Rick", "", "", 0, 0), "Rick", "Local BBS",
-       "", 40, HOST_LINES_TERMINAL, 0},
+      {"all from the file",
+       {"T"},
+       drop_with("Rick Greer", "The Board", "Pat", 30, 600),
+       "Rick Greer",
+       "The Board",
+       "Pat",
+       30,
+       HOST_LINES_DROPFILE,
+       600000},
+      {"the file has no BBS, sysop or lines",
+       {"T"},
+       drop_with("Rick", "", "", 0, 60),
+       "Rick",
+       "Local BBS",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       60000},
+      {"no BBS name: the BBS software names the system",
+       {"T"},
+       drop_with("Rick", "", "", 0, 60, "Synchronet"),
+       "Rick",
+       "Synchronet",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       60000},
+      {"the BBS name wins over the software",
+       {"T"},
+       drop_with("Rick", "The Board", "", 0, 60, "Synchronet"),
+       "Rick",
+       "The Board",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       60000},
+      {"--bbs wins over the software",
+       {"--bbs", "Mine", "T"},
+       drop_with("Rick", "", "", 0, 60, "Synchronet"),
+       "Rick",
+       "Mine",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       60000},
+      {"time 0 in the file is no limit",
+       {"T"},
+       drop_with("Rick", "", "", 0, 0),
+       "Rick",
+       "Local BBS",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       0},
       {"the command line wins",
        {"--user", "Zed", "--bbs", "Mine", "--sysop", "Me", "--lines", "50", "--time", "1", "T"},
-       drop_with("Rick", "The Board", "Pat", 30, 600), "Zed", "Mine", "Me", 50, HOST_LINES_OPTION,
+       drop_with("Rick", "The Board", "Pat", 30, 600),
+       "Zed",
+       "Mine",
+       "Me",
+       50,
+       HOST_LINES_OPTION,
        60000},
-      {"--time 0 wins over the file's time", {"--time", "0", "T"},
-       drop_with("Rick", "", "", 0, 600), "Rick", "Local BBS", "", 40, HOST_LINES_TERMINAL, 0},
-      {"the caller named on the command line is not taken for the sysop", {"--user", "Zed", "T"},
-       drop_with("Rick", "", "", 0, 60), "Zed", "Local BBS", "", 40, HOST_LINES_TERMINAL, 60000},
+      {"--time 0 wins over the file's time",
+       {"--time", "0", "T"},
+       drop_with("Rick", "", "", 0, 600),
+       "Rick",
+       "Local BBS",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       0},
+      {"the caller named on the command line is not taken for the sysop",
+       {"--user", "Zed", "T"},
+       drop_with("Rick", "", "", 0, 60),
+       "Zed",
+       "Local BBS",
+       "",
+       40,
+       HOST_LINES_TERMINAL,
+       60000},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,8 +424,8 @@ TEST(HostOptions, HelpFitsOneScreen) {
 
 // The least security level for each right, and the drop file's level for the door.
 TEST(HostOptions, LeastLevelsAndTheDropFilesLevel) {
-  Parsed p = parse({"--add-level", "50", "--EDIT-LEVEL=60", "--del-level", "65535", "--find-log-level", "1",
-                    "T"});
+  Parsed p =
+      parse({"--add-level", "50", "--EDIT-LEVEL=60", "--del-level", "65535", "--find-log-level", "1", "T"});
   ASSERT_EQ(p.result, HOST_OPTIONS_RUN) << p.error;
   EXPECT_EQ(p.options.door.least_level[DOOR_RIGHT_ADD], 50u);
   EXPECT_EQ(p.options.door.least_level[DOOR_RIGHT_EDIT], 60u);

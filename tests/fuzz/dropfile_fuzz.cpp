@@ -12,8 +12,7 @@
 namespace {
 
 const char *const NAMES[] = {"DOOR32.SYS", "door.sys", "DORINFO1.DEF", "node7/CHAIN.TXT"};
-const DropFileKind KINDS[] = {DROPFILE_DOOR32, DROPFILE_DOOR_SYS, DROPFILE_DORINFO,
-                              DROPFILE_CHAIN_TXT};
+const DropFileKind KINDS[] = {DROPFILE_DOOR32, DROPFILE_DOOR_SYS, DROPFILE_DORINFO, DROPFILE_CHAIN_TXT};
 
 // A text field: NUL-terminated inside its buffer.
 void check_text(const char *text, const char *what) {
@@ -22,7 +21,7 @@ void check_text(const char *text, const char *what) {
   // Trimmed in front (a cut text, or one that holds a NUL, may end in a blank).
   if (length > 0)
     FUZZ_CHECK(text[0] != ' ' && text[0] != '\t', "a drop-file text not trimmed",
-                std::string(what) + ": '" + text + "'");
+               std::string(what) + ": '" + text + "'");
 }
 
 void check_error(const char *error, size_t size, const char *path, bool full) {
@@ -31,20 +30,18 @@ void check_error(const char *error, size_t size, const char *path, bool full) {
   FUZZ_CHECK(length < size, "an error text without its NUL");
   if (full) {
     FUZZ_CHECK(length > 0, "a refused drop file without an error text", path);
-    FUZZ_CHECK(strncmp(error, path, strlen(path)) == 0, "an error that does not name the file",
-                error);
+    FUZZ_CHECK(strncmp(error, path, strlen(path)) == 0, "an error that does not name the file", error);
     FUZZ_CHECK(strchr(error, '\n') == nullptr, "an error of more than one line", error);
   }
 }
 
 bool same(const DropFile &a, const DropFile &b) {
-  return a.kind == b.kind && a.line_count == b.line_count &&
-         strcmp(a.caller_name, b.caller_name) == 0 && strcmp(a.real_name, b.real_name) == 0 &&
-         strcmp(a.alias, b.alias) == 0 && a.screen_lines == b.screen_lines &&
-         a.time_left == b.time_left && strcmp(a.bbs_name, b.bbs_name) == 0 &&
-         strcmp(a.sysop_name, b.sysop_name) == 0 && strcmp(a.software, b.software) == 0 &&
-         a.comm_type == b.comm_type && a.comm_handle == b.comm_handle &&
-         a.com_port == b.com_port && a.node == b.node;
+  return a.kind == b.kind && a.line_count == b.line_count && strcmp(a.caller_name, b.caller_name) == 0 &&
+         strcmp(a.real_name, b.real_name) == 0 && strcmp(a.alias, b.alias) == 0 &&
+         a.screen_lines == b.screen_lines && a.time_left == b.time_left &&
+         strcmp(a.bbs_name, b.bbs_name) == 0 && strcmp(a.sysop_name, b.sysop_name) == 0 &&
+         strcmp(a.software, b.software) == 0 && a.comm_type == b.comm_type &&
+         a.comm_handle == b.comm_handle && a.com_port == b.com_port && a.node == b.node;
 }
 
 }  // namespace
@@ -66,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       DropFileResult result =
           dropfile_parse(NAMES[k], bytes, size, real_name != 0, &file, error, sizeof error);
       FUZZ_CHECK(result == DROPFILE_OK || result == DROPFILE_BAD,
-                  "a drop file with a known name gave another result", NAMES[k]);
+                 "a drop file with a known name gave another result", NAMES[k]);
       if (result == DROPFILE_OK) {
         FUZZ_CHECK(file.kind == KINDS[k], "a drop file parsed as another format", NAMES[k]);
         FUZZ_CHECK(file.line_count > 0, "a parsed drop file of no lines");
         FUZZ_CHECK(file.screen_lines <= HOST_MAX_SCREEN_LINES, "a screen length beyond the limit",
-                    std::to_string(file.screen_lines));
+                   std::to_string(file.screen_lines));
         check_text(file.caller_name, "caller_name");
         check_text(file.real_name, "real_name");
         check_text(file.alias, "alias");
@@ -81,10 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(file.caller_name[0] != '\0', "a parsed drop file without a caller name");
         if (KINDS[k] == DROPFILE_DOOR32) {
           FUZZ_CHECK(file.comm_type >= 0 && file.comm_type <= 2, "a DOOR32.SYS comm type out of range",
-                      std::to_string(file.comm_type));
+                     std::to_string(file.comm_type));
         } else {
-          FUZZ_CHECK(file.comm_type == -1 && file.comm_handle == -1,
-                      "a comm type outside DOOR32.SYS");
+          FUZZ_CHECK(file.comm_type == -1 && file.comm_handle == -1, "a comm type outside DOOR32.SYS");
         }
         FUZZ_CHECK(error[0] == '\0', "an error text on success", error);
       } else {
@@ -97,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         char small[8];
         memset(small, 'x', sizeof small);
         DropFile again;
-        DropFileResult same =
-            dropfile_parse(NAMES[k], bytes, size, real_name != 0, &again, small, tiny);
+        DropFileResult same = dropfile_parse(NAMES[k], bytes, size, real_name != 0, &again, small, tiny);
         FUZZ_CHECK(same == result, "a parse that depends on the error buffer");
         check_error(small, tiny, NAMES[k], false);
         FUZZ_CHECK(fuzz::untouched(small, tiny, sizeof small), "an error written beyond its buffer");

@@ -82,8 +82,8 @@ void check_numeric(const std::string &answer, int length, int decimals) {
     FUZZ_CHECK(integer.size() == 1 || integer[0] != '0', "a laid-out number with a leading zero", laid);
     if (decimals > 0) {
       FUZZ_CHECK(point != std::string::npos && fraction.size() == size_t(decimals),
-                  "a laid-out fraction of another length than the decimals",
-                  laid + " decimals " + std::to_string(decimals));
+                 "a laid-out fraction of another length than the decimals",
+                 laid + " decimals " + std::to_string(decimals));
     } else {
       FUZZ_CHECK(point == std::string::npos, "a point in a number without decimals", laid);
     }
@@ -98,17 +98,15 @@ void check_numeric(const std::string &answer, int length, int decimals) {
     for (char c : typed_integer + typed_fraction) digits_only = digits_only && is_digit(c);
     if (digits_only) {
       FUZZ_CHECK(significant(integer) == significant(typed_integer),
-                  "a number laid out with other integer digits",
-                  fuzz::printable(answer) + " -> " + laid);
+                 "a number laid out with other integer digits", fuzz::printable(answer) + " -> " + laid);
       std::string filled = fraction;
-      FUZZ_CHECK(filled.compare(0, typed_fraction.size(), typed_fraction) == 0 ||
-                      significant(typed_integer).empty(),
-                  "a number laid out with another fraction", fuzz::printable(answer) + " -> " + laid);
+      FUZZ_CHECK(
+          filled.compare(0, typed_fraction.size(), typed_fraction) == 0 || significant(typed_integer).empty(),
+          "a number laid out with another fraction", fuzz::printable(answer) + " -> " + laid);
     }
     int places = numeric_integer_places(length, decimals);
     if (significant(integer).size() > 0)
-      FUZZ_CHECK(int(integer.size()) <= places, "a number with more integer digits than places",
-                  laid);
+      FUZZ_CHECK(int(integer.size()) <= places, "a number with more integer digits than places", laid);
   }
 
   // Tiny output buffers: never a byte beyond them, always terminated.
@@ -135,7 +133,7 @@ void check_date(const std::vector<std::string> &answers) {
       }
     }
     FUZZ_CHECK(leading_number(answer.c_str()) == expect, "leading_number misread a number",
-                fuzz::printable(answer));
+               fuzz::printable(answer));
   }
 
   std::string year = answers[0], month = answers[1], day = answers[2];
@@ -145,7 +143,7 @@ void check_date(const std::vector<std::string> &answers) {
     FUZZ_CHECK((is_digit(year[0]) && is_digit(year[1]) && leading_number(year.c_str()) <= 99) ||
                    (leading_number(year.c_str()) >= 1000 && leading_number(year.c_str()) <= 9999 &&
                     is_digit(year[2]) && is_digit(year[3])),
-                "a year answer passed that is neither two digits nor four", fuzz::printable(year));
+               "a year answer passed that is neither two digits nor four", fuzz::printable(year));
   if (month_ok && !month.empty())
     FUZZ_CHECK(leading_number(month.c_str()) <= 12, "a month above 12 passed", fuzz::printable(month));
 
@@ -202,7 +200,8 @@ void check_character(const std::string &answer, int length) {
     size_t want = length > 0 ? size_t(length) : 0;
     if (want > size - 1) want = size - 1;
     FUZZ_CHECK(used == (keep > want ? keep : want), "a padded value of another length");
-    FUZZ_CHECK(fuzz::untouched(buffer.data(), size, buffer.size()), "a padded value written beyond its buffer");
+    FUZZ_CHECK(fuzz::untouched(buffer.data(), size, buffer.size()),
+               "a padded value written beyond its buffer");
   }
   for (int key = 0; key < 256; key += 37) {
     char v = logical_value(char(key));
@@ -246,16 +245,17 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
   }
   size_t used = strnlen(value, ENTRY_VALUE_SIZE);
   FUZZ_CHECK(used < size_t(ENTRY_VALUE_SIZE), "an entry value without its NUL");
-  FUZZ_CHECK(fuzz::untouched(value, ENTRY_VALUE_SIZE, sizeof value), "an entry value written beyond its buffer");
+  FUZZ_CHECK(fuzz::untouched(value, ENTRY_VALUE_SIZE, sizeof value),
+             "an entry value written beyond its buffer");
   std::string v(value, used);
   if (v.empty())
     FUZZ_CHECK((question < 2 && which != 3) || (which == 2 && length == 0),
-                "an empty value at a later question");
+               "an empty value at a later question");
   switch (which) {
     case 0:
       if (!v.empty())
         FUZZ_CHECK(v.find_first_not_of(" -0123456789.") == std::string::npos,
-                    "a numeric value of other characters", fuzz::printable(v));
+                   "a numeric value of other characters", fuzz::printable(v));
       break;
     case 1:
       if (!v.empty() && v != " ") {
@@ -265,16 +265,17 @@ void run_routine(int which, int length, int decimals, int16_t question, HostChar
       break;
     case 2:
       if (!v.empty()) {
-        FUZZ_CHECK(v.size() >= size_t(length > 0 ? (length < ENTRY_VALUE_SIZE ? length : ENTRY_VALUE_SIZE - 1) : 0),
-                    "a character value shorter than its field");
+        FUZZ_CHECK(
+            v.size() >= size_t(length > 0 ? (length < ENTRY_VALUE_SIZE ? length : ENTRY_VALUE_SIZE - 1) : 0),
+            "a character value shorter than its field");
         for (char c : v)
-          FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F,
-                      "a control byte in a typed value", fuzz::printable(v));
+          FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control byte in a typed value",
+                     fuzz::printable(v));
       }
       break;
     default:
       FUZZ_CHECK(v.size() == 1 && std::string("YTNF ").find(v[0]) != std::string::npos,
-                  "a logical value of its own", fuzz::printable(v));
+                 "a logical value of its own", fuzz::printable(v));
   }
 }
 

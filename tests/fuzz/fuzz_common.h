@@ -30,9 +30,9 @@ uint8_t *fuzz_counters_begin();
 uint8_t *fuzz_counters_end();
 
 // A finding unless ok holds; the detail (a string) is worked out only then.
-#define FUZZ_CHECK(ok, what, ...)                                 \
-  do {                                                           \
-    if (!(ok)) ::fuzz::fail(what __VA_OPT__(, ) __VA_ARGS__);    \
+#define FUZZ_CHECK(ok, what, ...)                             \
+  do {                                                        \
+    if (!(ok)) ::fuzz::fail(what __VA_OPT__(, ) __VA_ARGS__); \
   } while (0)
 
 namespace fuzz {

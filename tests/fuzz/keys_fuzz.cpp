@@ -336,16 +336,19 @@ void line_input(Reader &in, HostCharset charset, int window) {
   typed += std::string("\0\r", 2);
   HostSettings settings{charset, "/dev/null", 0, 0};
   script_host_start(typed.data(), typed.size(), output_fd, &settings);
-  host_set_hangup_handler([](void *, const char *) { fuzz::fail("line input waited beyond its Enter"); }, nullptr);
+  host_set_hangup_handler([](void *, const char *) { fuzz::fail("line input waited beyond its Enter"); },
+                          nullptr);
   std::vector<char> buffer(size_t(capacity) + 16, 'x');
   host_input_window(buffer.data(), capacity, window);
   host_core_flush();
   size_t length = strnlen(buffer.data(), size_t(capacity));
   FUZZ_CHECK(length < size_t(capacity), "a typed line without its NUL within capacity");
-  FUZZ_CHECK(fuzz::untouched(buffer.data(), size_t(capacity), buffer.size()), "a typed line written beyond its buffer");
+  FUZZ_CHECK(fuzz::untouched(buffer.data(), size_t(capacity), buffer.size()),
+             "a typed line written beyond its buffer");
   std::string line(buffer.data(), length);
   for (char c : line)
-    FUZZ_CHECK(uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F, "a control byte in a typed line", fuzz::printable(line));
+    FUZZ_CHECK(uint8_t(c) >= 0x20 && uint8_t(c) != 0x7F, "a control byte in a typed line",
+               fuzz::printable(line));
   std::string expected = line_of(typed, charset, capacity);
   FUZZ_CHECK(line == expected, "a typed line other than its keys make",
              "expected '" + fuzz::printable(expected) + "'\ngot      '" + fuzz::printable(line) + "'");

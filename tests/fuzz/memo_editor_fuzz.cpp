@@ -45,8 +45,10 @@ void check(const MemoEditor &ed, size_t bound, bool typed_only) {
   size_t breaks = 0;
   for (size_t i = 0; i + 1 < ed.length; ++i)
     if (ed.text[i] == '\r' && ed.text[i + 1] == '\n') breaks++;
-  if (ed.lines == 0) FUZZ_CHECK(ed.length == 0, "text without lines");
-  else FUZZ_CHECK(breaks + 1 == ed.lines, "the lines are not joined by CR LF");
+  if (ed.lines == 0)
+    FUZZ_CHECK(ed.length == 0, "text without lines");
+  else
+    FUZZ_CHECK(breaks + 1 == ed.lines, "the lines are not joined by CR LF");
   for (uint16_t n = 1; n <= ed.lines; ++n) {
     const char *bytes;
     size_t length;
@@ -62,8 +64,11 @@ void check(const MemoEditor &ed, size_t bound, bool typed_only) {
 bool typed_character(const uint8_t *data, size_t count, bool utf8) {
   if (!utf8) return true;
   const uint8_t lead = data[0];
-  size_t want = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-              : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t want = lead < 0x80                    ? 1
+                : lead >= 0xC2 && lead <= 0xDF ? 2
+                : lead >= 0xE0 && lead <= 0xEF ? 3
+                : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                               : 0;
   return want == count;
 }
 

@@ -35,10 +35,8 @@ bool known(int result) {
     case DBF_MEMO_NO_END:
     case DBF_MEMO_BAD_POINTER:
     case DBF_MEMO_BAD_FILE:
-    case DBF_MEMO_READ_FAILED:
-      return true;
-    default:
-      return false;
+    case DBF_MEMO_READ_FAILED: return true;
+    default: return false;
   }
 }
 

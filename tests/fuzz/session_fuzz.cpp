@@ -37,17 +37,45 @@ struct Field {
 };
 
 const Field FIELDS[] = {
-    {"NAME", 'C', 12, 0}, {"BORN", 'D', 8, 0},  {"PRICE", 'N', 8, 2}, {"COUNT", 'N', 3, 0},
+    {"NAME", 'C', 12, 0}, {"BORN", 'D', 8, 0},   {"PRICE", 'N', 8, 2}, {"COUNT", 'N', 3, 0},
     {"OK", 'L', 1, 0},    {"NOTES", 'M', 10, 0}, {"TINY", 'N', 2, 1},
 };
 constexpr int FIELD_COUNT = sizeof FIELDS / sizeof FIELDS[0];
 
 // Flag, NAME, BORN, PRICE, COUNT, OK, NOTES, TINY.
 const char *const RECORDS[] = {
-    " " "Alice       " "19700101" "   12.50" "  7" "T" "0000000001" " 0",
-    " " "Bob         " "19801231" "    3.00" " 12" "F" "          " "  ",
-    "*" "Carol       " "        " "    0.00" "  0" " " "          " "  ",
-    " " "Dan \x81\x94      " "19991231" "99999.99" "999" "Y" "          " "0.",
+    " "
+    "Alice       "
+    "19700101"
+    "   12.50"
+    "  7"
+    "T"
+    "0000000001"
+    " 0",
+    " "
+    "Bob         "
+    "19801231"
+    "    3.00"
+    " 12"
+    "F"
+    "          "
+    "  ",
+    "*"
+    "Carol       "
+    "        "
+    "    0.00"
+    "  0"
+    " "
+    "          "
+    "  ",
+    " "
+    "Dan \x81\x94      "
+    "19991231"
+    "99999.99"
+    "999"
+    "Y"
+    "          "
+    "0.",
 };
 
 std::string table_path, log_path;
@@ -121,8 +149,7 @@ std::string value_fault(const Field &f, const std::string &v) {
         if (!is_digit(c)) return "a date of other than eight digits";
       return "";
     }
-    case 'L':
-      return std::string("YTNF ").find(v[0]) == std::string::npos ? "a logical value of its own" : "";
+    case 'L': return std::string("YTNF ").find(v[0]) == std::string::npos ? "a logical value of its own" : "";
     default:
       for (char c : v)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "a control byte in a typed value";
@@ -157,9 +184,9 @@ void check_table() {
     for (const Field &f : FIELDS) {
       std::string v = record.substr(place, size_t(f.length));
       std::string fault = value_fault(f, v);
-      FUZZ_CHECK(fault.empty(), "a record holds a value its field cannot take",
-                 fault + ": record " + std::to_string(n + 1) + " field " + f.name + " '" +
-                     fuzz::printable(v) + "'");
+      FUZZ_CHECK(
+          fault.empty(), "a record holds a value its field cannot take",
+          fault + ": record " + std::to_string(n + 1) + " field " + f.name + " '" + fuzz::printable(v) + "'");
       place += size_t(f.length);
     }
   }
@@ -192,7 +219,8 @@ void run_session(const uint8_t *data, size_t size) {
   char program[] = "rowlex", del[] = "del", add[] = "add", edit[] = "edit", f[] = "f";
   char *all_rights[] = {program, path.data(), del, f, nullptr};
   char *add_edit[] = {program, path.data(), add, edit, f, nullptr};
-  int status = (data[0] & 0x20) ? door_main(5, add_edit, DoorSettings{}) : door_main(4, all_rights, DoorSettings{});
+  int status =
+      (data[0] & 0x20) ? door_main(5, add_edit, DoorSettings{}) : door_main(4, all_rights, DoorSettings{});
   host_exit(status);
 }
 

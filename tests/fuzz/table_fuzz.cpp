@@ -30,7 +30,7 @@ namespace {
 
 constexpr uint32_t READ_LIMIT = 48;  // records read from the front of the table
 constexpr uint32_t SHOW_LIMIT = 3;   // records shown through the host
-constexpr long FIND_LIMIT = 8;      // records Find's matcher is checked on
+constexpr long FIND_LIMIT = 8;       // records Find's matcher is checked on
 constexpr size_t INPUT_LIMIT = 1 << 20;
 
 int output_fd = -1;
@@ -48,8 +48,8 @@ std::string display_value(const DbfTable *table, int16_t n) {
 void check_fields(const DbfTable *table) {
   for (int16_t n : {int16_t(0), int16_t(-1), int16_t(table->field_count + 1)}) {
     char out[8] = "xxxxxxx";
-    FUZZ_CHECK(dbf_get_field(table, n, out) == 0 && out[0] == '\0',
-                "a field number out of range was read", std::to_string(n));
+    FUZZ_CHECK(dbf_get_field(table, n, out) == 0 && out[0] == '\0', "a field number out of range was read",
+               std::to_string(n));
   }
   for (int n = 1; n <= table->field_count; n++) {
     const DbfField &field = table->fields[n - 1];
@@ -79,10 +79,11 @@ void check_find(const DbfTable *table, const std::vector<std::string> &shown, co
     bool seen = table->fields[n - 1].type != 'M' && shown[size_t(n)].find(text) != std::string::npos;
     bool hit = k < found && matches[size_t(k)] == n;
     if (hit) k++;
-    FUZZ_CHECK(seen == hit,
-                seen ? "Find missed a field that shows the text" : "Find hit a field that does not show the text",
-                "field " + std::to_string(n) + " '" + fuzz::printable(shown[size_t(n)]) + "' text '" +
-                    fuzz::printable(text) + "'");
+    FUZZ_CHECK(
+        seen == hit,
+        seen ? "Find missed a field that shows the text" : "Find hit a field that does not show the text",
+        "field " + std::to_string(n) + " '" + fuzz::printable(shown[size_t(n)]) + "' text '" +
+            fuzz::printable(text) + "'");
   }
   FUZZ_CHECK(k == found, "Find reported fields out of order");
 }
@@ -91,9 +92,8 @@ void check_open_table(DbfTable *table, uint64_t file_size, const uint8_t *data) 
   FUZZ_CHECK(table->state == DBF_OPEN && table->current == 0, "an open table in another state");
   FUZZ_CHECK(table->fields != nullptr && table->record != nullptr, "an open table without buffers");
   const DbfHeader &h = table->header;
-  FUZZ_CHECK(h.header_length >= DBF_MIN_HEADER_LENGTH && h.record_length >= 1 &&
-                  table->field_count >= 1,
-              "a header that puts fields outside the record was opened");
+  FUZZ_CHECK(h.header_length >= DBF_MIN_HEADER_LENGTH && h.record_length >= 1 && table->field_count >= 1,
+             "a header that puts fields outside the record was opened");
   FUZZ_CHECK(uint64_t(h.header_length) <= file_size, "a file shorter than its header was opened");
   uint32_t first = 1;
   for (int n = 0; n < table->field_count; n++) {
@@ -104,7 +104,7 @@ void check_open_table(DbfTable *table, uint64_t file_size, const uint8_t *data) 
     FUZZ_CHECK(memcmp(f.raw, data + 32 + 32 * n, 32) == 0, "a descriptor not kept as stored");
   }
   FUZZ_CHECK(first <= h.record_length, "fields that run beyond the record",
-              std::to_string(first) + " > " + std::to_string(h.record_length));
+             std::to_string(first) + " > " + std::to_string(h.record_length));
 }
 
 void use_table(Session &session, const uint8_t *data, size_t size) {
@@ -121,7 +121,7 @@ void use_table(Session &session, const uint8_t *data, size_t size) {
     if (n != 0 && n <= count) continue;
     uint32_t before = table->current;
     FUZZ_CHECK(dbf_read_record(table, n) == DBF_BAD_RECORD, "a record number out of range was read",
-                std::to_string(n));
+               std::to_string(n));
     FUZZ_CHECK(table->current == before, "a refused read moved the current record");
   }
 
@@ -131,12 +131,12 @@ void use_table(Session &session, const uint8_t *data, size_t size) {
     int whole = dbf_read_record(table, n);
     uint64_t end = dbf_record_offset(&table->header, n) + table->header.record_length;
     FUZZ_CHECK((whole == DBF_OK) == (end <= file_size), "a record read whole that the file does not hold",
-                "record " + std::to_string(n));
+               "record " + std::to_string(n));
     FUZZ_CHECK(dbf_read_record(table, n) == DBF_OK && table->current == n, "a record in range was not read");
     if (end <= file_size) {
       FUZZ_CHECK(memcmp(table->record, data + dbf_record_offset(&table->header, n),
-                         table->header.record_length) == 0,
-                  "a record read other than stored", "record " + std::to_string(n));
+                        table->header.record_length) == 0,
+                 "a record read other than stored", "record " + std::to_string(n));
     }
     check_fields(table);
     if (&n - numbers.data() >= FIND_LIMIT) continue;
@@ -255,10 +255,10 @@ void read_pass(const uint8_t *data, size_t size, HostCharset charset) {
   snprintf(table.name, sizeof table.name, "%s", table_path.c_str());
   int result = dbf_open(&table);
   if (result != DBF_OK) {
-    FUZZ_CHECK(result == DBF_NOT_DBASE || result == DBF_UNKNOWN_KIND, "a regular file failed to open with another code",
-                std::to_string(result));
+    FUZZ_CHECK(result == DBF_NOT_DBASE || result == DBF_UNKNOWN_KIND,
+               "a regular file failed to open with another code", std::to_string(result));
     FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
-                "a failed open left something behind");
+               "a failed open left something behind");
     return;
   }
   check_open_table(&table, size, data);
@@ -280,7 +280,7 @@ void read_pass(const uint8_t *data, size_t size, HostCharset charset) {
   table = session.table;
   FUZZ_CHECK(dbf_close(&table) == DBF_OK, "closing a table that was only read failed");
   FUZZ_CHECK(table.state == DBF_CLOSED && table.fields == nullptr && table.record == nullptr,
-              "a closed table kept its buffers");
+             "a closed table kept its buffers");
   host_core_flush();
   std::string shown = fuzz::take_file(output_fd);
   std::string fault = fuzz::terminal_fault(shown, charset == HOST_CHARSET_UTF8);

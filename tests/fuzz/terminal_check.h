@@ -93,14 +93,18 @@ inline std::string width_fault(const std::string &out, bool utf8, int columns, i
       i = j;
       continue;
     }
-    if (c == '\r') column = 0;
-    else if (c == '\b') column = column > 0 ? column - 1 : 0;
-    else if (c < 0x20 || c == 0x7F) continue;
-    else if (utf8 && (c & 0xC0) == 0x80) continue;  // within the character before
+    if (c == '\r')
+      column = 0;
+    else if (c == '\b')
+      column = column > 0 ? column - 1 : 0;
+    else if (c < 0x20 || c == 0x7F)
+      continue;
+    else if (utf8 && (c & 0xC0) == 0x80)
+      continue;  // within the character before
     else if (column++ >= columns - 1) {
       size_t from = i > 40 ? i - 40 : 0;
-      return "a character in the last of " + std::to_string(columns) + " columns at byte " + std::to_string(i) +
-             ": ..." + printable(out.substr(from, 80), 200);
+      return "a character in the last of " + std::to_string(columns) + " columns at byte " +
+             std::to_string(i) + ": ..." + printable(out.substr(from, 80), 200);
     }
   }
   return std::string();
@@ -118,10 +122,14 @@ inline std::string log_fault(const std::string &log) {
     for (size_t k = 0; stamp && k < 19; k++) {
       char c = line[k];
       bool digit = c >= '0' && c <= '9';
-      if (k == 4 || k == 7) stamp = c == '-';
-      else if (k == 10) stamp = c == ' ';
-      else if (k == 13 || k == 16) stamp = c == ':';
-      else stamp = digit;
+      if (k == 4 || k == 7)
+        stamp = c == '-';
+      else if (k == 10)
+        stamp = c == ' ';
+      else if (k == 13 || k == 16)
+        stamp = c == ':';
+      else
+        stamp = digit;
     }
     // The node or process in brackets between the stamp and the text.
     size_t close = stamp ? line.find("] ", 20) : std::string::npos;

@@ -29,8 +29,8 @@ std::string shown(const HostCodepage &codepage, HostCharset charset, const std::
   return host_test::Encoder(charset).codepage(&codepage).data(data).bytes();
 }
 
-__attribute__((format(printf, 3, 4))) std::string formatted(const HostCodepage &codepage,
-                                                            HostCharset charset, const char *format, ...) {
+__attribute__((format(printf, 3, 4))) std::string formatted(const HostCodepage &codepage, HostCharset charset,
+                                                            const char *format, ...) {
   host_test::Encoder encoder(charset);
   encoder.codepage(&codepage);
   va_list args;
@@ -63,10 +63,10 @@ TEST(HostCodepage, SingleByteTablesAgreeWithIconv) {
     uint32_t cp;
   };
   const Case cases[] = {
-      {"CP1252", 0xE9, 0x00E9}, {"CP1252", 0x80, 0x20AC}, {"CP1252", 0x81, HOST_CODEPAGE_NONE},
-      {"CP850", 0xA5, 0x00D1},  {"CP850", 0xD5, 0x0131},  {"ISO-8859-1", 0xD1, 0x00D1},
-      {"ISO-8859-1", 0x85, 0x0085}, {"CP866", 0x80, 0x0410}, {"CP1250", 0x8A, 0x0160},
-      {"CP1251", 0xC0, 0x0410}, {"CP852", 0xA5, 0x0105},  {"ISO-8859-15", 0xA4, 0x20AC},
+      {"CP1252", 0xE9, 0x00E9},     {"CP1252", 0x80, 0x20AC}, {"CP1252", 0x81, HOST_CODEPAGE_NONE},
+      {"CP850", 0xA5, 0x00D1},      {"CP850", 0xD5, 0x0131},  {"ISO-8859-1", 0xD1, 0x00D1},
+      {"ISO-8859-1", 0x85, 0x0085}, {"CP866", 0x80, 0x0410},  {"CP1250", 0x8A, 0x0160},
+      {"CP1251", 0xC0, 0x0410},     {"CP852", 0xA5, 0x0105},  {"ISO-8859-15", 0xA4, 0x20AC},
   };
   for (const Case &c : cases) {
     HostCodepage codepage = make(c.codepage);
@@ -91,9 +91,18 @@ TEST(HostCodepage, Utf8UnitsWholeBrokenAndCut) {
       {"three bytes", "\xE2\x82\xAC", 3, 0x20AC},
       {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600},
       {"cut at the end", "\xE2\x82", 2, HOST_CODEPAGE_NONE},
-      {"broken second byte", "\xC3" "A", 1, HOST_CODEPAGE_NONE},
-      {"broken third byte", "\xE2\x82" "A", 2, HOST_CODEPAGE_NONE},
-      {"stray continuation", "\x82" "A", 1, HOST_CODEPAGE_NONE},
+      {"broken second byte",
+       "\xC3"
+       "A",
+       1, HOST_CODEPAGE_NONE},
+      {"broken third byte",
+       "\xE2\x82"
+       "A",
+       2, HOST_CODEPAGE_NONE},
+      {"stray continuation",
+       "\x82"
+       "A",
+       1, HOST_CODEPAGE_NONE},
       {"overlong", "\xC0\xAF", 1, HOST_CODEPAGE_NONE},
       {"surrogate", "\xED\xA0\x80", 1, HOST_CODEPAGE_NONE},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", 1, HOST_CODEPAGE_NONE},
@@ -114,12 +123,23 @@ TEST(HostCodepage, TypedCharactersIntoTheCodePage) {
     std::string bytes;  // "" when the code page cannot hold it
   };
   const Case cases[] = {
-      {"CP1252", 0xFC, "\xFC"},   {"CP1252", 0x20AC, "\x80"},  {"CP1252", 0x0410, ""},
-      {"CP437", 0xFC, "\x81"},    {"CP437", 0x20AC, ""},       {"CP437", 0x03B2, "\xE1"},
-      {"CP866", 0x0416, "\x86"},  {"CP866", 0xFC, ""},         {"ISO-8859-1", 0x85, ""},
-      {"UTF-8", 0xFC, "\xC3\xBC"}, {"UTF-8", 0x20AC, "\xE2\x82\xAC"}, {"UTF-8", 0x85, ""},
-      {"UTF-8", 0xD800, ""},      {"CP1252", 'a', "a"},        {"UTF-8", 0x1B, ""},
-      {"CP1252", 0x7F, ""},       {"CP850", 0x263A, ""},
+      {"CP1252", 0xFC, "\xFC"},
+      {"CP1252", 0x20AC, "\x80"},
+      {"CP1252", 0x0410, ""},
+      {"CP437", 0xFC, "\x81"},
+      {"CP437", 0x20AC, ""},
+      {"CP437", 0x03B2, "\xE1"},
+      {"CP866", 0x0416, "\x86"},
+      {"CP866", 0xFC, ""},
+      {"ISO-8859-1", 0x85, ""},
+      {"UTF-8", 0xFC, "\xC3\xBC"},
+      {"UTF-8", 0x20AC, "\xE2\x82\xAC"},
+      {"UTF-8", 0x85, ""},
+      {"UTF-8", 0xD800, ""},
+      {"CP1252", 'a', "a"},
+      {"UTF-8", 0x1B, ""},
+      {"CP1252", 0x7F, ""},
+      {"CP850", 0x263A, ""},
   };
   for (const Case &c : cases) {
     HostCodepage codepage = make(c.codepage);
@@ -151,8 +171,12 @@ TEST(HostCodepage, DataReachesBothTerminals) {
     std::string cp437_terminal;
   };
   const Case cases[] = {
-      {"CP1252 letters", "CP1252", "M\xFCller \xD1" "and\xFA", "M\xC3\xBCller \xC3\x91\x61nd\xC3\xBA",
-       "M\x81ller \xA5" "and\xA3"},
+      {"CP1252 letters", "CP1252",
+       "M\xFCller \xD1"
+       "and\xFA",
+       "M\xC3\xBCller \xC3\x91\x61nd\xC3\xBA",
+       "M\x81ller \xA5"
+       "and\xA3"},
       {"CP1252 euro and an undefined byte", "CP1252", "\x80\x81", utf8(0x20AC) + sq, cp437_sq + cp437_sq},
       {"ISO-8859-1 C1 controls are no text", "ISO-8859-1", "\x85\x9B", sq + sq, cp437_sq + cp437_sq},
       {"CP866 Cyrillic", "CP866", "\x80\x81", utf8(0x410) + utf8(0x411), cp437_sq + cp437_sq},
@@ -161,8 +185,14 @@ TEST(HostCodepage, DataReachesBothTerminals) {
       {"NUL shows blank", "CP1252", std::string("a\0b", 3), "a b", "a b"},
       {"UTF-8 letters", "UTF-8", "M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC",
        "M\x81ller " + cp437_sq},
-      {"UTF-8 broken and cut", "UTF-8", "\xC3" "A\xE2\x82", sq + "A" + sq, cp437_sq + "A" + cp437_sq},
-      {"UTF-8 C1 control", "UTF-8", "\xC2\x9B" "1m", sq + "1m", cp437_sq + "1m"},
+      {"UTF-8 broken and cut", "UTF-8",
+       "\xC3"
+       "A\xE2\x82",
+       sq + "A" + sq, cp437_sq + "A" + cp437_sq},
+      {"UTF-8 C1 control", "UTF-8",
+       "\xC2\x9B"
+       "1m",
+       sq + "1m", cp437_sq + "1m"},
       {"UTF-8 escape", "UTF-8", "\x1b", utf8(0x2190), cp437_sq},
   };
   for (const Case &c : cases) {
@@ -179,15 +209,20 @@ TEST(HostCodepage, WidthsCountCharactersOfUtf8Data) {
   // "Ñandú" is 7 bytes and 5 characters.
   EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_UTF8, "[%-7.7s]", "\xC3\x91\x61nd\xC3\xBA"),
             "[\xC3\x91\x61nd\xC3\xBA  ]");
-  EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_UTF8, "[%-3.3s]", "\xC3\x91\x61nd\xC3\xBA"),
-            "[\xC3\x91\x61n]");
-  EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_CP437, "[%6s]", "\xC3\x91\x61nd\xC3\xBA"), "[ \xA5" "and\xA3]");
+  EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_UTF8, "[%-3.3s]", "\xC3\x91\x61nd\xC3\xBA"), "[\xC3\x91\x61n]");
+  EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_CP437, "[%6s]", "\xC3\x91\x61nd\xC3\xBA"),
+            "[ \xA5"
+            "and\xA3]");
   // A value whose last character was cut when it was stored: one stand-in, one column.
   EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_UTF8, "[%-4s]", "ab\xE2\x82"), "[ab" + sq + " ]");
-  EXPECT_EQ(formatted(utf8_page, HOST_CHARSET_UTF8, "[%-3.3s]", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"),
-            "[" + utf8(0x20AC) + utf8(0x20AC) + utf8(0x20AC) + "]");
+  EXPECT_EQ(
+      formatted(utf8_page, HOST_CHARSET_UTF8, "[%-3.3s]", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"),
+      "[" + utf8(0x20AC) + utf8(0x20AC) + utf8(0x20AC) + "]");
   // One byte to a character: bytes are columns.
-  EXPECT_EQ(formatted(cp1252, HOST_CHARSET_UTF8, "[%-4.3s]", "\xD1" "and\xFA"), "[\xC3\x91\x61n ]");
+  EXPECT_EQ(formatted(cp1252, HOST_CHARSET_UTF8, "[%-4.3s]",
+                      "\xD1"
+                      "and\xFA"),
+            "[\xC3\x91\x61n ]");
 }
 
 }  // namespace

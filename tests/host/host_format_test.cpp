@@ -26,11 +26,11 @@ __attribute__((format(printf, 2, 3))) std::string format_in(HostCharset charset,
 #define FORMAT(...) format_in(HOST_CHARSET_CP437, __VA_ARGS__)
 
 // Each conversion against snprintf with the same format and argument.
-#define SAME_AS_SNPRINTF(fmt, ...)                        \
-  do {                                                    \
-    char expected[512];                                   \
+#define SAME_AS_SNPRINTF(fmt, ...)                         \
+  do {                                                     \
+    char expected[512];                                    \
     snprintf(expected, sizeof expected, fmt, __VA_ARGS__); \
-    EXPECT_EQ(FORMAT(fmt, __VA_ARGS__), expected) << fmt; \
+    EXPECT_EQ(FORMAT(fmt, __VA_ARGS__), expected) << fmt;  \
   } while (0)
 
 TEST(HostFormat, NumbersAsSnprintfMakesThem) {

@@ -19,8 +19,7 @@ std::string decode_settled(const std::string &bytes, HostCharset charset = HOST_
   size_t at = 0;
   uint64_t now = 1000;
   for (;;) {
-    at += host_keys_push(&keys, reinterpret_cast<const uint8_t *>(bytes.data()) + at,
-                         bytes.size() - at, now);
+    at += host_keys_push(&keys, reinterpret_cast<const uint8_t *>(bytes.data()) + at, bytes.size() - at, now);
     HostKey key;
     HostKeysResult result = host_keys_next(&keys, now, false, &key);
     if (result == HOST_KEYS_KEY) {
@@ -236,23 +235,39 @@ TEST(HostKeys, Utf8CharactersArriveAsCp437) {
       {"full block", "\xe2\x96\x88", "\xdb"},
       {"no-break space", "\xc2\xa0", "\xff"},
       {"pound", "\xc2\xa3", "\x9c"},
-      {"mixed", "a\xc3\xbc" "b", "a\x81" "b"},
+      {"mixed",
+       "a\xc3\xbc"
+       "b",
+       "a\x81"
+       "b"},
       {"greek beta as sharp s", "\xce\xb2", "\xe1"},
       {"not in CP437: euro", "\xe2\x82\xac", ""},
       {"not in CP437: CJK", "\xe4\xb8\xad", ""},
       {"not in CP437: emoji", "\xf0\x9f\x98\x80", ""},
       {"smiley glyph is no control key", "\xe2\x98\xba", ""},
       {"house glyph is no DEL", "\xe2\x8c\x82", ""},
-      {"stray continuation", "\x80" "a", "a"},
-      {"lead without continuation", "\xc3" "a", "a"},
-      {"truncated three-byte", "\xe2\x94" "a", "a"},
+      {"stray continuation",
+       "\x80"
+       "a",
+       "a"},
+      {"lead without continuation",
+       "\xc3"
+       "a",
+       "a"},
+      {"truncated three-byte",
+       "\xe2\x94"
+       "a",
+       "a"},
       {"overlong slash", "\xc0\xaf", ""},
       {"overlong three-byte", "\xe0\x80\xaf", ""},
       {"overlong four-byte", "\xf0\x80\x80\xaf", ""},
       {"surrogate", "\xed\xa0\x80", ""},
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", ""},
       {"never valid F5", "\xf5\x80\x80\x80", ""},
-      {"never valid FF", "\xff" "b", "b"},
+      {"never valid FF",
+       "\xff"
+       "b",
+       "b"},
       {"incomplete at the end", "x\xc3", "x"},
   };
   for (const KeyCase &c : cases) {
@@ -340,8 +355,7 @@ TEST(HostKeys, OverlongSequenceIsDroppedWithItsFinalByte) {
     uint8_t byte = static_cast<uint8_t>(ch);
     ASSERT_EQ(host_keys_push(&keys, &byte, 1, now), 1u);
     HostKey key;
-    while (host_keys_next(&keys, now, false, &key) == HOST_KEYS_KEY)
-      out += static_cast<char>(key.ch);
+    while (host_keys_next(&keys, now, false, &key) == HOST_KEYS_KEY) out += static_cast<char>(key.ch);
   }
   EXPECT_EQ(out, "N");
 }
@@ -404,22 +418,48 @@ TEST(HostKeys, EveryCharacterCarriesItsCodePoint) {
   const Case cases[] = {
       {"ASCII", HOST_CHARSET_UTF8, false, "a\r", {{'a', 'a'}, {'\r', '\r'}}},
       {"UTF-8 with a CP437 byte", HOST_CHARSET_UTF8, false, "\xC3\xBC", {{0x81, 0xFC}}},
-      {"UTF-8 that CP437 lacks is dropped", HOST_CHARSET_UTF8, false, "\xE2\x82\xAC" "x", {{'x', 'x'}}},
-      {"... or handed over when asked", HOST_CHARSET_UTF8, true, "\xE2\x82\xAC" "x", {{0, 0x20AC}, {'x', 'x'}}},
+      {"UTF-8 that CP437 lacks is dropped",
+       HOST_CHARSET_UTF8,
+       false,
+       "\xE2\x82\xAC"
+       "x",
+       {{'x', 'x'}}},
+      {"... or handed over when asked",
+       HOST_CHARSET_UTF8,
+       true,
+       "\xE2\x82\xAC"
+       "x",
+       {{0, 0x20AC}, {'x', 'x'}}},
       {"a CP437 terminal's byte", HOST_CHARSET_CP437, true, "\x81\xA5", {{0x81, 0xFC}, {0xA5, 0xD1}}},
       {"a CP437 terminal's control byte", HOST_CHARSET_CP437, true, "\x01", {{1, 1}}},
       {"sequences have none", HOST_CHARSET_UTF8, true, "\x1b[A", {{'-', 0}}},
       // A BBS that converts only the output hands a UTF-8 caller's keys over as
       // typed: UTF-8 is UTF-8 on a CP437 door too.
       {"UTF-8 on a CP437 door", HOST_CHARSET_CP437, false, "f\xC3\xA9", {{'f', 'f'}, {0x82, 0xE9}}},
-      {"UTF-8 that CP437 lacks on a CP437 door is dropped", HOST_CHARSET_CP437, false,
-       "\xE2\x82\xAC" "x", {{'x', 'x'}}},
+      {"UTF-8 that CP437 lacks on a CP437 door is dropped",
+       HOST_CHARSET_CP437,
+       false,
+       "\xE2\x82\xAC"
+       "x",
+       {{'x', 'x'}}},
       {"... or handed over when asked", HOST_CHARSET_CP437, true, "\xE2\x82\xAC", {{0, 0x20AC}}},
       // What starts no whole UTF-8 character is the CP437 terminal's own.
-      {"a CP437 lead byte before no continuation", HOST_CHARSET_CP437, false, "\xC3" "A",
+      {"a CP437 lead byte before no continuation",
+       HOST_CHARSET_CP437,
+       false,
+       "\xC3"
+       "A",
        {{0xC3, 0x251C}, {'A', 'A'}}},
-      {"a CP437 pair that would be overlong", HOST_CHARSET_CP437, false, "\xC0\x80", {{0xC0, 0x2514}, {0x80, 0xC7}}},
-      {"three bytes cut short", HOST_CHARSET_CP437, false, "\xE2\x94" "A",
+      {"a CP437 pair that would be overlong",
+       HOST_CHARSET_CP437,
+       false,
+       "\xC0\x80",
+       {{0xC0, 0x2514}, {0x80, 0xC7}}},
+      {"three bytes cut short",
+       HOST_CHARSET_CP437,
+       false,
+       "\xE2\x94"
+       "A",
        {{0xE2, 0x393}, {0x94, 0xF6}, {'A', 'A'}}},
       {"a CP437 lead byte at the end", HOST_CHARSET_CP437, false, "x\xC3", {{'x', 'x'}, {0xC3, 0x251C}}},
   };

@@ -106,8 +106,7 @@ TEST(HostLimits, EventsAtKeyWaits) {
       {"both: the notices together, and time ends before idle",
        MINUTE,
        30,
-       {{30000, 0, V{HOST_LIMIT_IDLE_NOTICE, HOST_LIMIT_TIME_NOTICE}},
-        {MINUTE, 0, V{HOST_LIMIT_TIME_UP}}}},
+       {{30000, 0, V{HOST_LIMIT_IDLE_NOTICE, HOST_LIMIT_TIME_NOTICE}}, {MINUTE, 0, V{HOST_LIMIT_TIME_UP}}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,13 +133,11 @@ TEST(HostLimits, WaitsLastUntilTheNextThingIsDue) {
   // The caller last seen at 50 s: the idle warning would be at 350 s, but the
   // time notice at 300 s is first.
   EXPECT_EQ(host_limits_due_in(&limits, START + 100000, START + 50000), 200000);
-  EXPECT_EQ(host_limits_at_wait(&limits, START + 5 * MINUTE, START + 5 * MINUTE),
-            HOST_LIMIT_TIME_NOTICE);
+  EXPECT_EQ(host_limits_at_wait(&limits, START + 5 * MINUTE, START + 5 * MINUTE), HOST_LIMIT_TIME_NOTICE);
   // The caller last seen at 350 s: the idle warning would be at 650 s, but the
   // last time notice (1 minute left) at 540 s is first.
   EXPECT_EQ(host_limits_due_in(&limits, START + 400000, START + 350000), 140000);
-  EXPECT_EQ(host_limits_at_wait(&limits, START + 9 * MINUTE, START + 9 * MINUTE),
-            HOST_LIMIT_TIME_NOTICE);
+  EXPECT_EQ(host_limits_at_wait(&limits, START + 9 * MINUTE, START + 9 * MINUTE), HOST_LIMIT_TIME_NOTICE);
   // Both noticed: now the end of the time, or the idle warning, whichever is first.
   EXPECT_EQ(host_limits_due_in(&limits, START + 9 * MINUTE, START + 9 * MINUTE), MINUTE);
   // Due already: the wait is as short as it can be, never 0 (that would spin).
@@ -176,7 +173,7 @@ TEST(HostLimits, MinutesLeftRoundDown) {
       {1, 6},  // 5:59.999 left: the seconds rounded up are 6:00
       {1000, 5},
       {MINUTE + 5, 5},
-      {2 * MINUTE - 1, 4},  // 4:00.001 left
+      {2 * MINUTE - 1, 4},      // 4:00.001 left
       {4 * MINUTE + 30000, 1},  // 1.5 minutes: 1, not 2
       {5 * MINUTE - 999, 1},
       {5 * MINUTE + 1, 1},  // 59.999 seconds: a minute to the second

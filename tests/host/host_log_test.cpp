@@ -37,8 +37,7 @@ struct tm sample_time() {
 }
 
 // The line of node 3 (process 4711 where node is 0).
-std::string line_for(const std::string &text, size_t capacity = HOST_LOG_LINE_MAX,
-                     uint32_t node = 3) {
+std::string line_for(const std::string &text, size_t capacity = HOST_LOG_LINE_MAX, uint32_t node = 3) {
   struct tm when = sample_time();
   std::string out(capacity, '\xAA');
   size_t n = host_log_line(out.data(), capacity, &when, node, 4711, text.c_str());
@@ -158,9 +157,9 @@ TEST(HostLog, ThroughTheHost) {
   script_host_start("", 0, fileno(out), &settings);
   host_log("%s > Open %s", "ROWLEX", "T.DBF");
   fclose(out);
-  EXPECT_TRUE(std::regex_match(read_file(path),
-                               std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\[node 7\\] "
-                                          "ROWLEX > Open T\\.DBF\n")))
+  EXPECT_TRUE(
+      std::regex_match(read_file(path), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} \\[node 7\\] "
+                                                   "ROWLEX > Open T\\.DBF\n")))
       << read_file(path);
 }
 
@@ -242,8 +241,7 @@ TEST(HostLog, ALineCutElsewhereIsNotContinued) {
   EXPECT_TRUE(host_log_append(fd, line.data(), line.size()));
   EXPECT_TRUE(host_log_append(fd, line.data(), line.size()));
   close(fd);
-  expect_whole_lines(read_file(path),
-                     {"whole line", "2026-12-22", line.substr(0, 39), line.substr(0, 39)});
+  expect_whole_lines(read_file(path), {"whole line", "2026-12-22", line.substr(0, 39), line.substr(0, 39)});
 
   // A log that may only be appended to is still written.
   if (geteuid() != 0) {

@@ -139,8 +139,15 @@ TEST(HostOutput, ProgramText) {
       {"LF CR", "\n\r", "\r\n\r"},
       {"CR alone", "ab\rc", "ab\rc"},
       {"backspace", "ab\b", "ab\b"},
-      {"form feed", "a\x0c" "b", "a\x1b[2J\x1b[H" "b"},
-      {"host codes dropped", "a\x01\x03\x06" "b", "ab"},
+      {"form feed",
+       "a\x0c"
+       "b",
+       "a\x1b[2J\x1b[H"
+       "b"},
+      {"host codes dropped",
+       "a\x01\x03\x06"
+       "b",
+       "ab"},
       {"other controls dropped", std::string("a\x07\x09\x0b\x0e\x1b\x7f\0b", 9), "ab"},
       {"printable ASCII", " ~!", " ~!"},
   };
@@ -272,7 +279,10 @@ TEST(HostOutputBackspace, StepWhoseCharacterComesAfterAFlush) {
       if (c == '\b') {
         if (cursor > 0) cursor--;
       } else {
-        if (cursor == shown.size()) shown += c; else shown[cursor] = c;
+        if (cursor == shown.size())
+          shown += c;
+        else
+          shown[cursor] = c;
         cursor++;
       }
     }
@@ -298,8 +308,7 @@ TEST(HostOutputBackspace, DataIsNeverTakenForASpinnerStep) {
   // "\b" then a '|' that is data, then "\b": nothing is taken out.
   EXPECT_EQ(Encoder().program("x\b").data("|").program("\b").bytes(), "x\b|\b");
   // A step followed by a colour change and "\b" (how a hit erases the spinner).
-  EXPECT_EQ(Encoder().program("x\b|").attr(0).program("\b \b").bytes(),
-            "x\b|\x1b[0;30;40m\b \b");
+  EXPECT_EQ(Encoder().program("x\b|").attr(0).program("\b \b").bytes(), "x\b|\x1b[0;30;40m\b \b");
 }
 
 TEST(HostOutputBackspace, CancelAfterAStepEndsWhereItWould) {
@@ -331,26 +340,36 @@ TEST(HostOutputPlain, ReadsTopToBottomWithoutEscapes) {
   const Case cases[] = {
       {"colours send nothing", {{'A', "\x1e"}, {'P', "ab"}, {'A', "\x07"}, {'P', "c"}}, "abc"},
       {"a clear ends the row and leaves one blank line",
-       {{'P', "one\x0ctwo\n\x0c\x0cthree"}}, "one\r\n\r\ntwo\r\n\r\nthree"},
-      {"a clear first sends no blank line", {{'P', "\x0c" "a"}}, "a"},
+       {{'P', "one\x0ctwo\n\x0c\x0cthree"}},
+       "one\r\n\r\ntwo\r\n\r\nthree"},
+      {"a clear first sends no blank line",
+       {{'P',
+         "\x0c"
+         "a"}},
+       "a"},
       {"CR over a row's text ends it; LF after it adds nothing",
-       {{'P', "ADDing:\r\r\nRecord\r\n"}}, "ADDing:\r\nRecord\r\n"},
+       {{'P', "ADDing:\r\r\nRecord\r\n"}},
+       "ADDing:\r\nRecord\r\n"},
       {"CR LF LF leaves one blank line", {{'P', "a\r\n\nb"}}, "a\r\n\r\nb"},
       {"a line blanked with spaces between CRs sends nothing",
-       {{'P', "More? \r"}, {'P', std::string(79, ' ')}, {'P', "\rStopped!"}}, "More?\r\nStopped!"},
+       {{'P', "More? \r"}, {'P', std::string(79, ' ')}, {'P', "\rStopped!"}},
+       "More?\r\nStopped!"},
       {"spaces inside a row stay, those at its end go",
-       {{'P', "  a "}, {'D', " b  "}, {'P', "\n"}}, "  a  b\r\n"},
+       {{'P', "  a "}, {'D', " b  "}, {'P', "\n"}},
+       "  a  b\r\n"},
       {"a backspace takes back a held space", {{'P', "Goto: "}, {'P', " \b"}, {'D', "7"}}, "Goto: 7"},
       {"an erase shows the erased characters after a backslash, '/' before new ones",
-       {{'P', "Find: "}, {'D', "Kx"}, {'P', "\b \b"}, {'D', "arl"}}, "Find: Kx\\x/arl"},
+       {{'P', "Find: "}, {'D', "Kx"}, {'P', "\b \b"}, {'D', "arl"}},
+       "Find: Kx\\x/arl"},
       {"a run of erases shows them last first",
-       {{'D', "abc"}, {'P', "\b \b\b \b"}, {'D', "d"}, {'P', "\r\n"}}, "abc\\cb/d\r\n"},
-      {"an erased space that was held back shows nothing",
-       {{'D', "a "}, {'P', "\b \b"}, {'D', "b"}}, "ab"},
+       {{'D', "abc"}, {'P', "\b \b\b \b"}, {'D', "d"}, {'P', "\r\n"}},
+       "abc\\cb/d\r\n"},
+      {"an erased space that was held back shows nothing", {{'D', "a "}, {'P', "\b \b"}, {'D', "b"}}, "ab"},
       {"an erase on an empty row shows nothing", {{'P', "x\r\n\b \b\b\b\bStop"}}, "x\r\nStop"},
       {"an erased UTF-8 character is shown whole", {{'D', "\x82"}, {'P', "\b \b"}}, "\xc3\xa9\\\xc3\xa9"},
       {"box characters become ASCII",
-       {{'P', "\xDA\xC4\xC4\xBF\n\xB3 \xB3\n\xC0\xCD\xD9"}}, "+--+\r\n| |\r\n+=+"},
+       {{'P', "\xDA\xC4\xC4\xBF\n\xB3 \xB3\n\xC0\xCD\xD9"}},
+       "+--+\r\n| |\r\n+=+"},
       {"data keeps its characters", {{'D', "\xC4\xB3"}}, "\xe2\x94\x80\xe2\x94\x82"},
   };
   for (const Case &c : cases) {
@@ -373,8 +392,19 @@ TEST(HostOutputPlain, ReadsTopToBottomWithoutEscapes) {
 // its erases, runs of erases past the row's start, clears and line ends at random.
 // Nothing sent moves the cursor but CR LF.
 TEST(HostOutputPlain, AnyMixStaysPlainLines) {
-  const std::string pieces[] = {"\b",   " ",    "\b \b", "\r",   "\n",  "\r\n", "\x0c",
-                                "a",    "\x82", "\xC4",  "\x1b", "\x07", std::string(300, 'x'),
+  const std::string pieces[] = {"\b",
+                                " ",
+                                "\b \b",
+                                "\r",
+                                "\n",
+                                "\r\n",
+                                "\x0c",
+                                "a",
+                                "\x82",
+                                "\xC4",
+                                "\x1b",
+                                "\x07",
+                                std::string(300, 'x'),
                                 std::string(40, ' ')};
   uint32_t seed = 12345;
   for (int run = 0; run < 50; run++) {
@@ -384,8 +414,10 @@ TEST(HostOutputPlain, AnyMixStaysPlainLines) {
     for (int i = 0; i < 400; i++) {
       seed = seed * 1103515245u + 12345u;
       const std::string &piece = pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
-      if ((seed >> 8) & 1) e.data(piece);
-      else e.program(piece);
+      if ((seed >> 8) & 1)
+        e.data(piece);
+      else
+        e.program(piece);
       if ((seed >> 12) % 7 == 0) e.attr(static_cast<uint8_t>(seed >> 20));
     }
     const std::string sent = e.bytes();

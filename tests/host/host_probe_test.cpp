@@ -22,7 +22,8 @@ TEST(HostProbe, WhatAnAnswerMeans) {
   EXPECT_EQ(charset, HOST_CHARSET_UTF8);
   EXPECT_TRUE(host_probe_charset_of_column(3, &charset));
   EXPECT_EQ(charset, HOST_CHARSET_CP437);
-  for (uint16_t column : {0, 1, 4, 80}) EXPECT_FALSE(host_probe_charset_of_column(column, &charset)) << column;
+  for (uint16_t column : {0, 1, 4, 80})
+    EXPECT_FALSE(host_probe_charset_of_column(column, &charset)) << column;
   EXPECT_EQ(host_probe_lines_of_row(30), 30);
   EXPECT_EQ(host_probe_lines_of_row(10), 10);
   // Fewer than 10 rows is no caller's screen: a client that answers "1x1".
@@ -38,9 +39,13 @@ TEST(HostProbe, TheQuestions) {
   size_t n = host_probe_question(true, false, out, sizeof out);
   EXPECT_EQ(std::string(out, n), "\r\xC3\xA9\x1b[6n");
   n = host_probe_question(true, true, out, sizeof out);
-  EXPECT_EQ(std::string(out, n), "\r\xC3\xA9\x1b[6n\x1b" "7\x1b[999;999H\x1b[6n");
+  EXPECT_EQ(std::string(out, n),
+            "\r\xC3\xA9\x1b[6n\x1b"
+            "7\x1b[999;999H\x1b[6n");
   n = host_probe_question(false, true, out, sizeof out);
-  EXPECT_EQ(std::string(out, n), "\x1b" "7\x1b[999;999H\x1b[6n");
+  EXPECT_EQ(std::string(out, n),
+            "\x1b"
+            "7\x1b[999;999H\x1b[6n");
   EXPECT_EQ(host_probe_question(true, true, out, 8), 0u);  // does not fit
 }
 
@@ -60,9 +65,13 @@ TEST(HostProbe, AnswersAmongTypedKeys) {
   const Case cases[] = {
       {"UTF-8", false, "\x1b[5;2R", true, HOST_CHARSET_UTF8, 0, "", "\x1b[5;1H\x1b[K"},
       {"CP437 behind keys", false, "ab\x1b[7;3Rc", true, HOST_CHARSET_CP437, 0, "abc", "\x1b[7;1H\x1b[K"},
-      {"both answers", true, "x\x1b[1;2Ry\x1b[40;80Rz", true, HOST_CHARSET_UTF8, 40, "xyz", "\x1b[1;1H\x1b[K"},
-      {"an odd column decides nothing", false, "\x1b[1;9R", false, HOST_CHARSET_UTF8, 0, "", "\x1b[1;1H\x1b[K"},
-      {"no answer", true, "q", false, HOST_CHARSET_UTF8, 0, "q", "\x1b" "8\r\x1b[K"},
+      {"both answers", true, "x\x1b[1;2Ry\x1b[40;80Rz", true, HOST_CHARSET_UTF8, 40, "xyz",
+       "\x1b[1;1H\x1b[K"},
+      {"an odd column decides nothing", false, "\x1b[1;9R", false, HOST_CHARSET_UTF8, 0, "",
+       "\x1b[1;1H\x1b[K"},
+      {"no answer", true, "q", false, HOST_CHARSET_UTF8, 0, "q",
+       "\x1b"
+       "8\r\x1b[K"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,8 +26,8 @@ const char *data_codepage_name() {
   return codepage ? codepage->name : "CP437";
 }
 
-std::string input_line(const std::string &keys, int capacity = 78,
-                       HostCharset charset = HOST_CHARSET_UTF8, std::string *sent = nullptr) {
+std::string input_line(const std::string &keys, int capacity = 78, HostCharset charset = HOST_CHARSET_UTF8,
+                       std::string *sent = nullptr) {
   // The last key flushes what host_input echoed.
   Script script(keys + std::string("\0!", 2), charset);
   std::string buffer(capacity > 0 ? capacity : 1, '\x55');
@@ -49,18 +49,27 @@ TEST(HostInput, Lines) {
       {"empty", "\r", 78, ""},
       {"LF ends too", "ab\n", 78, "ab"},
       {"backspace", "ab\bc\r", 78, "ac"},
-      {"delete", "ab\x7f\x7f" "c\r", 78, "c"},
+      {"delete",
+       "ab\x7f\x7f"
+       "c\r",
+       78, "c"},
       {"backspace at the start", "\b\x7fx\r", 78, "x"},
       {"at most capacity - 1", "abcdef\r", 4, "abc"},
       {"room again after a backspace", "abcd\bxy\r", 4, "abx"},
       {"capacity 1", "abc\r", 1, ""},
       // Ctrl-A is Home: the b goes in before the a.
-      {"control keys ignored", "a\x01\x03\t\x1b" "b\r", 78, "ba"},
+      {"control keys ignored",
+       "a\x01\x03\t\x1b"
+       "b\r",
+       78, "ba"},
       // Left moves the cursor: the b goes in before the a.
       {"cursor keys type nothing", "a\x1b[A\x1b[B\x1b[5~\x1b[D\x1bOAb\r", 78, "ba"},
       {"typed minus and plus", "-+\r", 78, "-+"},
       {"CP437 from UTF-8", "M\xc3\xbcller\r", 78, "M\x81ller"},
-      {"refused: not in CP437", "a\xe2\x82\xac" "b\r", 78, "ab"},
+      {"refused: not in CP437",
+       "a\xe2\x82\xac"
+       "b\r",
+       78, "ab"},
       {"box character typed", "\xe2\x94\x82\r", 78, "\xB3"},
   };
   for (const Case &c : cases) {
@@ -115,8 +124,8 @@ TEST(HostInput, LinesScrollInTheirWindow) {
       {"typing goes on after the jump", nullptr, "abcdefghijklmn\r", 78, 10, "abcdefghijklmn", "> <ghijklmn"},
       {"and jumps again when full", nullptr, d20 + "\r", 78, 10, d20, "> <lmnopqrst"},
       {"erasing in the window", nullptr, "abcdefghijkl\b\r", 78, 10, "abcdefghijk", "> <ghijk"},
-      {"erased back to the '<': the whole line again", nullptr, "abcdefghijk\b\b\b\b\b\r", 78, 10,
-       "abcdef", "> abcdef"},
+      {"erased back to the '<': the whole line again", nullptr, "abcdefghijk\b\b\b\b\b\r", 78, 10, "abcdef",
+       "> abcdef"},
       {"erasing on in the window", nullptr, d20 + "\b\b\b\b\b\r", 78, 10, "abcdefghijklmno", "> <lmno"},
       {"erased back, still too long: half a window", nullptr, d20 + std::string(9, '\b') + "\r", 78, 10,
        "abcdefghijk", "> <ghijk"},
@@ -177,15 +186,26 @@ TEST(HostInput, RefusedCharacterRingsTheBell) {
     std::string sent;
   };
   const Case cases[] = {
-      {"euro into CP437", nullptr, HOST_CHARSET_UTF8, "a\xe2\x82\xac" "b\r", 78, "ab", "a\ab"},
+      {"euro into CP437", nullptr, HOST_CHARSET_UTF8,
+       "a\xe2\x82\xac"
+       "b\r",
+       78, "ab", "a\ab"},
       {"Cyrillic into CP437", nullptr, HOST_CHARSET_UTF8, "\xd0\x96\xd0\x96x\r", 78, "x", "\a\ax"},
-      {"euro into Latin-1", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xa9\xe2\x82\xac\r", 78, "\xE9", "\xc3\xa9\a"},
-      {"box glyph into CP1252", "CP1252", HOST_CHARSET_CP437, "a\xB3" "b\r", 78, "ab", "a\ab"},
+      {"euro into Latin-1", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xa9\xe2\x82\xac\r", 78, "\xE9",
+       "\xc3\xa9\a"},
+      {"box glyph into CP1252", "CP1252", HOST_CHARSET_CP437,
+       "a\xB3"
+       "b\r",
+       78, "ab", "a\ab"},
       {"backspace after a refusal", nullptr, HOST_CHARSET_UTF8, "ab\xe2\x82\xac\x7f\r", 78, "a", "ab\a\b \b"},
-      {"what the table holds is silent", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xbc\r", 78, "\xFC", "\xc3\xbc"},
+      {"what the table holds is silent", "ISO-8859-1", HOST_CHARSET_UTF8, "\xc3\xbc\r", 78, "\xFC",
+       "\xc3\xbc"},
       // Ctrl-A (Home) takes the cursor back over the a; the b goes in before it.
       {"control keys are silent", nullptr, HOST_CHARSET_UTF8, "a\x01\x1b[Ab\r", 78, "ba", "a\bba\b"},
-      {"a C1 control is silent", "UTF-8", HOST_CHARSET_UTF8, "a\xc2\x85" "b\r", 78, "ab", "ab"},
+      {"a C1 control is silent", "UTF-8", HOST_CHARSET_UTF8,
+       "a\xc2\x85"
+       "b\r",
+       78, "ab", "ab"},
       {"a full line rings", nullptr, HOST_CHARSET_UTF8, "abc\r", 3, "ab", "ab\a"},
   };
   for (const Case &c : cases) {
@@ -214,19 +234,39 @@ TEST(HostInput, LinesInTheDataCodePage) {
     std::string text;
   };
   const Case cases[] = {
-      {"CP1252 from UTF-8", "CP1252", HOST_CHARSET_UTF8, "M\xc3\xbcller \xe2\x82\xac\r", 78, "M\xFCller \x80"},
+      {"CP1252 from UTF-8", "CP1252", HOST_CHARSET_UTF8, "M\xc3\xbcller \xe2\x82\xac\r", 78,
+       "M\xFCller \x80"},
       {"CP1252 from a CP437 terminal", "CP1252", HOST_CHARSET_CP437, "M\x81ller\r", 78, "M\xFCller"},
-      {"CP1252 lacks Cyrillic", "CP1252", HOST_CHARSET_UTF8, "a\xd0\x96" "b\r", 78, "ab"},
-      {"CP866 has it", "CP866", HOST_CHARSET_UTF8, "a\xd0\x96" "b\r", 78, "a\x86" "b"},
+      {"CP1252 lacks Cyrillic", "CP1252", HOST_CHARSET_UTF8,
+       "a\xd0\x96"
+       "b\r",
+       78, "ab"},
+      {"CP866 has it", "CP866", HOST_CHARSET_UTF8,
+       "a\xd0\x96"
+       "b\r",
+       78,
+       "a\x86"
+       "b"},
       {"CP437's box glyph is no CP1252 text", "CP1252", HOST_CHARSET_CP437, "a\xB3\r", 78, "a"},
-      {"UTF-8 bytes", "UTF-8", HOST_CHARSET_UTF8, "\xc3\x91" "and\xc3\xba\r", 78, "\xc3\x91" "and\xc3\xba"},
+      {"UTF-8 bytes", "UTF-8", HOST_CHARSET_UTF8,
+       "\xc3\x91"
+       "and\xc3\xba\r",
+       78,
+       "\xc3\x91"
+       "and\xc3\xba"},
       {"UTF-8 from a CP437 terminal", "UTF-8", HOST_CHARSET_CP437, "\xA5\r", 78, "\xc3\x91"},
-      {"UTF-8 never cut", "UTF-8", HOST_CHARSET_UTF8, "ab\xe2\x82\xac" "c\r", 5, "abc"},
+      {"UTF-8 never cut", "UTF-8", HOST_CHARSET_UTF8,
+       "ab\xe2\x82\xac"
+       "c\r",
+       5, "abc"},
       {"UTF-8 fills to the byte", "UTF-8", HOST_CHARSET_UTF8, "a\xe2\x82\xac\r", 5, "a\xe2\x82\xac"},
-      {"UTF-8 backspace takes the whole character", "UTF-8", HOST_CHARSET_UTF8,
-       "a\xe2\x82\xac\x7f\xc3\xbc\r", 78, "a\xc3\xbc"},
+      {"UTF-8 backspace takes the whole character", "UTF-8", HOST_CHARSET_UTF8, "a\xe2\x82\xac\x7f\xc3\xbc\r",
+       78, "a\xc3\xbc"},
       // Ctrl-A is Home: the b goes in before the a.
-      {"control keys stay out", "UTF-8", HOST_CHARSET_UTF8, "a\x01\x1b" "b\r", 78, "ba"},
+      {"control keys stay out", "UTF-8", HOST_CHARSET_UTF8,
+       "a\x01\x1b"
+       "b\r",
+       78, "ba"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,13 +282,18 @@ TEST(HostInput, LinesInTheDataCodePage) {
 // What is typed is echoed as the terminal shows the table's characters.
 TEST(HostInput, EchoOfATableCodePage) {
   for (HostCharset charset : {HOST_CHARSET_UTF8, HOST_CHARSET_CP437}) {
-    std::string keys = charset == HOST_CHARSET_UTF8 ? "\xc3\x91" "and\xc3\xba\r" : "\xA5" "and\xA3\r";
+    std::string keys = charset == HOST_CHARSET_UTF8 ? "\xc3\x91"
+                                                      "and\xc3\xba\r"
+                                                    : "\xA5"
+                                                      "and\xA3\r";
     Script script(keys + std::string("\0!", 2), charset);
     ASSERT_TRUE(host_set_data_codepage("CP1252"));
     EXPECT_STREQ(data_codepage_name(), "CP1252");
     char buffer[20];
     host_input(buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "\xD1" "and\xFA");
+    EXPECT_STREQ(buffer,
+                 "\xD1"
+                 "and\xFA");
     host_get_key();
     EXPECT_EQ(script.sent(), keys.substr(0, keys.size() - 1));
   }
@@ -299,12 +344,22 @@ TEST(HostTextKey, KeysInTheDataCodePage) {
     size_t bells = 0;              // refused printable characters
   } cases[] = {
       {"letters", nullptr, "ab", {"a", "b"}},
-      {"Enter, LF and CR LF alike", nullptr, "\r\n" "a\n" "b\r", {"^\r", "a", "^\r", "b", "^\r"}},
+      {"Enter, LF and CR LF alike",
+       nullptr,
+       "\r\n"
+       "a\n"
+       "b\r",
+       {"^\r", "a", "^\r", "b", "^\r"}},
       {"BS and DEL", nullptr, "\b\x7f", {"^\b", "^\b"}},
       {"control keys as typed", nullptr, "\x01\t\x1a", {"^\x01", "^\t", "^\x1a"}},
       {"escape sequences are nothing", nullptr, "\x1b[Aa\x1bOBb", {"a", "b"}},
       {"CP437 from UTF-8", nullptr, "\xc3\xa9\xe2\x94\x82", {"\x82", "\xB3"}},
-      {"refused: not in CP437", nullptr, "\xe2\x82\xac" "x", {"x"}, 1},
+      {"refused: not in CP437",
+       nullptr,
+       "\xe2\x82\xac"
+       "x",
+       {"x"},
+       1},
       {"CP1252", "CP1252", "\xc3\xa9\xe2\x82\xac\xd0\x96x", {"\xE9", "\x80", "x"}, 1},
       {"UTF-8", "UTF-8", "\xe2\x82\xac\xd0\x96", {"\xe2\x82\xac", "\xd0\x96"}},
   };

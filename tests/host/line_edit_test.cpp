@@ -80,10 +80,10 @@ struct Case {
   size_t capacity;
   size_t columns;
   std::string keys;
-  std::string text;    // the line at the end
-  std::string row;     // what the caller sees
-  size_t cursor;       // the cursor's column
-  int refused;         // keys refused for want of room
+  std::string text;  // the line at the end
+  std::string row;   // what the caller sees
+  size_t cursor;     // the cursor's column
+  int refused;       // keys refused for want of room
   bool utf8 = false;
 };
 
@@ -122,13 +122,20 @@ TEST(LineEdit, KeysEditTheLineAndTheDrawingShowsIt) {
       {"deleted in a window", d20, 30, 10, HOME + DEL + DEL, d20.substr(2), "cdefghijk>", 0, 0},
       {"clear in a window", d20, 30, 10, CLEAR + "a", "a", "a", 1, 0},
       {"typed at the end of a window", "abcdefghij", 30, 10, "k", "abcdefghijk", "<ghijk", 6, 0},
-      {"erased back to the '<': whole again", "abcdefghijk", 30, 10, "k\b\b\b\b\b\b", "abcdef", "abcdef", 6, 0},
+      {"erased back to the '<': whole again", "abcdefghijk", 30, 10, "k\b\b\b\b\b\b", "abcdef", "abcdef", 6,
+       0},
       {"a window of 3 has no '>'", "abcdef", 30, 3, HOME, "abcdef", "abc", 0, 0},
       {"a window of one column is two", "", 30, 1, "abc", "abc", "<c", 2, 0},
       // UTF-8: a character of several bytes is one column and moves whole.
       {"UTF-8 left over a character", "a\xc3\xa9", 20, 0, LEFT + "x", "ax\xc3\xa9", "ax\xc3\xa9", 2, 0, true},
-      {"UTF-8 backspace takes it whole", "a\xc3\xa9" "b", 20, 0, LEFT + "\b", "ab", "ab", 1, 0, true},
-      {"UTF-8 delete takes it whole", "a\xc3\xa9" "b", 20, 0, HOME + RIGHT + DEL, "ab", "ab", 1, 0, true},
+      {"UTF-8 backspace takes it whole",
+       "a\xc3\xa9"
+       "b",
+       20, 0, LEFT + "\b", "ab", "ab", 1, 0, true},
+      {"UTF-8 delete takes it whole",
+       "a\xc3\xa9"
+       "b",
+       20, 0, HOME + RIGHT + DEL, "ab", "ab", 1, 0, true},
       {"UTF-8 never cut at the room", "ab", 5, 0, "{\xe2\x82\xac}c", "abc", "abc", 3, 1, true},
       {"UTF-8 start cut at a whole character", "ab\xe2\x82\xac", 5, 0, "", "ab", "ab", 2, 0, true},
   };
@@ -182,12 +189,8 @@ TEST(LineEdit, DrawsOnlyWhatChanged) {
     LineDraw draw;
   };
   const Step steps[] = {
-      {"d", {0, 3, 4, 0, 0}},
-      {"\b", {1, 3, 3, 1, 1}},
-      {LEFT, {1, 0, 0, 0, 0}},
-      {RIGHT, {0, 2, 3, 0, 0}},
-      {HOME, {3, 0, 0, 0, 0}},
-      {"x", {0, 0, 4, 0, 3}},
+      {"d", {0, 3, 4, 0, 0}},   {"\b", {1, 3, 3, 1, 1}}, {LEFT, {1, 0, 0, 0, 0}},
+      {RIGHT, {0, 2, 3, 0, 0}}, {HOME, {3, 0, 0, 0, 0}}, {"x", {0, 0, 4, 0, 3}},
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(step.key);

@@ -28,7 +28,8 @@ int loopback_listener(sockaddr_in *address) {
   address->sin_family = AF_INET;
   address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof *address;
-  if (bind(listener, reinterpret_cast<sockaddr *>(address), sizeof *address) != 0 || listen(listener, 2) != 0 ||
+  if (bind(listener, reinterpret_cast<sockaddr *>(address), sizeof *address) != 0 ||
+      listen(listener, 2) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr *>(address), &length) != 0) {
     close(listener);
     return -1;
@@ -45,8 +46,7 @@ void end_link(TelnetLink *link) {
 const std::string IAC = "\xff";
 const std::string WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
 const std::string SB = "\xfa", SE = "\xf0";
-const std::string BINARY = std::string(1, '\0'), ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18",
-                  NAWS = "\x1f";
+const std::string BINARY = std::string(1, '\0'), ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
 
 std::string bytes(std::initializer_list<int> values) {
   std::string text;
@@ -122,9 +122,9 @@ TEST(TelnetLinkOffer, ServerNegotiationIsSentAtStart) {
   char buffer[256];
   ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
   ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
-            IAC + WILL + BINARY + IAC + DO + BINARY + IAC + WILL + ECHO_ + IAC + WILL + SGA +
-                IAC + DO + SGA + IAC + DO + NAWS);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), IAC + WILL + BINARY + IAC + DO + BINARY + IAC +
+                                                             WILL + ECHO_ + IAC + WILL + SGA + IAC + DO +
+                                                             SGA + IAC + DO + NAWS);
   end_link(&link);
   close(fds[0]);
   close(fds[1]);
@@ -141,8 +141,8 @@ TEST(TelnetLink, TheOfferIsOneWriteAndTcpSendsAtOnce) {
   char buffer[256];
   ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
   EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0),
-            IAC + WILL + BINARY + IAC + DO + BINARY + IAC + WILL + ECHO_ + IAC + WILL + SGA +
-                IAC + DO + SGA + IAC + DO + NAWS);
+            IAC + WILL + BINARY + IAC + DO + BINARY + IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + SGA +
+                IAC + DO + NAWS);
   end_link(&link);
   close(fds[0]);
   close(fds[1]);
@@ -237,8 +237,8 @@ TEST(TelnetLink, ARawLinkCarriesTheBytesAsTheyAre) {
 }
 
 TEST_F(Pair, AgreeingClientGetsNoFurtherReplies) {
-  EXPECT_EQ(keys_from({IAC + DO + BINARY + IAC + WILL + BINARY + IAC + DO + ECHO_ + IAC + DO +
-                       SGA + IAC + WILL + SGA + IAC + WILL + NAWS}),
+  EXPECT_EQ(keys_from({IAC + DO + BINARY + IAC + WILL + BINARY + IAC + DO + ECHO_ + IAC + DO + SGA + IAC +
+                       WILL + SGA + IAC + WILL + NAWS}),
             "");
   EXPECT_EQ(drain(), "");
 }
@@ -267,16 +267,25 @@ TEST_F(Pair, CommandsAndSubnegotiationsAreStrippedFromInput) {
     std::string keys;
   } cases[] = {
       {"plain keys", {"abc"}, "abc"},
-      {"IAC IAC is one 0xFF byte", {"a" + IAC + IAC + "b"}, "a\xff" "b"},
-      {"IAC IAC split between reads", {"a" + IAC, IAC + "b"}, "a\xff" "b"},
+      {"IAC IAC is one 0xFF byte",
+       {"a" + IAC + IAC + "b"},
+       "a\xff"
+       "b"},
+      {"IAC IAC split between reads",
+       {"a" + IAC, IAC + "b"},
+       "a\xff"
+       "b"},
       {"NOP, AYT and GA vanish", {"x" + IAC + "\xf1" + IAC + "\xf6" + IAC + "\xf9" + "y"}, "xy"},
       {"a negotiation split between reads", {"a" + IAC, DO + SGA + "b"}, "ab"},
-      {"a subnegotiation inside data", {"a" + IAC + SB + TTYPE + std::string("\x00VT100", 6) + IAC + SE + "b"},
+      {"a subnegotiation inside data",
+       {"a" + IAC + SB + TTYPE + std::string("\x00VT100", 6) + IAC + SE + "b"},
        "ab"},
       {"a subnegotiation split over three reads",
-       {"ab" + IAC + SB + TTYPE, std::string("\x00VT1", 4), "00" + IAC + SE + "cd"}, "abcd"},
+       {"ab" + IAC + SB + TTYPE, std::string("\x00VT1", 4), "00" + IAC + SE + "cd"},
+       "abcd"},
       {"an escaped IAC inside a subnegotiation does not end it",
-       {"a" + IAC + SB + TTYPE + "x" + IAC + IAC + "y" + IAC + SE + "b"}, "ab"},
+       {"a" + IAC + SB + TTYPE + "x" + IAC + IAC + "y" + IAC + SE + "b"},
+       "ab"},
       {"nothing but protocol", {IAC + DO + SGA + IAC + "\xf1"}, ""},
   };
   for (const Case &c : cases) {
@@ -367,8 +376,13 @@ TEST_F(Pair, WindowSizeReportsSetRows) {
 }
 
 TEST_F(Pair, OutputDoublesIac) {
-  ASSERT_TRUE(telnet_link_send(&link, "a\xff" "b\xff\xff", 5));
-  EXPECT_EQ(drain(), "a\xff\xff" "b\xff\xff\xff\xff");
+  ASSERT_TRUE(telnet_link_send(&link,
+                               "a\xff"
+                               "b\xff\xff",
+                               5));
+  EXPECT_EQ(drain(),
+            "a\xff\xff"
+            "b\xff\xff\xff\xff");
 }
 
 TEST_F(Pair, LargeOutputArrivesWholeThroughPartialWrites) {

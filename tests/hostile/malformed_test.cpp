@@ -26,8 +26,8 @@ namespace {
 // Three records of every field type.
 TableSpec sound_spec() {
   TableSpec spec;
-  spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"PRICE", 'N', 8, 2}, {"OK", 'L', 1},
-                 {"NOTES", 'M', 10}};
+  spec.fields = {
+      {"NAME", 'C', 10}, {"BORN", 'D', 8}, {"PRICE", 'N', 8, 2}, {"OK", 'L', 1}, {"NOTES", 'M', 10}};
   spec.records.push_back(record_bytes(spec, {"Alice", "19700101", "   12.50", "T", "0000000001"}));
   spec.records.push_back(record_bytes(spec, {"Bob", "19801231", "    3.00", "F", ""}));
   spec.records.push_back(record_bytes(spec, {"Carol", "", "", "", ""}, '*'));
@@ -53,9 +53,7 @@ std::string not_dbase_message(const std::string &path) {
   return "Error: File " + path + " is not a dBASE III file";
 }
 
-std::string cannot_open_message(const std::string &path) {
-  return "Error: Can not open file " + path;
-}
+std::string cannot_open_message(const std::string &path) { return "Error: Can not open file " + path; }
 
 // Runs a session that must be refused at the open, and checks what the caller saw
 // and the one line the sysop finds in the log, naming the file.
@@ -71,12 +69,37 @@ void expect_refused(const std::vector<std::string> &words, const std::string &me
 
 TEST(MalformedTables, HeaderFaultsAreRefusedAsNotDbaseAndLeaveTheFile) {
   const Refused cases[] = {
-      {"MONTH0.DBF", [] { auto b = table_bytes(sound_spec()); b[2] = 0; return b; }},
-      {"HEADER64.DBF", [] { auto b = table_bytes(sound_spec()); put16(b, 8, 64); return b; }},
-      {"HEADER0.DBF", [] { auto b = table_bytes(sound_spec()); put16(b, 8, 0); return b; }},
-      {"RECLEN0.DBF", [] { auto b = table_bytes(sound_spec()); put16(b, 10, 0); return b; }},
+      {"MONTH0.DBF",
+       [] {
+         auto b = table_bytes(sound_spec());
+         b[2] = 0;
+         return b;
+       }},
+      {"HEADER64.DBF",
+       [] {
+         auto b = table_bytes(sound_spec());
+         put16(b, 8, 64);
+         return b;
+       }},
+      {"HEADER0.DBF",
+       [] {
+         auto b = table_bytes(sound_spec());
+         put16(b, 8, 0);
+         return b;
+       }},
+      {"RECLEN0.DBF",
+       [] {
+         auto b = table_bytes(sound_spec());
+         put16(b, 10, 0);
+         return b;
+       }},
       // The fields need 37 bytes and the deletion flag one more.
-      {"RECLEN37.DBF", [] { auto b = table_bytes(sound_spec()); put16(b, 10, 37); return b; }},
+      {"RECLEN37.DBF",
+       [] {
+         auto b = table_bytes(sound_spec());
+         put16(b, 10, 37);
+         return b;
+       }},
       {"LONGFIELD.DBF",
        [] {
          auto b = table_bytes(sound_spec());
@@ -126,7 +149,8 @@ TEST(MalformedTables, UnknownVersionBytesAreRefusedSayingWhatWasFound) {
     char reason[32];
     snprintf(reason, sizeof reason, "version byte 0x%02X", unsigned(version));
     EXPECT_NE(r.log.find("ROWLEX ! " + path + ": " + reason + ": not a table this door opens\n"),
-              std::string::npos) << r.log;
+              std::string::npos)
+        << r.log;
     EXPECT_EQ(r.errors, "rowlex: " + path + ": " + reason + ": not a table this door opens\n");
     EXPECT_EQ(read_file(path), bytes);
   }
@@ -152,10 +176,10 @@ SessionResult run_session_as(uid_t uid, gid_t gid, const std::vector<std::string
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    if (geteuid() != uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-      _exit(99);
+    if (geteuid() != uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(99);
     SessionResult r = run_session(words, keys);
-    std::string blob = std::to_string(r.status) + "\n" + std::to_string(r.log.size()) + "\n" + r.log + r.output;
+    std::string blob =
+        std::to_string(r.status) + "\n" + std::to_string(r.log.size()) + "\n" + r.log + r.output;
     const char *p = blob.data();
     size_t left = blob.size();
     while (left > 0) {
@@ -229,15 +253,26 @@ struct Odd {
 };
 
 const char BROWSE[] =
-    " "                           // the start-up screen
-    "NNPTB" "G2\r"                // moving about, Goto
-    "S" "          " "s"          // the structure, paged, stopped
-    "?" " "                       // help
-    "L1\r" "         " "n"        // List from record 1, paged, stopped
-    "Fe\r\r\r" "\0 \0 \0n"        // Find in all fields, hits shown, stopped
-    "Fe\r\r" "R" "\0 \0 \0s"      // Find showing whole records
-    "I" " "                       // the Info screen
-    "X" " ";                      // leave
+    " "  // the start-up screen
+    "NNPTB"
+    "G2\r"  // moving about, Goto
+    "S"
+    "          "
+    "s"  // the structure, paged, stopped
+    "?"
+    " "  // help
+    "L1\r"
+    "         "
+    "n"  // List from record 1, paged, stopped
+    "Fe\r\r\r"
+    "\0 \0 \0n"  // Find in all fields, hits shown, stopped
+    "Fe\r\r"
+    "R"
+    "\0 \0 \0s"  // Find showing whole records
+    "I"
+    " "  // the Info screen
+    "X"
+    " ";  // leave
 const std::string BROWSE_KEYS(BROWSE, sizeof BROWSE - 1);
 
 TEST(MalformedTables, OddTablesOpenAndAreBrowsedWithoutAChange) {
@@ -271,8 +306,8 @@ TEST(MalformedTables, OddTablesOpenAndAreBrowsedWithoutAChange) {
       {"ODDTYPES.DBF",
        [] {
          TableSpec spec;
-         spec.fields = {{"FLOAT", 'F', 6}, {"BIN", 'B', 4}, {"NUL", '\0', 3}, {"HIGH", '\xff', 3},
-                        {"ESC", '\x1b', 3}, {"LOWER", 'c', 3}};
+         spec.fields = {{"FLOAT", 'F', 6},   {"BIN", 'B', 4},    {"NUL", '\0', 3},
+                        {"HIGH", '\xff', 3}, {"ESC", '\x1b', 3}, {"LOWER", 'c', 3}};
          spec.records.push_back(record_bytes(spec, {"1.5", "abcd", "xyz", "hi", "esc", "low"}));
          return table_bytes(spec);
        },
@@ -291,7 +326,8 @@ TEST(MalformedTables, OddTablesOpenAndAreBrowsedWithoutAChange) {
          std::vector<std::string> values;
          for (int i = 0; i < 255; i++) {
            spec.fields.push_back({"F" + std::to_string(i + 1), i % 3 == 0 ? 'N' : 'C', 3});
-           values.push_back(i % 3 == 0 ? std::to_string(i % 1000).substr(0, 3) : "e" + std::to_string(i % 100));
+           values.push_back(i % 3 == 0 ? std::to_string(i % 1000).substr(0, 3)
+                                       : "e" + std::to_string(i % 100));
          }
          spec.records.push_back(record_bytes(spec, values));
          spec.records.push_back(record_bytes(spec, values, '*'));
@@ -302,8 +338,8 @@ TEST(MalformedTables, OddTablesOpenAndAreBrowsedWithoutAChange) {
        [] {
          TableSpec spec;
          spec.fields = {{"LONG", 'C', 255}, {"LONGDATE", 'D', 255}, {"LONGNUM", 'N', 255, 254}};
-         spec.records.push_back(record_bytes(spec, {std::string(255, 'e'), std::string(255, '9'),
-                                                    std::string(255, '1')}));
+         spec.records.push_back(
+             record_bytes(spec, {std::string(255, 'e'), std::string(255, '9'), std::string(255, '1')}));
          return table_bytes(spec);
        },
        "Record  1/1"},
@@ -328,7 +364,12 @@ TEST(MalformedTables, OddTablesOpenAndAreBrowsedWithoutAChange) {
          return b;
        },
        "Record  1/1"},
-      {"EMPTYTABLE.DBF", [] { TableSpec spec = sound_spec(); spec.records.clear(); return table_bytes(spec); },
+      {"EMPTYTABLE.DBF",
+       [] {
+         TableSpec spec = sound_spec();
+         spec.records.clear();
+         return table_bytes(spec);
+       },
        "Record  1/0"},
   };
   TempDir dir;

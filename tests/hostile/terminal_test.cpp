@@ -33,7 +33,8 @@ unsigned char twin_byte(unsigned char c, HostCharset charset) {
 std::string twin_text(const std::string &text, HostCharset charset) {
   std::string out = text;
   for (char &c : out)
-    if (is_control(static_cast<unsigned char>(c))) c = static_cast<char>(twin_byte(static_cast<unsigned char>(c), charset));
+    if (is_control(static_cast<unsigned char>(c)))
+      c = static_cast<char>(twin_byte(static_cast<unsigned char>(c), charset));
   return out;
 }
 
@@ -52,21 +53,29 @@ std::string replace_all(std::string text, const std::string &from, const std::st
 // The hostile table: NUL ends a value where other software pads with it; the rest
 // are bytes a terminal would act on.
 const std::string NAME_1 = std::string("\x1b[31mred\x07\x08\x0c\r\n\xff!", 15);
-const std::string NAME_2 = std::string("\x1b[2Kred\x1b[1A\x1b[H\x1b" "c", 16);
-const std::string CODES_1 = std::string("\x1b]0;t\x07\x7f\x1b" "c\x01\x1f", 11);
-const std::string TELNET_1 = std::string("\xff\xfb\x01\xff\xfd\x03" "ab", 8);
+const std::string NAME_2 = std::string(
+    "\x1b[2Kred\x1b[1A\x1b[H\x1b"
+    "c",
+    16);
+const std::string CODES_1 = std::string(
+    "\x1b]0;t\x07\x7f\x1b"
+    "c\x01\x1f",
+    11);
+const std::string TELNET_1 = std::string(
+    "\xff\xfb\x01\xff\xfd\x03"
+    "ab",
+    8);
 const std::string NULS_1 = std::string("ab\0\x1b[J\0\0", 8);
 const std::string CODED_NAME = std::string("N\x1b[2J\x07", 6);
 
 TableSpec hostile_spec() {
   TableSpec spec;
-  spec.fields = {{"NAME", 'C', 24},      {"PLAIN", 'C', 6}, {CODED_NAME, 'C', 12},
-                 {"BORN", 'D', 8},       {"TELNET", 'C', 8}, {"NULS", 'C', 8},
-                 {"ODD", '\x1b', 4}};
-  spec.records.push_back(record_bytes(
-      spec, {NAME_1, "abc", CODES_1, "19961231", TELNET_1, NULS_1, std::string("\x1b[1m", 4)}));
-  spec.records.push_back(record_bytes(
-      spec, {NAME_2, "abc", std::string("\x08\x08\x08\x7f", 4), "", "\xff\xff", "", "\x0c"}));
+  spec.fields = {{"NAME", 'C', 24},  {"PLAIN", 'C', 6}, {CODED_NAME, 'C', 12}, {"BORN", 'D', 8},
+                 {"TELNET", 'C', 8}, {"NULS", 'C', 8},  {"ODD", '\x1b', 4}};
+  spec.records.push_back(
+      record_bytes(spec, {NAME_1, "abc", CODES_1, "19961231", TELNET_1, NULS_1, std::string("\x1b[1m", 4)}));
+  spec.records.push_back(
+      record_bytes(spec, {NAME_2, "abc", std::string("\x08\x08\x08\x7f", 4), "", "\xff\xff", "", "\x0c"}));
   return spec;
 }
 
@@ -74,7 +83,8 @@ TableSpec twin_spec(HostCharset charset) {
   TableSpec spec = hostile_spec();
   for (FieldSpec &f : spec.fields) {
     f.name = twin_text(f.name, charset);
-    if (is_control(static_cast<unsigned char>(f.type))) f.type = static_cast<char>(twin_byte(static_cast<unsigned char>(f.type), charset));
+    if (is_control(static_cast<unsigned char>(f.type)))
+      f.type = static_cast<char>(twin_byte(static_cast<unsigned char>(f.type), charset));
   }
   for (std::string &r : spec.records) r = twin_text(r, charset);
   return spec;
@@ -277,11 +287,9 @@ TEST_P(TerminalStandIns, DeleteMenu) {
   EXPECT_EQ(cells(s, row + 2, 4, 6), coded_name_cells(charset));
 }
 
-INSTANTIATE_TEST_SUITE_P(Charsets, TerminalStandIns,
-                         testing::Values(HOST_CHARSET_UTF8, HOST_CHARSET_CP437),
+INSTANTIATE_TEST_SUITE_P(Charsets, TerminalStandIns, testing::Values(HOST_CHARSET_UTF8, HOST_CHARSET_CP437),
                          [](const testing::TestParamInfo<HostCharset> &charset) {
                            return charset.param == HOST_CHARSET_UTF8 ? "Utf8" : "Cp437";
                          });
 
 }  // namespace
-

@@ -55,16 +55,15 @@ const std::string LONG_TEXT =
 TEST(MemoLine, ShowsTheStartOfTheTextOrWhyItCannot) {
   // Blocks: 1 a short note, 2 the long note, 3 a soft line break, 4 a text without its
   // end mark running to the end of the file.
-  const std::vector<std::string> texts = {"Short note.", LONG_TEXT, "soft\x8d\nbreak",
-                                          "no end mark"};
+  const std::vector<std::string> texts = {"Short note.", LONG_TEXT, "soft\x8d\nbreak", "no end mark"};
   struct Case {
     const char *what;
     const char *pointer;
     std::string shown;
   } cases[] = {
       {"a short note", "1", "Short note."},
-      {"a long note, its line end a space, cut with a mark",
-       "2", "The first line of a long note, which goes on and on past th..."},
+      {"a long note, its line end a space, cut with a mark", "2",
+       "The first line of a long note, which goes on and on past th..."},
       {"a soft line break joins as a space", "3", "soft break"},
       {"an empty memo shows nothing", "", ""},
       {"a pointer beyond the file", "99", "(bad memo pointer: no text)"},
@@ -98,20 +97,19 @@ TEST(MemoLine, AnUnusableMemoFileIsSaidOnEveryMemoLineAndLogged) {
     const char *logged;  // the log line after Open, "" for none
   } cases[] = {
       {"no memo file", 0x83, nullptr, "", "(memo file not found)", "ROWLEX ! Memo file "},
-      {"a folder by its name", 0x83, "NOTES.DBT/", "", "(memo file can't be opened)",
-       "ROWLEX ! Memo file "},
+      {"a folder by its name", 0x83, "NOTES.DBT/", "", "(memo file can't be opened)", "ROWLEX ! Memo file "},
       {"a FIFO by its name", 0x83, "NOTES.DBT|", "", "(memo file can't be opened)", "ROWLEX ! Memo file "},
       {"a dBASE IV header of block size 0", 0x8B, "NOTES.DBT", std::string(1024, '\0'),
        "(memo file damaged: no text)", ""},
-      {"a header cut short", 0x8B, "NOTES.DBT", std::string(10, '\0'),
-       "(memo file damaged: no text)", ""},
+      {"a header cut short", 0x8B, "NOTES.DBT", std::string(10, '\0'), "(memo file damaged: no text)", ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string table = dir.file("NOTES.DBF");
     ASSERT_TRUE(write_file(table, table_bytes(memo_spec({"1", "2"}, c.version))));
-    const bool not_regular = c.memo_name && (std::string(c.memo_name).back() == '/' || std::string(c.memo_name).back() == '|');
+    const bool not_regular =
+        c.memo_name && (std::string(c.memo_name).back() == '/' || std::string(c.memo_name).back() == '|');
     if (c.memo_name && std::string(c.memo_name).back() == '/') {
       ASSERT_EQ(mkdir(dir.file("NOTES.DBT").c_str(), 0755), 0);
     } else if (c.memo_name && std::string(c.memo_name).back() == '|') {
@@ -322,8 +320,7 @@ TEST(MemoFind, AHitInALongLineIsShownWholeAtEveryWidth) {
       {80, "word398 word399 Wombat", 1, late.substr(late.size() - 58)},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.text + ", record " +
-                 std::to_string(c.record));
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.text + ", record " + std::to_string(c.record));
     SessionOptions opts;
     opts.columns = c.columns;
     SessionResult r = run_session({table}, std::string(" F") + c.text + "\r2\r\r", opts);

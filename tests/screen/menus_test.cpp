@@ -13,8 +13,8 @@
 
 namespace {
 
-Screen screen_after(const std::vector<std::string> &words, const std::string &keys,
-                    int lines = 24, int columns = 0) {
+Screen screen_after(const std::vector<std::string> &words, const std::string &keys, int lines = 24,
+                    int columns = 0) {
   SessionOptions opts;
   opts.lines = lines;
   opts.columns = columns;
@@ -35,26 +35,39 @@ struct BarCase {
 TEST(MenuBar, EntriesFollowTheRightsInBothForms) {
   const BarCase cases[] = {
       {false, {}, " Next Previous List Top Bottom Goto Find Info Structure ? eXit", "[NPLTBGFIS?X]"},
-      {false, {"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add ? eXit",
+      {false,
+       {"add"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add ? eXit",
        "[NPLTBGFISA?X]"},
-      {false, {"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit ? eXit",
+      {false,
+       {"edit"},
+       " Next Previous List Top Bottom Goto Find Info Structure Edit ? eXit",
        "[NPLTBGFISE?X]"},
-      {false, {"add", "edit"}, " Next Previous List Top Bottom Goto Find Info Structure Add Edit ? eXit",
+      {false,
+       {"add", "edit"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add Edit ? eXit",
        "[NPLTBGFISAE?X]"},
-      {false, {"del"},
+      {false,
+       {"del"},
        " Next Previous List Top Bottom Goto Find Info Structure Add Edit Delete ? eXit",
        "[NPLTBGFISAED?X]"},
-      {true, {}, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit",
-       "[NPLTBGFISO?X]"},
-      {true, {"add"}, " Next Previous List Top Bottom Goto Find Info Structure Add O=memo ? eXit",
+      {true, {}, " Next Previous List Top Bottom Goto Find Info Structure O=memo ? eXit", "[NPLTBGFISO?X]"},
+      {true,
+       {"add"},
+       " Next Previous List Top Bottom Goto Find Info Structure Add O=memo ? eXit",
        "[NPLTBGFISAO?X]"},
-      {true, {"edit"}, " Next Previous List Top Bottom Goto Find Info Structure Edit O=memo ? eXit",
+      {true,
+       {"edit"},
+       " Next Previous List Top Bottom Goto Find Info Structure Edit O=memo ? eXit",
        "[NPLTBGFISEO?X]"},
-      {true, {"add", "edit"},
+      {true,
+       {"add", "edit"},
        " Next Previous List Top Bottom Goto Find Info Structure Add Edit O=memo ? eXit",
        "[NPLTBGFISAEO?X]"},
       // Beside every editing command two words are shorter, so that O fits.
-      {true, {"del"}, " Next Prev List Top Bottom Goto Find Info Struct Add Edit Delete O=memo ? eXit",
+      {true,
+       {"del"},
+       " Next Prev List Top Bottom Goto Find Info Struct Add Edit Delete O=memo ? eXit",
        "[NPLTBGFISAEDO?X]"},
   };
   TempDir dir;
@@ -146,8 +159,8 @@ struct RightsCase {
   Rights rights;
 };
 const RightsCase RIGHTS_CASES[] = {
-    {{}, {false, false, false}},          {{"add"}, {true, false, false}},
-    {{"edit"}, {false, true, false}},     {{"add", "edit"}, {true, true, false}},
+    {{}, {false, false, false}},      {{"add"}, {true, false, false}},
+    {{"edit"}, {false, true, false}}, {{"add", "edit"}, {true, true, false}},
     {{"del"}, {false, false, true}},
 };
 
@@ -166,48 +179,49 @@ TEST(CommandTable, MenuBarsAndHelpAreTheTablesRows) {
   const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
   const std::string memo_table = make_memo_grid_table(dir, "MEMO.DBF", 3);
   for (const bool memo : {false, true})
-  for (const RightsCase &c : RIGHTS_CASES) {
-    std::vector<std::string> words{memo ? memo_table : plain};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    SCOPED_TRACE(testing::PrintToString(words));
-    const CommandOffer offer = {c.rights, memo};
-    std::string normal_bar, expert_bar = "[";
-    std::vector<std::string> help_lines;
-    size_t full = 0;
-    for (const CommandRow &row : COMMANDS)
-      if (row.menu_key && command_right_held(row.shown, offer))
-        full += strlen(row.menu_key) + strlen(row.menu_rest);
-    const bool room = full <= MENU_BAR_WIDTH;
-    for (const CommandRow &row : COMMANDS) {
-      if (!command_right_held(row.shown, offer)) continue;
-      if (row.menu_key)
-        normal_bar += std::string(row.menu_key) + (room || !row.menu_short ? row.menu_rest : row.menu_short);
-      if (row.expert) expert_bar += row.expert;
-      if (row.help) help_lines.push_back(without_line_ends(row.help));
-    }
-    expert_bar += "]";
+    for (const RightsCase &c : RIGHTS_CASES) {
+      std::vector<std::string> words{memo ? memo_table : plain};
+      words.insert(words.end(), c.words.begin(), c.words.end());
+      SCOPED_TRACE(testing::PrintToString(words));
+      const CommandOffer offer = {c.rights, memo};
+      std::string normal_bar, expert_bar = "[";
+      std::vector<std::string> help_lines;
+      size_t full = 0;
+      for (const CommandRow &row : COMMANDS)
+        if (row.menu_key && command_right_held(row.shown, offer))
+          full += strlen(row.menu_key) + strlen(row.menu_rest);
+      const bool room = full <= MENU_BAR_WIDTH;
+      for (const CommandRow &row : COMMANDS) {
+        if (!command_right_held(row.shown, offer)) continue;
+        if (row.menu_key)
+          normal_bar +=
+              std::string(row.menu_key) + (room || !row.menu_short ? row.menu_rest : row.menu_short);
+        if (row.expert) expert_bar += row.expert;
+        if (row.help) help_lines.push_back(without_line_ends(row.help));
+      }
+      expert_bar += "]";
 
-    EXPECT_LE(normal_bar.size(), MENU_BAR_WIDTH);
-    Screen normal = screen_after(words, " ");
-    // The bar's last space is on the band too, nothing after it.
-    EXPECT_EQ(normal.span(0, 0, int(normal_bar.size())), normal_bar);
-    EXPECT_EQ(normal.row(0), normal_bar.substr(0, normal_bar.size() - 1));
-    int col = 0;
-    for (const CommandRow &row : COMMANDS) {
-      if (!row.menu_key || !command_right_held(row.shown, offer)) continue;
-      SCOPED_TRACE(row.keys);
-      const char *rest = room || !row.menu_short ? row.menu_rest : row.menu_short;
-      for (size_t i = 0; row.menu_key[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 4);
-      for (size_t i = 0; rest[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 8);
-    }
-    EXPECT_EQ(normal.cell(0, col - 1).bg, 7);
-    EXPECT_EQ(screen_after(words, " M").row(0), expert_bar);
+      EXPECT_LE(normal_bar.size(), MENU_BAR_WIDTH);
+      Screen normal = screen_after(words, " ");
+      // The bar's last space is on the band too, nothing after it.
+      EXPECT_EQ(normal.span(0, 0, int(normal_bar.size())), normal_bar);
+      EXPECT_EQ(normal.row(0), normal_bar.substr(0, normal_bar.size() - 1));
+      int col = 0;
+      for (const CommandRow &row : COMMANDS) {
+        if (!row.menu_key || !command_right_held(row.shown, offer)) continue;
+        SCOPED_TRACE(row.keys);
+        const char *rest = room || !row.menu_short ? row.menu_rest : row.menu_short;
+        for (size_t i = 0; row.menu_key[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 4);
+        for (size_t i = 0; rest[i]; i++, col++) EXPECT_EQ(normal.cell(0, col).fg, 8);
+      }
+      EXPECT_EQ(normal.cell(0, col - 1).bg, 7);
+      EXPECT_EQ(screen_after(words, " M").row(0), expert_bar);
 
-    Screen help = screen_after(words, " ?");
-    for (size_t i = 0; i < help_lines.size(); i++) EXPECT_EQ(help.row(int(2 + i)), help_lines[i]);
-    // The end markers follow the last command, then the pause.
-    EXPECT_EQ(help.row(int(2 + help_lines.size())), " --          end of Record");
-  }
+      Screen help = screen_after(words, " ?");
+      for (size_t i = 0; i < help_lines.size(); i++) EXPECT_EQ(help.row(int(2 + i)), help_lines[i]);
+      // The end markers follow the last command, then the pause.
+      EXPECT_EQ(help.row(int(2 + help_lines.size())), " --          end of Record");
+    }
 }
 
 // The help screen of a table without memo fields is the original one, byte for
@@ -243,49 +257,49 @@ TEST(Help, IsTheOriginalScreenWithoutMemoFields) {
   const std::string plain = make_grid_table(dir, "GRID.DBF", 2, 3);
   const std::string memo_table = make_memo_grid_table(dir, "MEMO.DBF", 3);
   for (const bool memo : {false, true})
-  for (const RightsCase &c : RIGHTS_CASES) {
-    std::vector<std::string> words{memo ? memo_table : plain};
-    words.insert(words.end(), c.words.begin(), c.words.end());
-    SCOPED_TRACE(testing::PrintToString(words));
-    std::string expected;
-    for (const Line &line : lines) {
-      if (line.shown == WITH_ADD && !may_add(c.rights)) continue;
-      if (line.shown == WITH_EDIT && !may_edit(c.rights)) continue;
-      if (line.shown == WITH_DEL && !may_delete(c.rights)) continue;
-      if (line.shown == WITH_MEMO && !memo) continue;
-      expected += line.text;
-    }
-    // The text the caller is sent between the rule and the pause, the colour
-    // changes taken out: the commands' lines and the end markers, in light grey.
-    const std::string help = run_session(words, " ?").output;
-    std::string rule;
-    for (int i = 0; i < 79; i++) rule += "\u2500";
-    const size_t start = help.find(" COMMANDS    DESCRIPTION\r\n");
-    ASSERT_NE(start, std::string::npos);
-    const size_t rule_at = help.find(rule, start);
-    ASSERT_NE(rule_at, std::string::npos);
-    const size_t pause = help.find("press a key", rule_at);
-    ASSERT_NE(pause, std::string::npos);
-    std::string text;
-    for (size_t i = rule_at + rule.size(); i < pause; i++) {
-      if (help[i] != '\x1b') {
-        text += help[i];
-        continue;
+    for (const RightsCase &c : RIGHTS_CASES) {
+      std::vector<std::string> words{memo ? memo_table : plain};
+      words.insert(words.end(), c.words.begin(), c.words.end());
+      SCOPED_TRACE(testing::PrintToString(words));
+      std::string expected;
+      for (const Line &line : lines) {
+        if (line.shown == WITH_ADD && !may_add(c.rights)) continue;
+        if (line.shown == WITH_EDIT && !may_edit(c.rights)) continue;
+        if (line.shown == WITH_DEL && !may_delete(c.rights)) continue;
+        if (line.shown == WITH_MEMO && !memo) continue;
+        expected += line.text;
       }
-      while (i < pause && !isalpha(static_cast<unsigned char>(help[i]))) i++;
+      // The text the caller is sent between the rule and the pause, the colour
+      // changes taken out: the commands' lines and the end markers, in light grey.
+      const std::string help = run_session(words, " ?").output;
+      std::string rule;
+      for (int i = 0; i < 79; i++) rule += "\u2500";
+      const size_t start = help.find(" COMMANDS    DESCRIPTION\r\n");
+      ASSERT_NE(start, std::string::npos);
+      const size_t rule_at = help.find(rule, start);
+      ASSERT_NE(rule_at, std::string::npos);
+      const size_t pause = help.find("press a key", rule_at);
+      ASSERT_NE(pause, std::string::npos);
+      std::string text;
+      for (size_t i = rule_at + rule.size(); i < pause; i++) {
+        if (help[i] != '\x1b') {
+          text += help[i];
+          continue;
+        }
+        while (i < pause && !isalpha(static_cast<unsigned char>(help[i]))) i++;
+      }
+      // The caller's line ends are CR LF.
+      std::string sent;
+      for (size_t i = 0; i < expected.size(); i++) {
+        if (expected[i] == '\n' && (i == 0 || expected[i - 1] != '\r')) sent += '\r';
+        sent += expected[i];
+      }
+      EXPECT_EQ(text.substr(0, sent.size()), sent);
+      // Then only the pause's own spacing.
+      for (char ch : text.substr(sent.size())) EXPECT_FALSE(isalnum(static_cast<unsigned char>(ch))) << text;
+      Screen shown = render_screen(help);
+      EXPECT_EQ(shown.cell(2, 2).fg, 7);
     }
-    // The caller's line ends are CR LF.
-    std::string sent;
-    for (size_t i = 0; i < expected.size(); i++) {
-      if (expected[i] == '\n' && (i == 0 || expected[i - 1] != '\r')) sent += '\r';
-      sent += expected[i];
-    }
-    EXPECT_EQ(text.substr(0, sent.size()), sent);
-    // Then only the pause's own spacing.
-    for (char ch : text.substr(sent.size())) EXPECT_FALSE(isalnum(static_cast<unsigned char>(ch))) << text;
-    Screen shown = render_screen(help);
-    EXPECT_EQ(shown.cell(2, 2).fg, 7);
-  }
 }
 
 TEST(Help, ListsTheCommandsOfTheCallersRights) {
@@ -364,13 +378,13 @@ TEST(Help, FitsTheScreensWidth) {
   TempDir dir;
   std::string path = make_memo_grid_table(dir, "MEMO.DBF", 3);
   const std::vector<std::string> at_40 = {
-      " [N]ext      (or +) Goto next record",   " [P]revious  (or -) Previous record",
+      " [N]ext      (or +) Goto next record",    " [P]revious  (or -) Previous record",
       " [L]ist      List records from a number", " [T]op       Goto first record",
-      " [B]ottom    Goto last record",          " [G]oto      Goto recordnumber",
-      " [F]ind      Find text (any case: C)", " [I]nfo      Info on program and table",
-      " [S]tructure Structure of the table",    " [A]dd       Add a record",
-      " [E]dit      Edit current record",       " [D]elete    Mark record for Deletion",
-      " [O]         Show the record's memos",   " [M]         Menubar: expert <-> normal",
+      " [B]ottom    Goto last record",           " [G]oto      Goto recordnumber",
+      " [F]ind      Find text (any case: C)",    " [I]nfo      Info on program and table",
+      " [S]tructure Structure of the table",     " [A]dd       Add a record",
+      " [E]dit      Edit current record",        " [D]elete    Mark record for Deletion",
+      " [O]         Show the record's memos",    " [M]         Menubar: expert <-> normal",
       " e[X]it      Return to the BBS",
   };
   const std::vector<std::string> at_60 = {
@@ -425,8 +439,9 @@ TEST(Help, FitsTheScreensWidth) {
     const int end = 2 + int(c.lines->size());
     EXPECT_EQ(s.row(end), " --          end of Record");
     EXPECT_EQ(s.row(end + 1), " -EOF-       end of File, last record");
-    EXPECT_EQ(s.row(end + 2), c.columns < 80 ? " Answers     <- -> Home End ^Y=empty"
-                                              : " Answers     Left Right Home End Del Backspace, Ctrl-Y empties");
+    EXPECT_EQ(s.row(end + 2), c.columns < 80
+                                  ? " Answers     <- -> Home End ^Y=empty"
+                                  : " Answers     Left Right Home End Del Backspace, Ctrl-Y empties");
     EXPECT_EQ(s.row(end + 4), "  press a key");
     for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << r;
   }

@@ -105,8 +105,8 @@ TEST(RecordView, CutsValuesToTheScreensWidth) {
   TableSpec spec;
   spec.version = 0x83;
   spec.fields = {{"LONGTEXT", 'C', 80}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}, {"NAME", 'C', 30}};
-  spec.records = {record_bytes(spec, {std::string(62, 'a') + "bbbb", "19961231", "0000000007",
-                                      "Ann " + std::string(25, 'c') + "d"})};
+  spec.records = {record_bytes(
+      spec, {std::string(62, 'a') + "bbbb", "19961231", "0000000007", "Ann " + std::string(25, 'c') + "d"})};
   std::string path = dir.file("T.DBF");
   write_file(path, table_bytes(spec));
   struct Case {
@@ -122,7 +122,8 @@ TEST(RecordView, CutsValuesToTheScreensWidth) {
     EXPECT_EQ(s.row(5), "2   BORN       : 96/12/31 (Y/M/D)");
     EXPECT_EQ(s.row(6), "3   NOTES      : (memo file not found)");
     const std::string name = "Ann " + std::string(25, 'c') + "d";
-    EXPECT_EQ(s.row(7), "4   NAME       : " + (name.size() > c.value_width ? name.substr(0, c.value_width - 3) + "..." : name));
+    EXPECT_EQ(s.row(7), "4   NAME       : " +
+                            (name.size() > c.value_width ? name.substr(0, c.value_width - 3) + "..." : name));
     EXPECT_EQ(s.row(9), "-EOF-") << s.text();
     // The last column stays free on every row.
     for (int r = 0; r < s.rows; r++) EXPECT_LT(s.row(r).size(), size_t(c.columns)) << r;
@@ -190,18 +191,18 @@ TEST_P(RecordPaging, PromptsWhenFieldsOutrunTheScreen) {
   EXPECT_EQ(next.row(4).substr(0, following.size() + 1), following + " ");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, RecordPaging,
-    ::testing::Values(PagingCase{"17 fields fit", 24, 17, 0}, PagingCase{"18 fields fit", 24, 18, 0},
-                      PagingCase{"19 fields page", 24, 19, 17},
-                      PagingCase{"30 lines", 30, 30, 23},
-                      PagingCase{"10 lines", 10, 6, 3}),
-    [](const ::testing::TestParamInfo<PagingCase> &paging) {
-      std::string n = paging.param.name;
-      for (char &ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Lengths, RecordPaging,
+                         ::testing::Values(PagingCase{"17 fields fit", 24, 17, 0},
+                                           PagingCase{"18 fields fit", 24, 18, 0},
+                                           PagingCase{"19 fields page", 24, 19, 17},
+                                           PagingCase{"30 lines", 30, 30, 23},
+                                           PagingCase{"10 lines", 10, 6, 3}),
+                         [](const ::testing::TestParamInfo<PagingCase> &paging) {
+                           std::string n = paging.param.name;
+                           for (char &ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
 
 TEST(RecordPaging, ThirtyFourFieldsEndWithAPageOfOnlyTheMarker) {
   TempDir dir;

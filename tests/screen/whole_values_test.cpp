@@ -55,8 +55,8 @@ std::string write_table(const TempDir &dir, const std::vector<FieldSpec> &fields
 TEST(WholeValues, ALongValueIsMarkedAndOShowsItWhole) {
   TempDir dir;
   const std::string text = words_120();
-  const std::string path = write_table(dir, {{"NAME", 'C', 10}, {"REMARK", 'C', 120}, {"SHORT", 'C', 120}},
-                                       {"Ann", text, "fits"});
+  const std::string path =
+      write_table(dir, {{"NAME", 'C', 10}, {"REMARK", 'C', 120}, {"SHORT", 'C', 120}}, {"Ann", text, "fits"});
   Seen view = run(path, "");
   EXPECT_EQ(view.screen.row(4), "1   NAME       : Ann");
   EXPECT_EQ(view.screen.row(5), "2   REMARK     : " + text.substr(0, 59) + "...");
@@ -73,7 +73,8 @@ TEST(WholeValues, ALongValueIsMarkedAndOShowsItWhole) {
   EXPECT_EQ(pages.screen.find_row("SHORT:"), -1);
 
   Seen help = run(path, "?");
-  EXPECT_GE(help.screen.find_row(" [O]         Show the long values of current record whole"), 0) << help.screen.text();
+  EXPECT_GE(help.screen.find_row(" [O]         Show the long values of current record whole"), 0)
+      << help.screen.text();
 }
 
 // O is offered where the record view can cut a field at the caller's width: a C(30)
@@ -101,8 +102,7 @@ TEST(WholeValues, OIsOfferedOnlyWhereAValueCanBeCut) {
 TEST(WholeValues, BesideMemosOShowsTheCutValuesInFieldOrder) {
   TempDir dir;
   const std::string text = words_120();
-  const std::string path =
-      write_table(dir, {{"REMARK", 'C', 120}, {"NOTES", 'M', 10}}, {text, "          "});
+  const std::string path = write_table(dir, {{"REMARK", 'C', 120}, {"NOTES", 'M', 10}}, {text, "          "});
   Seen view = run(path, "");
   EXPECT_NE(view.screen.row(0).find("O=memo "), std::string::npos) << view.screen.row(0);
   Seen pages = run(path, "O");
@@ -125,9 +125,18 @@ TEST(WholeValues, ATextIsCutWhenItsColumnsPastItsEndBlanksExceedTheWidth) {
     int width;
     bool utf8;
     bool cut;
-  } cases[] = {{"abc", 3, false, false},         {"abcd", 3, false, true},      {"abc      ", 3, false, false},
-               {"ab d  ", 3, false, true},        {"\xC3\xA4" "bc", 3, true, false}, {"\xC3\xA4" "bc", 3, false, true},
-               {"", 0, false, false},             {"   ", 0, false, false}};
+  } cases[] = {{"abc", 3, false, false},
+               {"abcd", 3, false, true},
+               {"abc      ", 3, false, false},
+               {"ab d  ", 3, false, true},
+               {"\xC3\xA4"
+                "bc",
+                3, true, false},
+               {"\xC3\xA4"
+                "bc",
+                3, false, true},
+               {"", 0, false, false},
+               {"   ", 0, false, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " in " + std::to_string(c.width));
     EXPECT_EQ(record_value_cut(c.text, c.width, c.utf8), c.cut);

@@ -19,8 +19,7 @@ namespace {
 
 std::string date_display(const std::string &stored) {
   char out[FIELD_TEXT_SIZE];
-  size_t n = format_date_display(reinterpret_cast<const uint8_t *>(stored.data()), stored.size(),
-                               out);
+  size_t n = format_date_display(reinterpret_cast<const uint8_t *>(stored.data()), stored.size(), out);
   EXPECT_EQ(n, strlen(out));
   return out;
 }
@@ -55,7 +54,10 @@ TEST(FindDateDisplay, AgreesWithTheRecordView) {
       {"199612  ", "199612  "},
       {"19961231  ", "96/12/31 (Y/M/D)"},  // a longer field, blanks behind the date
       {"", "  /  /  "},
-      {std::string("1996\0" "1231", 8), "1996"},  // the text ends at a NUL
+      {std::string("1996\0"
+                   "1231",
+                   8),
+       "1996"},  // the text ends at a NUL
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.stored);
@@ -131,7 +133,12 @@ TEST(FindFieldHolds, ComparesTheDisplayValueByteForByte) {
       {"hit before a NUL", std::string("ab\0cd", 5), "ab", true},
       {"hit behind a NUL is not shown", std::string("ab\0cd", 5), "cd", false},
       {"second hit behind a NUL", std::string("xab\0ab", 6), "ab", true},
-      {"high bytes", "Stra\xe1" "e", "\xe1" "e", true},
+      {"high bytes",
+       "Stra\xe1"
+       "e",
+       "\xe1"
+       "e",
+       true},
       // The rarest character of the text is looked for first, wherever it stands.
       {"rare character last, hit at the start", "ab/cd", "ab/", true},
       {"rare character first, hit at the end", "abc/d", "/d", true},
@@ -156,15 +163,15 @@ TEST(FindFieldHolds, ComparesTheDisplayValueByteForByte) {
 
 TableSpec mixed_spec() {
   TableSpec spec;
-  spec.fields = {{"NAME", 'C', 12}, {"CITY", 'C', 8}, {"BORN", 'D', 8},
+  spec.fields = {{"NAME", 'C', 12},  {"CITY", 'C', 8},      {"BORN", 'D', 8},
                  {"NOTES", 'M', 10}, {"AMOUNT", 'N', 8, 2}, {"OK", 'L', 1}};
   return spec;
 }
 
 TEST(FindScanRecord, FindsFieldsInFieldOrderAsTheyAreShown) {
   TableSpec spec = mixed_spec();
-  std::string record = record_bytes(spec, {"Ann Baker Xy", "Bakerton", "19961231", "0000000012",
-                                           "   12.50", "T"});
+  std::string record =
+      record_bytes(spec, {"Ann Baker Xy", "Bakerton", "19961231", "0000000012", "   12.50", "T"});
   spec.records = {record};
   OpenTable t(spec);
   ASSERT_TRUE(t.opened);
@@ -175,21 +182,14 @@ TEST(FindScanRecord, FindsFieldsInFieldOrderAsTheyAreShown) {
     std::vector<int> fields;
   };
   const std::vector<Case> cases = {
-      {"Baker", 1, all, {1, 2}},
-      {"baker", 1, all, {}},
-      {"96/12/31", 1, all, {3}},       // a date is compared in its display form
-      {"(Y/M/D)", 1, all, {3}},
-      {"1996", 1, all, {}},            // and not in its stored form
-      {"19961231", 1, all, {}},
-      {"MEMO", 1, all, {}},            // no memo file open: a memo holds no hit
-      {"EM", 1, all, {}},
-      {"0000000012", 1, all, {}},      // not its stored reference
-      {"12", 1, all, {3, 5}},
-      {"Baker", 2, 2, {2}},            // one field only
-      {"Ann", 2, 2, {}},
-      {"yBak", 1, all, {}},            // across a field boundary is no hit
-      {"T", 1, all, {6}},
-      {" ", 1, all, {1, 3, 5}},        // blanks count, the date's display form has one
+      {"Baker", 1, all, {1, 2}}, {"baker", 1, all, {}},
+      {"96/12/31", 1, all, {3}},                              // a date is compared in its display form
+      {"(Y/M/D)", 1, all, {3}},  {"1996", 1, all, {}},        // and not in its stored form
+      {"19961231", 1, all, {}},  {"MEMO", 1, all, {}},        // no memo file open: a memo holds no hit
+      {"EM", 1, all, {}},        {"0000000012", 1, all, {}},  // not its stored reference
+      {"12", 1, all, {3, 5}},    {"Baker", 2, 2, {2}},        // one field only
+      {"Ann", 2, 2, {}},         {"yBak", 1, all, {}},        // across a field boundary is no hit
+      {"T", 1, all, {6}},        {" ", 1, all, {1, 3, 5}},    // blanks count, the date's display form has one
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -234,9 +234,8 @@ TEST(FindScanRecord, AgreesWithComparingEachDisplayedValue) {
 
   std::mt19937 rng(11);
   const std::string alphabet = std::string("0123456789 /()YMDabAB-", 22) + std::string(1, '\0');
-  const std::vector<std::string> texts = {"1",  "9",  "/1", " ",   "a",  "aB", "96/", "(Y",
-                                          "MEMO", "EM", "0", "00", "  /", "b1", "D)", "a/",
-                                          "1 (", "b D", "Y/M", "0a"};
+  const std::vector<std::string> texts = {"1", "9",  "/1",  " ",  "a",  "aB", "96/", "(Y",  "MEMO", "EM",
+                                          "0", "00", "  /", "b1", "D)", "a/", "1 (", "b D", "Y/M",  "0a"};
   for (int round = 0; round < 3000; ++round) {
     std::string record(length, ' ');
     for (char &ch : record) ch = alphabet[rng() % alphabet.size()];
@@ -265,8 +264,8 @@ namespace {
 
 // The simple way, kept as the reference: each record put in the table's buffer, each
 // field fetched in its display form and searched.
-std::vector<std::pair<uint32_t, int>> reference_hits(DbfTable &table, const std::string &records,
-                                                     int first, int last, const char *text) {
+std::vector<std::pair<uint32_t, int>> reference_hits(DbfTable &table, const std::string &records, int first,
+                                                     int last, const char *text) {
   std::vector<std::pair<uint32_t, int>> hits;
   const size_t length = table.header.record_length;
   for (uint32_t r = 0; r * length < records.size(); ++r) {
@@ -307,9 +306,8 @@ const char *form_name(int form) {
 
 // The scan's way: the records cut into blocks of block_records each, every block
 // searched with find_scan_block from the record after the last hit.
-std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std::string &records,
-                                                int first, int last, const char *text,
-                                                int form, uint32_t block_records,
+std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std::string &records, int first,
+                                                int last, const char *text, int form, uint32_t block_records,
                                                 Tuning tuning = UNTUNED) {
   FindScan scan;
   find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text);
@@ -322,7 +320,8 @@ std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std
     for (uint32_t r = 0; tuning == TUNED_ON_SPREAD_RECORDS && r < count; r += 3)
       sample += records.substr(r * length, length);
     if (!sample.empty())
-      find_scan_tune(&scan, reinterpret_cast<const uint8_t *>(sample.data()), uint32_t(sample.size() / length));
+      find_scan_tune(&scan, reinterpret_cast<const uint8_t *>(sample.data()),
+                     uint32_t(sample.size() / length));
   }
   std::vector<std::pair<uint32_t, int>> hits;
   std::vector<int16_t> matches(DBF_MAX_FIELDS);
@@ -332,8 +331,7 @@ std::vector<std::pair<uint32_t, int>> scan_hits(const DbfTable &table, const std
     const uint32_t n = std::min(block_records, count - start);
     // A block of its own, exactly as long as its records, so that a look past its end
     // is caught by the sanitizers.
-    std::vector<uint8_t> block(records.begin() + start * length,
-                               records.begin() + (start + n) * length);
+    std::vector<uint8_t> block(records.begin() + start * length, records.begin() + (start + n) * length);
     uint32_t from = 0;
     for (;;) {
       int found = 0;
@@ -353,14 +351,26 @@ std::string random_date(std::mt19937 &rng, size_t length) {
   std::string stored;
   auto below = [&rng](unsigned n) { return unsigned(rng() % n); };
   switch (below(9)) {
-    case 0: snprintf(digits, sizeof digits, "19%02u%02u%02u", below(100), 1 + below(12), 1 + below(31)); stored = digits; break;
-    case 1: snprintf(digits, sizeof digits, "%04u%02u%02u", below(10000), below(100), below(100)); stored = digits; break;
-    case 2: snprintf(digits, sizeof digits, "1999%02u31", 10 + below(3)); stored = digits; break;
+    case 0:
+      snprintf(digits, sizeof digits, "19%02u%02u%02u", below(100), 1 + below(12), 1 + below(31));
+      stored = digits;
+      break;
+    case 1:
+      snprintf(digits, sizeof digits, "%04u%02u%02u", below(10000), below(100), below(100));
+      stored = digits;
+      break;
+    case 2:
+      snprintf(digits, sizeof digits, "1999%02u31", 10 + below(3));
+      stored = digits;
+      break;
     case 3: stored = std::string(length, ' '); break;
     case 4: stored = std::string(1, '\0') + "1996123"; break;
     case 5: stored = "1996" + std::string(1, '\0') + "231"; break;
     case 6: stored = "19x61231"; break;
-    case 7: snprintf(digits, sizeof digits, "%07u", below(10000000)); stored = digits; break;
+    case 7:
+      snprintf(digits, sizeof digits, "%07u", below(10000000));
+      stored = digits;
+      break;
     default: stored = "99/12/31"; break;
   }
   stored.resize(length, ' ');
@@ -413,10 +423,10 @@ ScanTable mixed_scan_table(uint32_t count, unsigned seed) {
 // Texts of the kinds Find is asked for, with texts cut from the records themselves:
 // inside fields, and across the boundaries of fields and of records.
 std::vector<std::string> scan_texts(const ScanTable &t, size_t record_length, unsigned seed) {
-  std::vector<std::string> texts = {"1", "9", "/", " ", "a", "Z", "99/12/31", "96/", "/12/",
-                                    "(Y/M/D)", " (Y/M/D)", "  /  /  ", "/  ", "  ", "MEMO", "EM",
-                                    "2000/", "0/0", "ab", "Zeqx", "eqx", "\xe1", "99", "31 (",
-                                    "D)", "Y/", "1999/", "x6", "19x6", "123", "0000/"};
+  std::vector<std::string> texts = {
+      "1",        "9",    "/",  " ",    "a",     "Z",     "99/12/31", "96/", "/12/", "(Y/M/D)", " (Y/M/D)",
+      "  /  /  ", "/  ",  "  ", "MEMO", "EM",    "2000/", "0/0",      "ab",  "Zeqx", "eqx",     "\xe1",
+      "99",       "31 (", "D)", "Y/",   "1999/", "x6",    "19x6",     "123", "0000/"};
   std::mt19937 rng(seed);
   const size_t size = t.records.size();
   for (int i = 0; i < 40; ++i) {
@@ -452,11 +462,8 @@ TEST(FindScanBlock, GivesTheSimpleMatchersHitsInBothForms) {
         auto expected = reference_hits(table, t.records, from, to, text.c_str());
         for (int form : filter_forms()) {
           for (uint32_t block_records : {200u, 7u, 1u}) {
-            SCOPED_TRACE(testing::Message() << form_name(form) << " blocks of "
-                                            << block_records);
-            ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), form,
-                                block_records),
-                      expected);
+            SCOPED_TRACE(testing::Message() << form_name(form) << " blocks of " << block_records);
+            ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), form, block_records), expected);
           }
         }
       }
@@ -475,8 +482,7 @@ TEST(FindScanBlock, ATextLongerThanEveryFieldFindsNothing) {
   for (const char *text : {"abcdefghi", "abcdefghi19961231", "96/12/31 (Y/M/D)x", "dabcdefgh"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(reference_hits(open.table, records, 1, 3, text).empty());
-    for (int form : filter_forms())
-      EXPECT_TRUE(scan_hits(open.table, records, 1, 3, text, form, 40).empty());
+    for (int form : filter_forms()) EXPECT_TRUE(scan_hits(open.table, records, 1, 3, text, form, 40).empty());
   }
   // The date's display form is longer than its stored bytes, and is searched.
   auto hits = scan_hits(open.table, records, 1, 3, "96/12/31 (Y/M/D)", find_vector_isa(), 40);
@@ -488,8 +494,8 @@ TEST(FindScanBlock, ATextLongerThanEveryFieldFindsNothing) {
 // whole blocks and the look at each record's searched places are chosen.
 ScanTable skewed_table(int kind, uint32_t count, unsigned seed) {
   ScanTable t;
-  t.spec.fields = {{"NAME", 'C', 30}, {"PHONE", 'C', 14}, {"CODE", 'C', 6}, {"ADDRESS", 'C', 60},
-                   {"BORN", 'D', 8}, {"NOTE", 'C', 3}};
+  t.spec.fields = {{"NAME", 'C', 30},    {"PHONE", 'C', 14}, {"CODE", 'C', 6},
+                   {"ADDRESS", 'C', 60}, {"BORN", 'D', 8},   {"NOTE", 'C', 3}};
   std::mt19937 rng(seed);
   const std::string digits = "0123456789";
   const std::string random_alphabet = "aeiou0123456789()- /xyzAEQ\xe1\x81";
@@ -499,8 +505,8 @@ ScanTable skewed_table(int kind, uint32_t count, unsigned seed) {
     switch (kind) {
       case 0:  // digits everywhere: numbers as phone lists hold them
         record += random_bytes(rng, 30, digits);
-        snprintf(text, sizeof text, "(%03u) %03u-%04u", 200 + unsigned(rng() % 800), 100 + unsigned(rng() % 900),
-                 unsigned(rng() % 10000));
+        snprintf(text, sizeof text, "(%03u) %03u-%04u", 200 + unsigned(rng() % 800),
+                 100 + unsigned(rng() % 900), unsigned(rng() % 10000));
         record += text;
         record += random_bytes(rng, 6, digits);
         snprintf(text, sizeof text, "%u Elm Street, record %u", 1 + unsigned(rng() % 9999), r + 1);
@@ -533,21 +539,21 @@ TEST(FindScanBlock, TunedToTheTablesBytesGivesTheSimpleMatchersHits) {
     const size_t length = table.header.record_length;
     ASSERT_EQ(t.records.size(), count * length);
     std::vector<std::string> texts = scan_texts(t, length, 17 + unsigned(kind));
-    for (const char *text : {"(480) 739-0000", "18990101", "record 77 ", "record", "ee", "eeeeeeeeea",
-                             "e", "ae", "(4", ") 7", "-00", "19", "1999/", "Elm", "xyz", "\xe1\x81"})
+    for (const char *text : {"(480) 739-0000", "18990101", "record 77 ", "record", "ee", "eeeeeeeeea", "e",
+                             "ae", "(4", ") 7", "-00", "19", "1999/", "Elm", "xyz", "\xe1\x81"})
       texts.push_back(text);
     for (const std::string &text : texts) {
       for (int field : {0, 1, 2, 3, 4, 6}) {
         const int from = field == 0 ? 1 : field;
         const int to = field == 0 ? table.field_count : field;
-        SCOPED_TRACE(testing::Message() << "table " << kind << " text '" << text << "' fields " << from << ".."
-                                        << to);
+        SCOPED_TRACE(testing::Message()
+                     << "table " << kind << " text '" << text << "' fields " << from << ".." << to);
         auto expected = reference_hits(table, t.records, from, to, text.c_str());
         for (Tuning tuning : {TUNED_ON_FIRST_BLOCK, TUNED_ON_SPREAD_RECORDS}) {
           for (int form : filter_forms()) {
             for (uint32_t block_records : {count, 13u, 1u}) {
-              SCOPED_TRACE(testing::Message() << form_name(form) << " blocks of "
-                                              << block_records << " tuning " << tuning);
+              SCOPED_TRACE(testing::Message()
+                           << form_name(form) << " blocks of " << block_records << " tuning " << tuning);
               ASSERT_EQ(scan_hits(table, t.records, from, to, text.c_str(), form, block_records, tuning),
                         expected);
             }
@@ -576,10 +582,12 @@ TEST(FindScanCandidate, TunedFiltersFindTheSamePlacesInBothForms) {
       std::vector<size_t> expected, found;
       for (size_t p = 0; p < end; ++p) {
         bool all = true;
-        for (int k = 0; k < scan.anchor_count; ++k) all = all && t.records[p + scan.anchors[k]] == text[scan.anchors[k]];
+        for (int k = 0; k < scan.anchor_count; ++k)
+          all = all && t.records[p + scan.anchors[k]] == text[scan.anchors[k]];
         if (all) expected.push_back(p);
       }
-      SCOPED_TRACE(testing::Message() << "table " << kind << " text '" << text << "' anchors " << scan.anchor_count);
+      SCOPED_TRACE(testing::Message()
+                   << "table " << kind << " text '" << text << "' anchors " << scan.anchor_count);
       // Every place of the text stands among the anchors' places.
       for (size_t p = 0; p < end; ++p) {
         if (t.records.compare(p, m, text) == 0) {
@@ -589,7 +597,8 @@ TEST(FindScanCandidate, TunedFiltersFindTheSamePlacesInBothForms) {
       for (int form : filter_forms()) {
         set_form(&scan, form);
         found.clear();
-        for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from) found.push_back(from);
+        for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from)
+          found.push_back(from);
         EXPECT_EQ(found, expected) << form_name(form);
         EXPECT_EQ(find_scan_standing(&scan, block, 120), expected.size());
       }
@@ -627,8 +636,8 @@ TEST(FindScanCandidate, BothFormsFindTheSamePlaces) {
     FindScan scan;
     find_scan_prepare(&scan, &open.table, 1, 1, text);
     const size_t m = strlen(text);
-    for (size_t size : {size_t(0), m, m + 1, size_t(31), size_t(32), size_t(33), size_t(64),
-                        size_t(65), size_t(200), size_t(4099)}) {
+    for (size_t size : {size_t(0), m, m + 1, size_t(31), size_t(32), size_t(33), size_t(64), size_t(65),
+                        size_t(200), size_t(4099)}) {
       if (size < m) continue;
       std::string bytes = random_bytes(rng, size, alphabet);
       const uint8_t *block = reinterpret_cast<const uint8_t *>(bytes.data());
@@ -662,11 +671,11 @@ TEST(FindScanPrepare, AnchorsAreTheTextsRarestCharacters) {
     size_t anchor, second_anchor;
   };
   const std::vector<Case> cases = {
-      {"Zebra", 0, 2},      // a capital, then the rarest small letter
-      {"eqx", 1, 2},        // q and x are rarer than e
-      {"99/12/31", 2, 5},   // the slashes
-      {"a", 0, 0},          // one character: one place
-      {"a b", 0, 2},        // a blank is the commonest byte of all
+      {"Zebra", 0, 2},     // a capital, then the rarest small letter
+      {"eqx", 1, 2},       // q and x are rarer than e
+      {"99/12/31", 2, 5},  // the slashes
+      {"a", 0, 0},         // one character: one place
+      {"a b", 0, 2},       // a blank is the commonest byte of all
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -710,14 +719,9 @@ TEST(FindScanRecord, FieldsShownOtherwiseThanStoredAreFoundByTheirDisplay) {
     std::vector<int> fields;
   };
   const Case cases[] = {
-      {"Bobby", shown, {1}},
-      {"Bobby", null_name, {}},
-      {"-42", shown, {2}},
-      {"13:45:10", shown, {3}},
-      {"96/12/31", shown, {3}},
-      {"GENERAL", shown, {4}},
-      {"\xd6\xff", shown, {}},  // the stored bytes of -42
-      {"\x91\x63", shown, {}},  // of the Julian day
+      {"Bobby", shown, {1}},    {"Bobby", null_name, {}}, {"-42", shown, {2}},     {"13:45:10", shown, {3}},
+      {"96/12/31", shown, {3}}, {"GENERAL", shown, {4}},  {"\xd6\xff", shown, {}},  // the stored bytes of -42
+      {"\x91\x63", shown, {}},                                                      // of the Julian day
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -744,7 +748,8 @@ TEST(FindScanRecord, MemoTextsWithAndWithoutSoftBreaks) {
       texts.push_back(soft);
     }
   }
-  while (texts.size() < 90) texts.push_back(std::string(900, 'y') + (texts.size() % 2 ? "ab\x8d\ncd" : "ab cd"));
+  while (texts.size() < 90)
+    texts.push_back(std::string(900, 'y') + (texts.size() % 2 ? "ab\x8d\ncd" : "ab cd"));
   std::string memo_file;
   uint32_t next = 1;
   std::string body;
@@ -816,8 +821,8 @@ std::vector<std::pair<uint32_t, int>> folded_reference_hits(DbfTable &table, con
 
 std::vector<std::pair<uint32_t, int>> folded_scan_hits(const DbfTable &table, const std::string &records,
                                                        int first, int last, const std::string &text,
-                                                       const uint8_t *fold, int form,
-                                                       uint32_t block_records, bool tuned) {
+                                                       const uint8_t *fold, int form, uint32_t block_records,
+                                                       bool tuned) {
   FindScan scan;
   find_scan_prepare(&scan, &table, int16_t(first), int16_t(last), text.c_str(), nullptr, fold);
   set_form(&scan, form);
@@ -869,8 +874,8 @@ TEST(FindScanBlock, IgnoringCaseGivesTheFoldedMatchersHits) {
     ASSERT_TRUE(open.opened);
     DbfTable &table = open.table;
     std::vector<std::string> texts = scan_texts(t, table.header.record_length, 23);
-    for (const char *text : {"m\x81ller", "M\x9aLLER", "m\xfcller", "M\xdcLLER", "y/m/d", "(Y/M/D)", "ab", "AB",
-                             "\xe1", "\xdf", "\xd7", "e", "E", "96/"})
+    for (const char *text : {"m\x81ller", "M\x9aLLER", "m\xfcller", "M\xdcLLER", "y/m/d", "(Y/M/D)", "ab",
+                             "AB", "\xe1", "\xdf", "\xd7", "e", "E", "96/"})
       texts.push_back(text);
     for (const std::string &text : texts) {
       for (int field : {0, 1, 2, 4}) {

@@ -82,8 +82,8 @@ TEST_P(FindLinesPaging, PagesAtTheScreenLengthAndRepeatsTheRecordNumber) {
   // The hits of the last record end the page without a prompt; the summary follows.
   EXPECT_EQ(count_of(second.result.output, "More?"), 1);
   const int fields = 2 * records + 1;
-  EXPECT_EQ(t.row(9), "Found " + std::to_string(fields) + " field(s) in " +
-                          std::to_string(records) + " record(s) containing: 'x'");
+  EXPECT_EQ(t.row(9), "Found " + std::to_string(fields) + " field(s) in " + std::to_string(records) +
+                          " record(s) containing: 'x'");
   EXPECT_EQ(t.cell(9, 0).fg, 4);
   EXPECT_EQ(t.cell(9, 6).fg, 12);
   EXPECT_TRUE(t.contains("press a key"));
@@ -131,8 +131,7 @@ TEST(FindLines, GotoAtMoreOpensTheGotoPromptAtTheLastHit) {
 
 // A table of `fields` character fields F1..Fn; record r holds "R<r>F<i>" in field i,
 // and "x" is put into the fields named in hits[r - 1].
-std::string make_wide_table(const TempDir &dir, int fields,
-                            const std::vector<std::vector<int>> &hits) {
+std::string make_wide_table(const TempDir &dir, int fields, const std::vector<std::vector<int>> &hits) {
   std::vector<std::string> names;
   for (int i = 1; i <= fields; ++i) names.push_back("F" + std::to_string(i));
   std::vector<std::vector<std::string>> rows;
@@ -194,8 +193,7 @@ TEST(FindRecords, PagesAWideRecordAndAsksAtTheBar) {
   EXPECT_EQ(u.row(2), "Record  3/3");
   EXPECT_EQ(u.find_row("F17"), -1);
   EXPECT_GE(u.find_row(" Next  Stop"), 0);
-  EXPECT_NE(after_last(third.result.output, "Press ANY key").find("Stopped! "),
-            std::string::npos);
+  EXPECT_NE(after_last(third.result.output, "Press ANY key").find("Stopped! "), std::string::npos);
 
   // N there goes on to the end: the summary counts records only.
   Seen fourth = run_keys(path, WIDE + find_records("x") + paused(" NSN"));
@@ -357,8 +355,7 @@ TEST(FindFieldPicker, StopLeavesTheListAndTheNextKeyWorksAtOnce) {
     EXPECT_GE(stopped.screen.find_row("100 F100"), 0);
     EXPECT_EQ(stopped.screen.find_row("Press ANY key"), -1);
     EXPECT_EQ(stopped.screen.find_row("Record"), -1);
-    EXPECT_NE(after_last(stopped.result.output, "Press ANY key").find("Stopped! "),
-              std::string::npos);
+    EXPECT_NE(after_last(stopped.result.output, "Press ANY key").find("Stopped! "), std::string::npos);
 
     Seen next = run_keys(path, WIDE + "Fx\r" + stop + "N", 24, {"F"});
     EXPECT_GE(next.screen.find_row("Record  2/2"), 0);
@@ -434,8 +431,7 @@ TEST(FindCancel, QCancelsAndEndsTheDoorAfterTheRecordView) {
 
 TEST(FindSummary, NotFoundAndFound) {
   TempDir dir;
-  std::string path = make_table(dir, {"NAME", "CITY"},
-                                {{"Abc", "Town"}, {"Abcd", "Abc"}, {"abc", "Other"}});
+  std::string path = make_table(dir, {"NAME", "CITY"}, {{"Abc", "Town"}, {"Abcd", "Abc"}, {"abc", "Other"}});
   Seen none = run_keys(path, find_lines("zz"), 24, {"F"});
   int row = none.screen.find_row("Search-pattern zz NOT found!");
   ASSERT_GE(row, 0);
@@ -483,8 +479,7 @@ TEST(FindDates, FoundInTheirDisplayFormOnly) {
   TableSpec spec;
   spec.fields = {{"NAME", 'C', 10}, {"BORN", 'D', 8}, {"NOTES", 'M', 10}};
   spec.records = {record_bytes(spec, {"Ann", "19961231", "0000000001"}),
-                  record_bytes(spec, {"Bob", "20000101", ""}),
-                  record_bytes(spec, {"Cy", "20261222", ""}),
+                  record_bytes(spec, {"Bob", "20000101", ""}), record_bytes(spec, {"Cy", "20261222", ""}),
                   record_bytes(spec, {"Di", "NotAYear", ""})};
   std::string path = dir.file("D.DBF");
   ASSERT_TRUE(write_file(path, table_bytes(spec)));
@@ -527,7 +522,11 @@ TEST(FindDates, WholeRecordHitShowsTheFourDigitYear) {
   spec.records = {record_bytes(spec, {"Cy", "20261222"})};
   std::string path = dir.file("D.DBF");
   ASSERT_TRUE(write_file(path, table_bytes(spec)));
-  Seen seen = run_keys(path, "F" "Cy" "\r\r" "R");
+  Seen seen = run_keys(path,
+                       "F"
+                       "Cy"
+                       "\r\r"
+                       "R");
   int born = seen.screen.find_row("2   BORN       : 2026/12/22 (Y/M/D)");
   EXPECT_GE(born, 0);
   EXPECT_GE(seen.screen.find_row("1   NAME       : Cy"), 0);
@@ -541,8 +540,8 @@ TEST(FindLargeTable, CountsPastThirtyTwoThousand) {
   const int prompts = (66000 - 1) / limit;  // Enter at each; the keys end at the pause
   SessionOptions options;
   options.lines = lines;
-  SessionResult result = run_session(
-      {path, "F"}, START + find_lines("F") + paused(std::string(prompts, '\r')) + '\0', options);
+  SessionResult result =
+      run_session({path, "F"}, START + find_lines("F") + paused(std::string(prompts, '\r')) + '\0', options);
   EXPECT_EQ(count_of(result.output, "More?"), prompts);
   // The last page, from its header on.
   const Screen last = render_screen(after_last(result.output, "Searching"), lines, 80);
@@ -591,7 +590,8 @@ TEST(FindTable, AnEmptyTableFindsNothing) {
 // No row of the screen reaches its last column: nothing was written there, and no
 // line wrapped into the next row.
 void expect_last_column_free(const Screen &s) {
-  for (int r = 0; r < s.rows; r++) EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << "row " << r << "\n" << s.text();
+  for (int r = 0; r < s.rows; r++)
+    EXPECT_EQ(s.cell(r, s.cols - 1).text, " ") << "row " << r << "\n" << s.text();
 }
 
 // The field picker's line of entries first..last of a table of fields F1..Fn.
@@ -616,15 +616,16 @@ TEST(FindNarrow, TheDialogueIsLaidOutForTheWidth) {
   };
   const Case cases[] = {
       {40,
-       {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 2), picker_line(3, 4), picker_line(5, 6),
-        picker_line(7, 7), "", "Enter Fieldnumber to search in", "(Empty = All fields):", "",
-        "  R     = list Records (all fields)", "  F     = List selected Fields", "  C     = ignore Case / heed Case",
-        "  ENTER = list matching Fields only", "",
+       {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 2), picker_line(3, 4),
+        picker_line(5, 6), picker_line(7, 7), "", "Enter Fieldnumber to search in",
+        "(Empty = All fields):", "", "  R     = list Records (all fields)", "  F     = List selected Fields",
+        "  C     = ignore Case / heed Case", "  ENTER = list matching Fields only", "",
         "(While searching, a KEY cancels!)"}},
       {60,
-       {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 3), picker_line(4, 6), picker_line(7, 7), "",
-        "Enter Fieldnumber to search in", "(Empty = All fields):", "", "  R     = list Records (all fields)",
-        "  F     = List selected Fields", "  C     = ignore Case / heed Case", full_enter, "", full_cancel}},
+       {"Enter Searchstring (case-sensitive):", "x", "", picker_line(1, 3), picker_line(4, 6),
+        picker_line(7, 7), "", "Enter Fieldnumber to search in", "(Empty = All fields):", "",
+        "  R     = list Records (all fields)", "  F     = List selected Fields",
+        "  C     = ignore Case / heed Case", full_enter, "", full_cancel}},
       {80,
        {"Enter Searchstring (case-sensitive): x", "", picker_line(1, 5), picker_line(6, 7), "",
         "Enter Fieldnumber to search in (Empty = All fields):", "", "  R     = list Records (all fields)",
@@ -782,9 +783,13 @@ TEST(FindNarrow, ALongSearchTextIsCut) {
   const std::string taken_40 = text.substr(0, 39);
   const std::string taken_60 = text.substr(0, 59);
   const Case cases[] = {
-      {40, "Searching " + taken_40.substr(0, 29), "Searching " + taken_40.substr(0, 11) + " in field LONGTEXT",
+      {40,
+       "Searching " + taken_40.substr(0, 29),
+       "Searching " + taken_40.substr(0, 11) + " in field LONGTEXT",
        {"Found 2 field(s) in 2 record(s)", "containing:", "'" + taken_40.substr(0, 37) + "'"}},
-      {60, "Searching " + taken_60.substr(0, 49), "Searching " + taken_60.substr(0, 31) + " in field LONGTEXT",
+      {60,
+       "Searching " + taken_60.substr(0, 49),
+       "Searching " + taken_60.substr(0, 31) + " in field LONGTEXT",
        {"Found 2 field(s) in 2 record(s) containing:", "'" + taken_60.substr(0, 57) + "'"}},
   };
   const std::string absent = "z" + std::string(60, 'a');
@@ -866,8 +871,8 @@ TEST(FindSpinner, TheNextFindTurnsOnWhereTheLastStopped) {
   TempDir dir;
   std::string path = make_hit_table(dir, 5);
   // A search that finds nothing, one with hits, and one more that finds nothing.
-  Seen seen = run_keys(path, find_lines("zz") + paused("k") + find_lines("x") + paused("k") +
-                                 find_lines("zz") + paused("k"));
+  Seen seen = run_keys(
+      path, find_lines("zz") + paused("k") + find_lines("x") + paused("k") + find_lines("zz") + paused("k"));
   const std::vector<std::string> turns = spinner_turns(seen.result.output);
   ASSERT_EQ(turns.size(), 3u) << seen.result.output;
   const std::string order = "|/-\\";

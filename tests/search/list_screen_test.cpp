@@ -35,9 +35,13 @@ TEST(ListLines, SendNoBlanksBeforeTheirEndAndShowTheSame) {
   // Values of every length, empty columns at the end and in the middle, a value
   // cut at 22 characters.
   TempDir dir;
-  const std::vector<std::vector<std::string>> rows = {
-      {"Ann", "Baker", "Cork"}, {"Ann", "", ""},  {"", "", "Cork"}, {"", "", ""},
-      {"Ann", "Baker", ""},     {"Ann", "", "C"}, {std::string(10, 'x'), "y", "z"}};
+  const std::vector<std::vector<std::string>> rows = {{"Ann", "Baker", "Cork"},
+                                                      {"Ann", "", ""},
+                                                      {"", "", "Cork"},
+                                                      {"", "", ""},
+                                                      {"Ann", "Baker", ""},
+                                                      {"Ann", "", "C"},
+                                                      {std::string(10, 'x'), "y", "z"}};
   std::string path = make_table(dir, {"A", "B", "C"}, rows);
   Seen seen = run_keys(path, "L1\r");
   const Screen &s = seen.screen;
@@ -204,8 +208,8 @@ TEST(ListLayout, TwoFieldsShowTwoColumnsAndABlankThird) {
   EXPECT_EQ(s.row(0), "RECORD " + pad("NAME", 22) + " CITY");
   EXPECT_EQ(s.cell(0, 52).bg, 1);  // two names: 53 columns
   EXPECT_EQ(s.cell(0, 53).bg, 0);
-  EXPECT_EQ(s.span(1, 0, 75), pad("1", 6) + " " + pad("Ann", 22) + " " + pad("Rome", 22) + " " +
-                                  std::string(22, ' '));
+  EXPECT_EQ(s.span(1, 0, 75),
+            pad("1", 6) + " " + pad("Ann", 22) + " " + pad("Rome", 22) + " " + std::string(22, ' '));
   EXPECT_EQ(s.row(2), list_line(2, {"Bob", "Oslo"}));
 }
 
@@ -245,11 +249,13 @@ TEST(ListLayout, ValuesToALineFitTheScreensWidth) {
     EXPECT_EQ(s.row(0), header) << s.text();
     for (uint32_t r = 1; r <= 3; r++) {
       std::vector<std::string> values;
-      for (size_t i = 0; i < c.values; i++) values.push_back("R" + std::to_string(r) + "F" + std::to_string(i + 1));
+      for (size_t i = 0; i < c.values; i++)
+        values.push_back("R" + std::to_string(r) + "F" + std::to_string(i + 1));
       EXPECT_EQ(s.row(int(r)), list_line(r, values)) << s.text();
     }
     EXPECT_EQ(s.row(5), "-EOF-") << s.text();
-    for (int r = 0; r < s.rows; r++) EXPECT_LT(s.span(r, 0, s.cols).find_last_not_of(' ') + 1, size_t(c.columns)) << r;
+    for (int r = 0; r < s.rows; r++)
+      EXPECT_LT(s.span(r, 0, s.cols).find_last_not_of(' ') + 1, size_t(c.columns)) << r;
   }
 }
 
@@ -271,8 +277,7 @@ TEST(ListQuestion, StandsOnALineOfItsOwn) {
   };
   // With both the add and the edit right the question follows the end marker; with the
   // delete right the command key's own line end puts it on a line of its own.
-  const std::vector<Case> cases = {
-      {{}, true}, {{"add"}, true}, {{"add", "edit"}, false}, {{"del"}, true}};
+  const std::vector<Case> cases = {{{}, true}, {{"add"}, true}, {{"add", "edit"}, false}, {{"del"}, true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.words));
     std::vector<std::string> words = c.words;

@@ -64,8 +64,7 @@ inline Seen run_keys(const std::string &path, const std::string &keys, int lines
 // The number of times needle occurs in text.
 inline int count_of(const std::string &text, const std::string &needle) {
   int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++n;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
   return n;
 }
 

@@ -17,8 +17,7 @@ struct Door {
   PtyRun run;
 
   bool start(int records) {
-    std::string command =
-        std::string(ROWLEX_GEN) + " bench " + std::to_string(records) + " " + table;
+    std::string command = std::string(ROWLEX_GEN) + " bench " + std::to_string(records) + " " + table;
     if (system(command.c_str()) != 0) return false;
     PtyOptions o;
     o.args = {"--user", "Test Caller", "--lines", "24", "--log", log, table, "f"};
@@ -79,9 +78,8 @@ TEST(SearchTerminal, ListToTheEndWithGotoOnTheWay) {
   EXPECT_EQ(first.row(19).rfind("78     ", 0), 0u);
   door.run.send("\r");
   // The next page: the prompt of the first stands until the screen is cleared.
-  ASSERT_TRUE(door.run.wait_for([](const Screen &s) {
-    return s.row(1).rfind("79     ", 0) == 0 && s.contains("More? Yes No Goto");
-  }));
+  ASSERT_TRUE(door.run.wait_for(
+      [](const Screen &s) { return s.row(1).rfind("79     ", 0) == 0 && s.contains("More? Yes No Goto"); }));
   EXPECT_EQ(door.run.screen().row(19).rfind("97     ", 0), 0u);
   door.run.send("g");
   ASSERT_TRUE(door.run.wait_for_text("Goto Recordnumber:"));

@@ -6,8 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-std::string record_bytes(const TableSpec &spec, const std::vector<std::string> &values,
-                         char flag) {
+std::string record_bytes(const TableSpec &spec, const std::vector<std::string> &values, char flag) {
   std::string out(1, flag);
   for (size_t i = 0; i < spec.fields.size(); i++) {
     std::string v = i < values.size() ? values[i] : std::string();
@@ -23,13 +22,11 @@ static void put16(std::string &s, size_t at, uint32_t v) {
 }
 
 std::string table_bytes(const TableSpec &spec) {
-  int header_length = spec.header_length >= 0 ? spec.header_length
-                                              : int(32 + 32 * spec.fields.size() + 1);
+  int header_length = spec.header_length >= 0 ? spec.header_length : int(32 + 32 * spec.fields.size() + 1);
   int record_length = 1;
   for (const auto &f : spec.fields) record_length += f.length;
   if (spec.record_length >= 0) record_length = spec.record_length;
-  uint32_t count = spec.record_count >= 0 ? uint32_t(spec.record_count)
-                                          : uint32_t(spec.records.size());
+  uint32_t count = spec.record_count >= 0 ? uint32_t(spec.record_count) : uint32_t(spec.records.size());
 
   std::string out(32, '\0');
   out[0] = char(spec.version);

@@ -24,14 +24,13 @@ struct TableSpec {
   uint8_t version = 0x03;
   uint8_t year = 96, month = 3, day = 15;
   bool end_mark = true;
-  int64_t record_count = -1;    // header count; -1 means records.size()
-  int header_length = -1;       // -1 means computed
-  int record_length = -1;       // -1 means computed
+  int64_t record_count = -1;  // header count; -1 means records.size()
+  int header_length = -1;     // -1 means computed
+  int record_length = -1;     // -1 means computed
 };
 
 // The values are padded with spaces (or cut) to their field lengths.
-std::string record_bytes(const TableSpec &spec, const std::vector<std::string> &values,
-                         char flag = ' ');
+std::string record_bytes(const TableSpec &spec, const std::vector<std::string> &values, char flag = ' ');
 std::string table_bytes(const TableSpec &spec);
 // Writes the bytes to path; returns false on failure.
 bool write_file(const std::string &path, const std::string &bytes);

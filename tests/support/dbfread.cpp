@@ -5,7 +5,8 @@
 #include <cstdio>
 
 std::vector<std::string> dbfread_records(const std::string &path) {
-  std::string command = std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/e2e/dbf_values.py '" + path + "'";
+  std::string command =
+      std::string(ROWLEX_PYTHON3) + " " ROWLEX_SOURCE_DIR "/tests/e2e/dbf_values.py '" + path + "'";
   std::vector<std::string> lines;
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return lines;

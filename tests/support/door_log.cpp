@@ -3,8 +3,7 @@
 #include <regex>
 
 std::vector<std::string> log_texts(const std::string &log) {
-  static const std::regex line(
-      "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
+  static const std::regex line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\[(?:node|pid) \\d+\\] (.*)$");
   std::vector<std::string> texts;
   size_t start = 0;
   while (start < log.size()) {

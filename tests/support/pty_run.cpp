@@ -31,8 +31,7 @@ static void set_entry(std::vector<std::string> &env, const std::string &entry) {
 }
 
 static std::vector<std::string> build_environment(const std::vector<std::string> &extra) {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color",
-                                  "LANG=C.UTF-8"};
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8"};
   const char *home = getenv("HOME");
   env.push_back(std::string("HOME=") + (home ? home : "/tmp"));
   for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {

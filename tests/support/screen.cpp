@@ -106,8 +106,7 @@ Screen VtermScreen::snapshot() const {
       } else if (vc.chars[0] == 0) {
         text.push_back(' ');
       } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; i++)
-          append_utf8(text, vc.chars[i]);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && vc.chars[i]; i++) append_utf8(text, vc.chars[i]);
       }
       cell.text = std::move(text);
       int fg = pc_colour(state, vc.fg, true);

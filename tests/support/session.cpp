@@ -22,8 +22,8 @@ static void copy_text(char *to, size_t size, const std::string &from) {
 }
 
 [[noreturn]] static void run_child(const std::vector<std::string> &words, const std::string &keys,
-                                   const SessionOptions &opts, const std::string &log_path,
-                                   int out_fd, int error_fd) {
+                                   const SessionOptions &opts, const std::string &log_path, int out_fd,
+                                   int error_fd) {
   int null_fd = open("/dev/null", O_RDONLY);
   if (null_fd >= 0) {
     dup2(null_fd, 0);
@@ -130,8 +130,7 @@ SessionResult run_session(const std::vector<std::string> &words, const std::stri
     kill_child(pid);
     result.status = -1;
   }
-  if (result.timed_out)
-    ADD_FAILURE() << "the session did not end within " << opts.timeout_ms << " ms";
+  if (result.timed_out) ADD_FAILURE() << "the session did not end within " << opts.timeout_ms << " ms";
 
   result.log = read_file(log_path);
   if (temporary_log) unlink(log_path.c_str());

@@ -10,16 +10,16 @@
 #include "host/host_start.h"
 
 struct SessionOptions {
-  int lines = 24;                  // screen_lines of the caller
-  int columns = 0;                 // screen_columns of the caller (0: not known, 80)
+  int lines = 24;   // screen_lines of the caller
+  int columns = 0;  // screen_columns of the caller (0: not known, 80)
   std::string user = "Test Caller";
   std::string bbs = "Test BBS";
   std::string sysop = "The Sysop";
   HostCharset charset = HOST_CHARSET_UTF8;
-  DoorSettings door{};             // the door's options (--codepage ...); {}: their defaults
-  std::string log_path;            // "" = a temporary file, removed afterwards
-  int timeout_ms = 20000;          // the child is killed after this and the test fails
-  DoorServices services{};         // the table's I/O and the commands' pages; {}: the system's
+  DoorSettings door{};      // the door's options (--codepage ...); {}: their defaults
+  std::string log_path;     // "" = a temporary file, removed afterwards
+  int timeout_ms = 20000;   // the child is killed after this and the test fails
+  DoorServices services{};  // the table's I/O and the commands' pages; {}: the system's
 };
 
 struct SessionResult {

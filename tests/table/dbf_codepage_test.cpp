@@ -22,20 +22,45 @@ TEST(DbfCodepage, NamesAsSysopsAndGisToolsWriteThem) {
     const char *name;
   };
   const Case cases[] = {
-      {"UTF-8", "UTF-8 utf8"},     {"utf8", "UTF-8 utf8"},        {"65001", "UTF-8 utf8"},
-      {" UTF-8 \r\n", "UTF-8 utf8"}, {"1252", "CP1252"},          {"ANSI 1252", "CP1252"},
-      {"ansi1252", "CP1252"},      {"CP1252", "CP1252"},          {"windows-1252", "CP1252"},
-      {"Windows_1252", "CP1252"},  {"ISO-8859-1", "ISO-8859-1"},  {"iso8859_1", "ISO-8859-1"},
-      {"8859_1", "ISO-8859-1"},    {"88591", "ISO-8859-1"},       {"ISO 8859-15", "ISO-8859-15"},
-      {"latin1", "ISO-8859-1"},    {"Latin-2", "ISO-8859-2"},     {"latin9", "ISO-8859-15"},
-      {"850", "CP850"},            {"IBM850", "CP850"},           {"437", "CP437"},
-      {"OEM 866", "CP866"},        {"cp1251", "CP1251"},          {"28591", "ISO-8859-1"},
-      {"KOI8-R", "KOI8-R"},        {"koi8_u", "KOI8-U"},
+      {"UTF-8", "UTF-8 utf8"},
+      {"utf8", "UTF-8 utf8"},
+      {"65001", "UTF-8 utf8"},
+      {" UTF-8 \r\n", "UTF-8 utf8"},
+      {"1252", "CP1252"},
+      {"ANSI 1252", "CP1252"},
+      {"ansi1252", "CP1252"},
+      {"CP1252", "CP1252"},
+      {"windows-1252", "CP1252"},
+      {"Windows_1252", "CP1252"},
+      {"ISO-8859-1", "ISO-8859-1"},
+      {"iso8859_1", "ISO-8859-1"},
+      {"8859_1", "ISO-8859-1"},
+      {"88591", "ISO-8859-1"},
+      {"ISO 8859-15", "ISO-8859-15"},
+      {"latin1", "ISO-8859-1"},
+      {"Latin-2", "ISO-8859-2"},
+      {"latin9", "ISO-8859-15"},
+      {"850", "CP850"},
+      {"IBM850", "CP850"},
+      {"437", "CP437"},
+      {"OEM 866", "CP866"},
+      {"cp1251", "CP1251"},
+      {"28591", "ISO-8859-1"},
+      {"KOI8-R", "KOI8-R"},
+      {"koi8_u", "KOI8-U"},
       // Not code pages this program knows.
-      {"", "(unknown)"},           {"   ", "(unknown)"},         {"1253x", "(unknown)"},
-      {"932", "(unknown)"},        {"ISO-8859-12", "(unknown)"},  {"ISO-8859-17", "(unknown)"},
-      {"latin0", "(unknown)"},     {"EBCDIC", "(unknown)"},       {"UTF-16", "(unknown)"},
-      {"12520", "(unknown)"},      {"1252\x01", "(unknown)"},     {"ANSI", "(unknown)"},
+      {"", "(unknown)"},
+      {"   ", "(unknown)"},
+      {"1253x", "(unknown)"},
+      {"932", "(unknown)"},
+      {"ISO-8859-12", "(unknown)"},
+      {"ISO-8859-17", "(unknown)"},
+      {"latin0", "(unknown)"},
+      {"EBCDIC", "(unknown)"},
+      {"UTF-16", "(unknown)"},
+      {"12520", "(unknown)"},
+      {"1252\x01", "(unknown)"},
+      {"ANSI", "(unknown)"},
   };
   for (const Case &c : cases) EXPECT_EQ(named(c.text), c.name) << "'" << c.text << "'";
   // A text longer than any name is none, however it starts.
@@ -48,9 +73,9 @@ TEST(DbfCodepage, LanguageDriverBytes) {
     const char *name;
   };
   const Case cases[] = {
-      {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x57, "CP1252"}, {0x64, "CP852"},
-      {0x65, "CP866"},  {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0x26, "CP866"},  {0x1F, "CP852"},
-      {0x00, nullptr},  {0x13, nullptr},  {0x4D, nullptr},  {0xFF, nullptr},
+      {0x01, "CP437"}, {0x02, "CP850"},  {0x03, "CP1252"}, {0x57, "CP1252"}, {0x64, "CP852"},
+      {0x65, "CP866"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0x26, "CP866"},  {0x1F, "CP852"},
+      {0x00, nullptr}, {0x13, nullptr},  {0x4D, nullptr},  {0xFF, nullptr},
   };
   for (const Case &c : cases) {
     DbfCodepage codepage{};
@@ -77,14 +102,14 @@ TEST(DbfCodepage, OptionThenCpgThenLanguageThenCp437) {
       {"cpg before the byte", nullptr, "UTF-8\n", 0x03, "UTF-8", DBF_CODEPAGE_FROM_CPG, false},
       {"the byte", nullptr, nullptr, 0x64, "CP852", DBF_CODEPAGE_FROM_LANGUAGE, false},
       {"nothing", nullptr, nullptr, 0x00, "CP437", DBF_CODEPAGE_FROM_DEFAULT, false},
-      {"unknown cpg: CP437, not the byte", nullptr, "Klingon", 0x02, "CP437", DBF_CODEPAGE_FROM_DEFAULT, true},
+      {"unknown cpg: CP437, not the byte", nullptr, "Klingon", 0x02, "CP437", DBF_CODEPAGE_FROM_DEFAULT,
+       true},
       {"unknown cpg, then CP437", nullptr, "Klingon", 0x00, "CP437", DBF_CODEPAGE_FROM_DEFAULT, true},
       {"empty cpg", nullptr, "", 0x00, "CP437", DBF_CODEPAGE_FROM_DEFAULT, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    DbfCodepageChoice choice =
-        dbf_codepage_choose(c.option, c.cpg, c.cpg ? strlen(c.cpg) : 0, c.language);
+    DbfCodepageChoice choice = dbf_codepage_choose(c.option, c.cpg, c.cpg ? strlen(c.cpg) : 0, c.language);
     EXPECT_STREQ(choice.codepage.name, c.codepage);
     EXPECT_EQ(choice.source, c.source);
     EXPECT_EQ(choice.cpg_unknown, c.cpg_unknown);
@@ -105,7 +130,9 @@ TEST(DbfCodepage, CpgFileBesideTheTable) {
   size_t length = 99;
   EXPECT_FALSE(dbf_codepage_read_cpg(table.c_str(), text, sizeof text, &length));
 
-  ASSERT_TRUE(write_file(dir.file("MEMBERS.CPG"), "\xEF\xBB\xBF" "UTF-8\r\n"));
+  ASSERT_TRUE(write_file(dir.file("MEMBERS.CPG"),
+                         "\xEF\xBB\xBF"
+                         "UTF-8\r\n"));
   ASSERT_TRUE(dbf_codepage_read_cpg(table.c_str(), text, sizeof text, &length));
   EXPECT_EQ(std::string(text, length), "UTF-8\r\n");  // the byte-order mark is gone
   // The lower-case name is looked for first.
@@ -149,14 +176,14 @@ TEST(CodepageFold, EachLetterHasItsTwoCases) {
     uint8_t upper, lower;
   };
   const Case letters[] = {
-      {"CP437", false, 'M', 'm'},   {"CP437", false, 0x9A, 0x81},  // Ü ü
-      {"CP437", false, 0x8E, 0x84},  // Ä ä
-      {"CP437", false, 0x90, 0x82},  // É é
-      {"CP437", false, 0xA5, 0xA4},  // Ñ ñ
-      {"ISO-8859-1", false, 0xDC, 0xFC},  // Ü ü
-      {"ISO-8859-1", false, 0xC0, 0xE0},  // À à
-      {"CP1252", false, 0x8A, 0x9A},      // Š š
-      {"CP850", false, 0x9A, 0x81},       // Ü ü
+      {"CP437", false, 'M', 'm'},        {"CP437", false, 0x9A, 0x81},  // Ü ü
+      {"CP437", false, 0x8E, 0x84},                                     // Ä ä
+      {"CP437", false, 0x90, 0x82},                                     // É é
+      {"CP437", false, 0xA5, 0xA4},                                     // Ñ ñ
+      {"ISO-8859-1", false, 0xDC, 0xFC},                                // Ü ü
+      {"ISO-8859-1", false, 0xC0, 0xE0},                                // À à
+      {"CP1252", false, 0x8A, 0x9A},                                    // Š š
+      {"CP850", false, 0x9A, 0x81},                                     // Ü ü
       {"UTF-8", true, 'Z', 'z'},
   };
   for (const Case &c : letters) {
@@ -167,12 +194,11 @@ TEST(CodepageFold, EachLetterHasItsTwoCases) {
     EXPECT_EQ(fold[c.lower], c.lower);
   }
   const Case apart[] = {
-      {"CP437", false, 0xE1, 0xE1},       // ß has no capital here
-      {"CP437", false, 0xB3, 0xB3},       // a box line
-      {"ISO-8859-1", false, 0xD7, 0xD7},  // ×, between the capitals
-      {"ISO-8859-1", false, 0xF7, 0xF7},  // ÷
-      {"CP437", false, '1', '1'},
-      {"UTF-8", true, 0xC3, 0xC3},        // a lead byte is no letter of its own
+      {"CP437", false, 0xE1, 0xE1},                                    // ß has no capital here
+      {"CP437", false, 0xB3, 0xB3},                                    // a box line
+      {"ISO-8859-1", false, 0xD7, 0xD7},                               // ×, between the capitals
+      {"ISO-8859-1", false, 0xF7, 0xF7},                               // ÷
+      {"CP437", false, '1', '1'},        {"UTF-8", true, 0xC3, 0xC3},  // a lead byte is no letter of its own
       {"UTF-8", true, 0x9C, 0x9C},
   };
   for (const Case &c : apart) {

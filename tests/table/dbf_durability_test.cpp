@@ -108,10 +108,13 @@ TEST_P(ConcurrentAppends, EveryRecordIsThereExactlyOnce) {
       read_byte(start[0]);  // all sessions begin together when the pipe closes
       for (int seq = 0; status == 0 && seq < per_session; seq++) {
         set_record(&table, node_record(node, seq));
-        if (dbf_append_record(&table) != DBF_OK) status = 11;
-        else if (table.current != table.header.record_count) status = 12;
+        if (dbf_append_record(&table) != DBF_OK)
+          status = 11;
+        else if (table.current != table.header.record_count)
+          status = 12;
         // Reading in between is what a caller's record view does.
-        else if (dbf_read_record(&table, 1) != DBF_OK) status = 13;
+        else if (dbf_read_record(&table, 1) != DBF_OK)
+          status = 13;
       }
       write_byte(done[1]);
       read_byte(go_pipe[0]);
@@ -172,10 +175,8 @@ std::string concurrent_case_name(const ::testing::TestParamInfo<ConcurrentCase> 
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ConcurrentAppends,
-                         ::testing::Values(ConcurrentCase{2, FIRST_TO_LAST},
-                                           ConcurrentCase{4, LAST_TO_FIRST},
-                                           ConcurrentCase{8, INTERLEAVED},
-                                           ConcurrentCase{8, FIRST_TO_LAST}),
+                         ::testing::Values(ConcurrentCase{2, FIRST_TO_LAST}, ConcurrentCase{4, LAST_TO_FIRST},
+                                           ConcurrentCase{8, INTERLEAVED}, ConcurrentCase{8, FIRST_TO_LAST}),
                          concurrent_case_name);
 
 TEST(ConcurrentAppends, SessionsClosingInAnyOrderLeaveOneEndMark) {
@@ -285,12 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FailedAppend,
     ::testing::Values(FailureCase{"record write fails", 1, 0, 0},
                       FailureCase{"record write runs short, then the disk is full", 2, 1, 0},
-                      FailureCase{"record sync fails", 0, 0, 1},
-                      FailureCase{"count write fails", 2, 0, 0},
+                      FailureCase{"record sync fails", 0, 0, 1}, FailureCase{"count write fails", 2, 0, 0},
                       FailureCase{"count sync fails", 0, 0, 2}),
     [](const auto &failure) {
       std::string s = failure.param.name;
-      std::replace_if(s.begin(), s.end(), [](char c) { return !isalnum(uint8_t(c)); }, '_');
+      std::replace_if(
+          s.begin(), s.end(), [](char c) { return !isalnum(uint8_t(c)); }, '_');
       return s;
     });
 

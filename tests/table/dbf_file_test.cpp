@@ -124,17 +124,23 @@ TEST_F(DbfFileTest, AcceptedOddities) {
     std::function<void(TableSpec &)> change;
   } cases[] = {
       {"empty table", [](TableSpec &s) { s.records.clear(); }},
-      {"record longer than its fields", [](TableSpec &s) {
+      {"record longer than its fields",
+       [](TableSpec &s) {
          s.record_length = 30;
          for (auto &r : s.records) r.resize(30, ' ');
        }},
-      {"a field of length 0", [](TableSpec &s) { s.fields.push_back({"EMPTY", 'C', 0}); }},
-      {"255 fields", [](TableSpec &s) {
+      {"a field of length 0",
+       [](TableSpec &s) {
+         s.fields.push_back({"EMPTY", 'C', 0});
+       }},
+      {"255 fields",
+       [](TableSpec &s) {
          s.fields.clear();
          for (int i = 0; i < 255; i++) s.fields.push_back({"F" + std::to_string(i), 'C', 1});
          s.records = {std::string(256, 'x')};
        }},
-      {"300 fields", [](TableSpec &s) {
+      {"300 fields",
+       [](TableSpec &s) {
          s.fields.clear();
          for (int i = 0; i < 300; i++) s.fields.push_back({"F" + std::to_string(i), 'C', 2});
          s.records = {std::string(601, 'y')};
@@ -174,7 +180,8 @@ TEST_F(DbfFileTest, MalformedHeadersAreRefused) {
       {"header length 0", with(8, 0)},
       {"record length 0", with(10, 0)},
       {"record length one short of the fields", with(10, 17)},
-      {"header length beyond the file", [&] {
+      {"header length beyond the file",
+       [&] {
          std::string b = with(9, 0x10);
          return b.substr(0, 200);
        }()},
@@ -526,7 +533,7 @@ TEST_F(DbfFileTest, GetFieldGivesExactlyTheStoredBytes) {
     char type;
     const char *text;
   } cases[] = {{1, 'C', "A b  "}, {2, 'N', "7  "}, {3, 'D', "19990101"}, {4, 'L', "?"},
-               {0, 0, ""},        {5, 0, ""},      {-1, 0, ""},         {INT16_MIN, 0, ""}};
+               {0, 0, ""},        {5, 0, ""},      {-1, 0, ""},          {INT16_MIN, 0, ""}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.n);
     char out[32];
@@ -553,7 +560,8 @@ TEST_F(DbfFileTest, PutFieldChangesOnlyItsBytes) {
   expected.replace(1, 5, std::string("ab\0de", 5));
   EXPECT_EQ(record_text(table), expected);
 
-  for (int16_t n : {int16_t(0), int16_t(5), int16_t(-3)}) EXPECT_EQ(dbf_put_field(&table, n, "zzzzzzzzzz"), 0);
+  for (int16_t n : {int16_t(0), int16_t(5), int16_t(-3)})
+    EXPECT_EQ(dbf_put_field(&table, n, "zzzzzzzzzz"), 0);
   EXPECT_EQ(record_text(table), expected);
   EXPECT_EQ(table.state, DBF_OPEN);  // nothing reached the file
   EXPECT_EQ(table.current, 1u);
@@ -785,13 +793,11 @@ TEST_F(DbfFileTest, ManyRecordsReadAtOnceBackToBack) {
     uint32_t count;  // records read, from first
   };
   const std::vector<Case> cases = {
-      {1, buffer.size(), 7},  // no further than the table counts
-      {3, 3 * 18, 3},         // as many as the buffer holds whole
-      {3, 3 * 18 + 17, 3},
-      {7, buffer.size(), 1},
-      {2, 17, 0},             // not even one
-      {0, buffer.size(), 0},  // no record 0
-      {8, buffer.size(), 0},  // none beyond the last
+      {1, buffer.size(), 7},                                     // no further than the table counts
+      {3, 3 * 18, 3},                                            // as many as the buffer holds whole
+      {3, 3 * 18 + 17, 3},   {7, buffer.size(), 1}, {2, 17, 0},  // not even one
+      {0, buffer.size(), 0},                                     // no record 0
+      {8, buffer.size(), 0},                                     // none beyond the last
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "first " << c.first << " capacity " << c.capacity);
@@ -939,8 +945,7 @@ void expect_people(const std::string &p) {
 void expect_every_record_reads(const std::string &p) {
   DbfTable table{};
   ASSERT_EQ(open_path(&table, p), DBF_OK);
-  for (uint32_t n = 1; n <= table.header.record_count; n++)
-    ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
+  for (uint32_t n = 1; n <= table.header.record_count; n++) ASSERT_EQ(dbf_read_record(&table, n), DBF_OK);
   dbf_close(&table);
 }
 
@@ -1089,16 +1094,20 @@ TEST_F(OwnQuirkTest, ReservedDescriptorBytesNotZero) {
 TEST_F(OwnQuirkTest, OtherReadableTables) {
   TableSpec no_mark;
   no_mark.fields = {{"BKG_KEY", 'C', 12}, {"MEDIANRENT", 'N', 4}};
-  for (int r = 0; r < 5; r++) no_mark.records.push_back(record_bytes(no_mark, {"06081601602" + std::to_string(r), "986"}));
+  for (int r = 0; r < 5; r++)
+    no_mark.records.push_back(record_bytes(no_mark, {"06081601602" + std::to_string(r), "986"}));
   no_mark.end_mark = false;
   TableSpec letters;
   letters.fields = {{"NAME", 'C', 16}, {"BIRTHDATE", 'D', 8}};
-  letters.records = {record_bytes(letters, {"Alice", "NotAYear"}), record_bytes(letters, {"Bob", "19801112"})};
+  letters.records = {record_bytes(letters, {"Alice", "NotAYear"}),
+                     record_bytes(letters, {"Bob", "19801112"})};
   TableSpec latin1;
   latin1.fields = {{"id", 'N', 10}, {"Name", 'C', 100}};
-  latin1.records = {record_bytes(latin1, {"         2", "\xD1" "and\xFA"})};
-  for (const auto &[name, spec] : {std::pair{"no-end-mark.dbf", no_mark}, std::pair{"date-letters.dbf", letters},
-                                   std::pair{"latin1.dbf", latin1}}) {
+  latin1.records = {record_bytes(latin1, {"         2",
+                                          "\xD1"
+                                          "and\xFA"})};
+  for (const auto &[name, spec] : {std::pair{"no-end-mark.dbf", no_mark},
+                                   std::pair{"date-letters.dbf", letters}, std::pair{"latin1.dbf", latin1}}) {
     SCOPED_TRACE(name);
     std::string p = make(name, table_bytes(spec));
     if (!spec.end_mark) {

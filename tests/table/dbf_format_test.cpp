@@ -62,7 +62,7 @@ TEST(DbfFormat, FieldCountFromHeaderLength) {
   struct Case {
     uint16_t header_length;
     uint16_t fields;
-  } cases[] = {{0, 0}, {32, 0}, {33, 0}, {64, 0}, {65, 1}, {96, 1},
+  } cases[] = {{0, 0},  {32, 0}, {33, 0},  {64, 0},     {65, 1},      {96, 1},
                {97, 2}, {98, 2}, {129, 3}, {8225, 256}, {65535, 2046}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.header_length);
@@ -92,15 +92,18 @@ TEST(DbfFormat, HeaderChecks) {
       {"month 0", [](DbfHeader *h) { h->month = 0; }, 200, DBF_NOT_DBASE},
       {"month 13 is not looked at", [](DbfHeader *h) { h->month = 13; }, 200, DBF_OK},
       {"no descriptor", [](DbfHeader *h) { h->header_length = 64; }, 200, DBF_NOT_DBASE},
-      {"header shorter than the header", [](DbfHeader *h) { h->header_length = 20; }, 200,
-       DBF_NOT_DBASE},
+      {"header shorter than the header", [](DbfHeader *h) { h->header_length = 20; }, 200, DBF_NOT_DBASE},
       {"one descriptor", [](DbfHeader *h) { h->header_length = 65; }, 200, DBF_OK},
       {"record length 0", [](DbfHeader *h) { h->record_length = 0; }, 200, DBF_NOT_DBASE},
       {"record length 1", [](DbfHeader *h) { h->record_length = 1; }, 200, DBF_OK},
       {"file ends inside the header", [](DbfHeader *) {}, 96, DBF_NOT_DBASE},
       {"file ends right after the header", [](DbfHeader *) {}, 97, DBF_OK},
-      {"version checked first", [](DbfHeader *h) { h->version = 2; h->month = 0; }, 200,
-       DBF_UNKNOWN_KIND},
+      {"version checked first",
+       [](DbfHeader *h) {
+         h->version = 2;
+         h->month = 0;
+       },
+       200, DBF_UNKNOWN_KIND},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +115,7 @@ TEST(DbfFormat, HeaderChecks) {
 
 TEST(DbfFormat, DescriptorDecoding) {
   uint8_t d[32];
-  memset(d, 0xEE, sizeof d);  // reserved bytes are kept as they are
+  memset(d, 0xEE, sizeof d);      // reserved bytes are kept as they are
   memcpy(d, "BKG_KEY\0XYZ", 11);  // a writer that left bytes behind the NUL
   d[11] = 'C';
   d[16] = 254;
@@ -168,7 +171,7 @@ TEST(DbfFormat, DateStamp) {
   struct Case {
     int year, month, day;
     uint8_t year_byte;
-  } cases[] = {{1996, 12, 31, 96}, {1999, 1, 1, 99}, {2000, 2, 29, 100},
+  } cases[] = {{1996, 12, 31, 96}, {1999, 1, 1, 99},    {2000, 2, 29, 100},
                {2026, 6, 15, 126}, {2155, 12, 31, 255}, {2156, 1, 1, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.year);

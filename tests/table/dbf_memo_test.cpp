@@ -54,7 +54,8 @@ std::vector<ToolMemo> dbfread_memos(const std::string &table) {
     at = end + 1;
     size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
     if (c == std::string::npos) continue;
-    memos.push_back({std::stoi(line.substr(0, a)), unhex(line.substr(b + 1, c - b - 1)), unhex(line.substr(c + 1))});
+    memos.push_back(
+        {std::stoi(line.substr(0, a)), unhex(line.substr(b + 1, c - b - 1)), unhex(line.substr(c + 1))});
   }
   return memos;
 }
@@ -90,8 +91,8 @@ struct MemoTest : ::testing::Test {
   // Reads the memo a field points to; the result, the text in *text.
   int read(const std::string &field, std::string *text, size_t size = 0) {
     DbfMemoText info;
-    int result = dbf_memo_read(&memo, field.data(), field.size(), buffer.data(),
-                               size ? size : buffer.size(), &info);
+    int result =
+        dbf_memo_read(&memo, field.data(), field.size(), buffer.data(), size ? size : buffer.size(), &info);
     *text = std::string(buffer.data(), info.length);
     EXPECT_EQ(buffer[info.length], '\0');
     return result;
@@ -276,17 +277,17 @@ TEST_F(MemoTest, BadFilesGiveANoticeAndABoundedPartAtMost) {
       {"no end mark within the bound", 0x83, dbase3_file({}) + endless, digits(1), DBF_MEMO_PART,
        endless.substr(0, DBF_MEMO_TEXT_LIMIT)},
       {"memo file shorter than its header", 0x83, "\x02\0\0\0", digits(1), DBF_MEMO_BAD_FILE, ""},
-      {"FoxPro memo", 0xF5, foxpro_file(64, 10, foxpro_memo(5, "hello") + std::string(51, '\0')),
-       digits(8), DBF_OK, "hello"},
-      {"FoxPro block size 0", 0xF5, foxpro_file(0, 10, foxpro_memo(5, "hello")), digits(8),
-       DBF_MEMO_BAD_FILE, ""},
+      {"FoxPro memo", 0xF5, foxpro_file(64, 10, foxpro_memo(5, "hello") + std::string(51, '\0')), digits(8),
+       DBF_OK, "hello"},
+      {"FoxPro block size 0", 0xF5, foxpro_file(0, 10, foxpro_memo(5, "hello")), digits(8), DBF_MEMO_BAD_FILE,
+       ""},
       {"FoxPro length beyond the file", 0xF5, foxpro_file(64, 10, foxpro_memo(0x7FFFFFF0, "hello")),
        digits(8), DBF_MEMO_NO_END, "hello"},
       {"FoxPro pointer into the header", 0xF5, foxpro_file(64, 10, foxpro_memo(5, "hello")), digits(7),
        DBF_MEMO_BAD_POINTER, ""},
       {"FoxPro memo head cut short", 0xF5, foxpro_file(64, 10, be32(1)), digits(8), DBF_MEMO_BAD_POINTER, ""},
-      {"Visual FoxPro binary block number", 0x30, foxpro_file(64, 10, foxpro_memo(2, "hi")), le32(8),
-       DBF_OK, "hi"},
+      {"Visual FoxPro binary block number", 0x30, foxpro_file(64, 10, foxpro_memo(2, "hi")), le32(8), DBF_OK,
+       "hi"},
       {"Visual FoxPro pointer beyond the file", 0x30, foxpro_file(64, 10, foxpro_memo(2, "hi")),
        le32(0x40000000), DBF_MEMO_BAD_POINTER, ""},
       {"dBASE IV memo", 0x8B, dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello\x1f"),
@@ -331,7 +332,8 @@ TEST_F(MemoTest, AppendGoesBehindEveryBlockInUse) {
   const std::string after = read_file(dir.file("M.DBT"));
   EXPECT_EQ(after.substr(0, 4), le32(5));
   EXPECT_EQ(after.substr(4, file.size() - 4), file.substr(4));
-  EXPECT_EQ(after.substr(3 * 512), std::string("third\x1a\x1a", 7) + std::string(505, '\0') + "fourth\x1a\x1a");
+  EXPECT_EQ(after.substr(3 * 512),
+            std::string("third\x1a\x1a", 7) + std::string(505, '\0') + "fourth\x1a\x1a");
   std::string text;
   EXPECT_EQ(read(digits(3), &text), DBF_OK);
   EXPECT_EQ(text, "third");
@@ -360,16 +362,21 @@ TEST_F(MemoTest, AppendRefusesWhatItCannotWriteWhole) {
     int result;
   } cases[] = {
       {"over the bound", "M.DBF", 0x83, false, long_text, 10, DBF_MEMO_TOO_LONG},
-      {"dBASE III end mark in the text", "M.DBF", 0x83, false, "a\x1a" "b", 10, DBF_MEMO_BAD_TEXT},
+      {"dBASE III end mark in the text", "M.DBF", 0x83, false,
+       "a\x1a"
+       "b",
+       10, DBF_MEMO_BAD_TEXT},
       {"a field too short for the number", "M.DBF", 0x83, false, "text", 0, DBF_MEMO_TOO_LONG},
       {"read only", "M.DBF", 0x83, true, "text", 10, DBF_WRITE_FAILED},
       {"block size 0", "F.DBF", 0xF5, false, "text", 10, DBF_MEMO_BAD_FILE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file(c.table).c_str(), kind_of(c.version), c.read_only, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file(c.table).c_str(), kind_of(c.version), c.read_only, nullptr),
+              DBF_OK);
     std::string field(c.field_length, '?');
-    EXPECT_EQ(dbf_memo_append_locked(&memo, c.text.data(), c.text.size(), field.data(), field.size()), c.result);
+    EXPECT_EQ(dbf_memo_append_locked(&memo, c.text.data(), c.text.size(), field.data(), field.size()),
+              c.result);
     EXPECT_EQ(field, std::string(c.field_length, '?'));
     dbf_memo_close(&memo);
   }
@@ -397,7 +404,8 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
     int writes, syncs;  // what one append of a text takes
   } kinds[] = {
       {"dBASE III", 0x83, "M.DBT", dbase3_file({"first\x1a\x1a"}), 3, 1},
-      {"dBASE IV", 0x8B, "M.DBT", dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello"), 4, 1},
+      {"dBASE IV", 0x8B, "M.DBT", dbase4_file(512, std::string("\xff\xff\x08\x00", 4) + le32(13) + "hello"),
+       4, 1},
       {"FoxPro", 0xF5, "M.FPT", foxpro_file(64, 10, foxpro_memo(5, "hello")), 3, 1},
   };
   const std::string text = "a note of two blocks " + std::string(700, 't');
@@ -417,7 +425,8 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
       } else {
         FakeIo::fail_sync = step - 2 * k.writes + 1;
       }
-      ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(k.version), false, &FakeIo::table), DBF_OK);
+      ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(k.version), false, &FakeIo::table),
+                DBF_OK);
       std::string field(10, '?');
       EXPECT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()),
                 DBF_WRITE_FAILED);
@@ -433,7 +442,8 @@ TEST_F(MemoTest, AFailingWriteAtEachStepLeavesTheFileAsItWas) {
     // The count of steps is all of them: with none failing, the first append works.
     ASSERT_TRUE(write_file(dir.file(k.file), k.bytes));
     FakeIo::reset();
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(k.version), false, &FakeIo::table), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(k.version), false, &FakeIo::table),
+              DBF_OK);
     std::string field(10, '?');
     ASSERT_EQ(dbf_memo_append_locked(&memo, text.data(), text.size(), field.data(), field.size()), DBF_OK);
     EXPECT_EQ(FakeIo::writes, k.writes);
@@ -520,7 +530,8 @@ TEST_F(MemoTest, TwoNodesSavingAtOnceBothKeepTheirText) {
   TableSpec spec;
   spec.version = 0x83;
   spec.fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
-  for (uint32_t n = 1; n <= 2 * PER_NODE; n++) spec.records.push_back(record_bytes(spec, {"R" + std::to_string(n)}));
+  for (uint32_t n = 1; n <= 2 * PER_NODE; n++)
+    spec.records.push_back(record_bytes(spec, {"R" + std::to_string(n)}));
   const std::string path = dir.file("T.DBF");
   ASSERT_TRUE(write_file(path, table_bytes(spec)));
   ASSERT_TRUE(write_file(dir.file("T.DBT"), dbase3_file({})));
@@ -606,7 +617,8 @@ TEST_F(MemoTest, AKillAtAnyStepLeavesAtWorstUnusedBlocks) {
       kill_at = step;
       DbfMemo mine{};
       std::string field(10, ' ');
-      if (dbf_memo_open(&mine, dir.file("M.DBF").c_str(), kind_of(0x83), false, &DYING_IO) != DBF_OK) _exit(2);
+      if (dbf_memo_open(&mine, dir.file("M.DBF").c_str(), kind_of(0x83), false, &DYING_IO) != DBF_OK)
+        _exit(2);
       int result = dbf_memo_append_locked(&mine, text.data(), text.size(), field.data(), field.size());
       _exit(result == DBF_OK ? 0 : 1);
     }
@@ -678,12 +690,12 @@ TEST_F(MemoTest, AFileCutInsideItsBlocksGetsNoTextWhereARecordPoints) {
     std::string bytes;  // memos at blocks b, b + 1, b + 2 (b the first block)
     uint32_t first, block_size;
   } kinds[] = {
-      {"dBASE III", 0x83, "T.DBT", dbase3_file({"first\x1a", "second " + std::string(600, 's') + "\x1a", "third\x1a"}),
-       1, 512},
+      {"dBASE III", 0x83, "T.DBT",
+       dbase3_file({"first\x1a", "second " + std::string(600, 's') + "\x1a", "third\x1a"}), 1, 512},
       {"FoxPro", 0xF5, "T.FPT",
        foxpro_file(64, 11,
-                   foxpro_memo(5, "first") + std::string(51, '\0') + foxpro_memo(6, "second") + std::string(50, '\0') +
-                       foxpro_memo(5, "third") + std::string(51, '\0')),
+                   foxpro_memo(5, "first") + std::string(51, '\0') + foxpro_memo(6, "second") +
+                       std::string(50, '\0') + foxpro_memo(5, "third") + std::string(51, '\0')),
        8, 64},
   };
   for (const Kind &k : kinds) {
@@ -742,7 +754,8 @@ TEST_F(MemoTest, AFileCutInsideItsBlocksGetsNoTextWhereARecordPoints) {
 // the memos that hold a soft line break (or lie across the read-ahead) are copied.
 TEST_F(MemoTest, ReadInPlaceGivesWhatAReadGives) {
   std::vector<std::string> texts;
-  for (size_t size : {size_t(1), size_t(100), size_t(509), size_t(510), size_t(511), size_t(1024), size_t(3000)}) {
+  for (size_t size :
+       {size_t(1), size_t(100), size_t(509), size_t(510), size_t(511), size_t(1024), size_t(3000)}) {
     std::string plain(size, 'x');
     for (size_t i = 0; i < size; i += 7) plain[i] = char('a' + i % 26);
     texts.push_back(plain);
@@ -785,8 +798,9 @@ TEST_F(MemoTest, ReadInPlaceGivesWhatAReadGives) {
       const size_t block_size = 64;
       for (const std::string &t : texts) {
         fields.push_back(digits(uint32_t(512 + body.size()) / block_size));
-        std::string stored = layout.version == 0xF5 ? foxpro_memo(uint32_t(t.size()), t)
-                                                    : std::string("\xff\xff\x08\x00", 4) + le32(uint32_t(t.size() + 8)) + t;
+        std::string stored = layout.version == 0xF5
+                                 ? foxpro_memo(uint32_t(t.size()), t)
+                                 : std::string("\xff\xff\x08\x00", 4) + le32(uint32_t(t.size() + 8)) + t;
         stored.resize((stored.size() + block_size - 1) / block_size * block_size, '\0');
         body += stored;
       }
@@ -794,9 +808,11 @@ TEST_F(MemoTest, ReadInPlaceGivesWhatAReadGives) {
                                     : dbase4_file(64, body);
     }
     ASSERT_TRUE(write_file(dir.file(std::string("M") + layout.extension), file));
-    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr),
+              DBF_OK);
     DbfMemo other{};
-    ASSERT_EQ(dbf_memo_open(&other, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr), DBF_OK);
+    ASSERT_EQ(dbf_memo_open(&other, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr),
+              DBF_OK);
     std::vector<char> copy(DBF_MEMO_TEXT_LIMIT + 1);
     int in_place = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -805,10 +821,10 @@ TEST_F(MemoTest, ReadInPlaceGivesWhatAReadGives) {
         SCOPED_TRACE(testing::Message() << "pass " << pass << " memo " << k);
         DbfMemoText info, expected_info;
         const char *text = nullptr;
-        const int result = dbf_memo_read_in_place(&memo, field.data(), field.size(), buffer.data(), buffer.size(),
-                                                  &text, &info);
-        const int expected = dbf_memo_read(&other, field.data(), field.size(), copy.data(), copy.size(),
-                                           &expected_info);
+        const int result = dbf_memo_read_in_place(&memo, field.data(), field.size(), buffer.data(),
+                                                  buffer.size(), &text, &info);
+        const int expected =
+            dbf_memo_read(&other, field.data(), field.size(), copy.data(), copy.size(), &expected_info);
         EXPECT_EQ(result, expected);
         EXPECT_EQ(info.type, expected_info.type);
         EXPECT_EQ(info.block, expected_info.block);

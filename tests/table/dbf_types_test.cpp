@@ -71,7 +71,7 @@ TEST(FieldTypes, ALetterTheKindDoesNotNameIsShownAsStoredAndNotEntered) {
   const struct {
     DbfKind kind;
     char letter;
-  } cases[] = {{DBF_KIND_DBASE3, 'I'}, {DBF_KIND_DBASE4, 'G'}, {DBF_KIND_FOXPRO, 'T'},
+  } cases[] = {{DBF_KIND_DBASE3, 'I'},        {DBF_KIND_DBASE4, 'G'},  {DBF_KIND_FOXPRO, 'T'},
                {DBF_KIND_VISUAL_FOXPRO, 'X'}, {DBF_KIND_DBASE3, '\0'}, {DBF_KIND_DBASE3, 'c'}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(dbf_kind_name(c.kind)) + " " + std::to_string(int(c.letter)));

@@ -160,9 +160,15 @@ struct FakeIo {
     return DBF_SYSTEM_IO.lock(fd, command, l);
   }
 
-  static inline const DbfIo table = {read_at,  write_at, sync,
-                                     allocate, clock_ms, truncate,
-                                     DBF_SYSTEM_IO.file_status, DBF_SYSTEM_IO.path_status, lock,
+  static inline const DbfIo table = {read_at,
+                                     write_at,
+                                     sync,
+                                     allocate,
+                                     clock_ms,
+                                     truncate,
+                                     DBF_SYSTEM_IO.file_status,
+                                     DBF_SYSTEM_IO.path_status,
+                                     lock,
                                      DBF_SYSTEM_IO.set_flags};
 };
 
