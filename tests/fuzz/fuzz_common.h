@@ -89,13 +89,15 @@ inline void write_whole(const std::string &path, const void *bytes, size_t size)
   close(fd);
 }
 
-inline std::string read_whole(const std::string &path) {
+// The file's bytes, at most limit of them from its start.
+inline std::string read_whole(const std::string &path, size_t limit = SIZE_MAX) {
   std::string out;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return out;
   char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+  while (out.size() < limit) {
+    const size_t want = limit - out.size() < sizeof buffer ? limit - out.size() : sizeof buffer;
+    ssize_t n = read(fd, buffer, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));

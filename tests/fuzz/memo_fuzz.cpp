@@ -8,6 +8,7 @@
 // Input: byte 0 the table's kind (bits 0-1: dBASE III, dBASE IV, FoxPro, Visual
 // FoxPro), byte 1 the buffer's size (0: the whole bound, else that many bytes),
 // bytes 2..11 the memo field (its first 4 for Visual FoxPro), then the memo file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,8 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   memset(new_field, '?', sizeof new_field);
   result = dbf_memo_append_locked(&memo, text.data(), text.size(), new_field, field_length);
   if (result == DBF_OK) {
-    const std::string after = fuzz::read_whole(memo_file);
-    FUZZ_CHECK(after.size() > before.size(), "an append did not grow the file");
+    // A header whose next free block lies far behind the file's end puts the memo
+    // there (no pointer may lead to it): the file, sparse, may then be too large to
+    // read whole, and only the bytes that were there are compared.
+    struct stat grown;
+    FUZZ_CHECK(stat(memo_file.c_str(), &grown) == 0, "the memo file vanished");
+    FUZZ_CHECK(uint64_t(grown.st_size) > before.size(), "an append did not grow the file");
+    const std::string after = fuzz::read_whole(memo_file, before.size());
     FUZZ_CHECK(before.size() <= 4 || after.compare(4, before.size() - 4, before, 4, before.size() - 4) == 0,
                "an append changed bytes that were there");
     result = dbf_memo_read(&memo, new_field, field_length, buffer.data(), DBF_MEMO_TEXT_LIMIT + 1, &info);
