@@ -75,8 +75,10 @@ void check_find(const DbfTable *table, const std::vector<std::string> &shown, co
   FUZZ_CHECK(found >= 0 && found <= int(table->field_count), "a scan found more fields than there are");
   int k = 0;
   for (int n = 1; n <= table->field_count; n++) {
-    // A memo is searched in its text, and no memo file lies beside the fuzzed table.
-    bool seen = table->fields[n - 1].type != 'M' && shown[size_t(n)].find(text) != std::string::npos;
+    // A memo is searched in its text, and no memo file lies beside the fuzzed table; a
+    // column the caller is never shown (Visual FoxPro's system columns) holds no hit.
+    bool seen = table->fields[n - 1].type != 'M' && !field_hidden(table, int16_t(n)) &&
+                shown[size_t(n)].find(text) != std::string::npos;
     bool hit = k < found && matches[size_t(k)] == n;
     if (hit) k++;
     FUZZ_CHECK(
