@@ -11,16 +11,6 @@ using namespace edit_test;
 
 const std::string EXIT = "X ";  // leave the door and answer its last pause
 
-// Keys that answer every field of the people table and reach the review.
-const std::string ADD_BOB =
-    "A"
-    "Bob\r"
-    "96\r"
-    "3\r"
-    "5\r"
-    "12.5\r"
-    "y\r"
-    " ";
 // Ctrl-Y: empties the line an Edit starts from its value.
 const std::string CLEAR = "\x19";
 

@@ -25,6 +25,17 @@ inline TableSpec people_spec() {
   return spec;
 }
 
+// Keys that answer every field of the people table and reach the review.
+inline const std::string ADD_BOB =
+    "A"
+    "Bob\r"
+    "96\r"
+    "3\r"
+    "5\r"
+    "12.5\r"
+    "y\r"
+    " ";
+
 inline std::string write_table(const TempDir &dir, const std::string &name, const TableSpec &spec) {
   std::string path = dir.file(name);
   EXPECT_TRUE(write_file(path, table_bytes(spec)));

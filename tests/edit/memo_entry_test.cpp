@@ -204,17 +204,7 @@ TEST(MemoEntry, WithoutItsMemoFileMemosAreRefusedAndOtherFieldsChange) {
   EXPECT_EQ(read_file(path),
             rewritten(with_record(spec, 1, {"Zed", "19700101", "   12.50", "T", "0000000001"})));
   // Add says so at the memo's question and goes on; the field stays blank.
-  r = session({path, "add"},
-              "A"
-              "Bob\r"
-              "96\r"
-              "3\r"
-              "5\r"
-              "12.5\r"
-              "y\r"
-              " "
-              "S" +
-                  EXIT);
+  r = session({path, "add"}, ADD_BOB + "S" + EXIT);
   Screen s_add = screen_at(r.output, "memos can't be changed!");
   EXPECT_GE(s_add.find_row("NOTES      Memo file PEOPLE.DBT not found: memos can't be changed!"), 0);
   EXPECT_EQ(count_of(r.log, "ROWLEX + Rec 3 ADDed\n"), 1);

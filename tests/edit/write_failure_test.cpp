@@ -72,17 +72,7 @@ TEST(WriteFailure, AddReportsItAndCountsNothing) {
     TempDir dir;
     TableSpec spec = people_spec();
     std::string path = write_table(dir, "PEOPLE.DBF", spec);
-    SessionResult r = failing_session(f, {path, "add"},
-                                      "A"
-                                      "Bob\r"
-                                      "96\r"
-                                      "3\r"
-                                      "5\r"
-                                      "12.5\r"
-                                      "y\r"
-                                      " "
-                                      "S" +
-                                          EXIT);
+    SessionResult r = failing_session(f, {path, "add"}, ADD_BOB + "S" + EXIT);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.find("Record SAVED!"), std::string::npos);
     Screen notice = screen_at(r.output, "Record NOT saved! ");
