@@ -137,6 +137,10 @@ struct FindScan {
   int date_field_count;
   FindDateRule date_rules[FIND_DATE_RULES];
   int date_rule_count;
+  // The stored bytes on which every rule agrees: a stored date without them satisfies
+  // no rule, so one compare rules out nearly every record (mask 0 where the rules
+  // share no byte).
+  FindDateRule date_common;
   bool blank_date_matches;
   // One date field of eight bytes or more whose blank form cannot show the text: only
   // its rules are looked at, at this place of the record (UINT32_MAX otherwise).
@@ -145,6 +149,13 @@ struct FindScan {
   // The searched bytes are so few beside the record (a short field alone) that each
   // record's few places are looked at in turn, rather than the whole block searched.
   bool narrow;
+  // A text of eight bytes or more in exact case: eight of its bytes, from
+  // window_place, as one word laid out as the bytes are. Where the text stands at a
+  // place, the eight bytes from window_place on are these: one compare looks at a
+  // place.
+  bool windowed;
+  uint32_t window_place;
+  uint64_t window;
   // The block is searched with the CPU's vector instructions (false: byte by byte,
   // with the same hits).
   bool vector_filter;

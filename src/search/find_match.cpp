@@ -147,6 +147,25 @@ void prepare_date_rules(FindScan *scan) {
       memcpy(&rule.value, value, sizeof value);
     }
   }
+  // The bytes every rule asks for, each with the same value in all of them.
+  uint8_t mask[8] = {}, value[8] = {};
+  for (int b = 0; b < 8 && scan->date_rule_count > 0; ++b) {
+    uint8_t rule_mask[8], rule_value[8];
+    memcpy(rule_mask, &scan->date_rules[0].mask, 8);
+    memcpy(rule_value, &scan->date_rules[0].value, 8);
+    bool shared = rule_mask[b] == 0xFF;
+    for (int k = 1; k < scan->date_rule_count && shared; ++k) {
+      uint8_t other_mask[8], other_value[8];
+      memcpy(other_mask, &scan->date_rules[k].mask, 8);
+      memcpy(other_value, &scan->date_rules[k].value, 8);
+      shared = other_mask[b] == 0xFF && other_value[b] == rule_value[b];
+    }
+    if (!shared) continue;
+    mask[b] = 0xFF;
+    value[b] = rule_value[b];
+  }
+  memcpy(&scan->date_common.mask, mask, sizeof mask);
+  memcpy(&scan->date_common.value, value, sizeof value);
   static const char BLANK_DATE[] = "  /  /  ";
   scan->blank_date_matches = find_text_in(scan, BLANK_DATE, sizeof BLANK_DATE - 1) != nullptr;
 }
@@ -154,14 +173,19 @@ void prepare_date_rules(FindScan *scan) {
 // Whether a date field of the record could show the text in a date's display form:
 // only then is it formatted. A text in the stored bytes as they stand is found by the
 // block's filter.
+inline bool rules_hold(const FindScan *scan, uint64_t stored) {
+  if ((stored & scan->date_common.mask) != scan->date_common.value) return false;
+  for (int k = 0; k < scan->date_rule_count; ++k) {
+    if ((stored & scan->date_rules[k].mask) == scan->date_rules[k].value) return true;
+  }
+  return false;
+}
+
 bool date_could_match(const FindScan *scan, const uint8_t *record) {
   if (scan->single_date_place != UINT32_MAX) {
     uint64_t stored;
     memcpy(&stored, record + scan->single_date_place, sizeof stored);
-    for (int k = 0; k < scan->date_rule_count; ++k) {
-      if ((stored & scan->date_rules[k].mask) == scan->date_rules[k].value) return true;
-    }
-    return false;
+    return rules_hold(scan, stored);
   }
   for (int d = 0; d < scan->date_field_count; ++d) {
     const FindScanField &field = scan->fields[scan->date_fields[d]];
@@ -170,9 +194,7 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
     if (field.length < 8) continue;
     uint64_t stored;
     memcpy(&stored, bytes, sizeof stored);
-    for (int k = 0; k < scan->date_rule_count; ++k) {
-      if ((stored & scan->date_rules[k].mask) == scan->date_rules[k].value) return true;
-    }
+    if (rules_hold(scan, stored)) return true;
   }
   return false;
 }
@@ -180,7 +202,28 @@ bool date_could_match(const FindScan *scan, const uint8_t *record) {
 // The first record from from up to to - 1 whose date could show the text, or to.
 uint32_t next_date_record(const FindScan *scan, const uint8_t *block, uint32_t from, uint32_t to) {
   const size_t length = scan->record_length;
-  for (uint32_t q = from; q < to; ++q) {
+  uint32_t q = from;
+  if (scan->single_date_place != UINT32_MAX) {
+    // One date field: its stored bytes of four records at a time against the bytes
+    // every rule asks for, and the rules themselves only where those stand.
+    const uint64_t mask = scan->date_common.mask, value = scan->date_common.value;
+    const uint8_t *dates = block + scan->single_date_place + size_t(q) * length;
+    for (; q + 4 <= to; q += 4, dates += 4 * length) {
+      uint64_t a, b, c, d;
+      memcpy(&a, dates, sizeof a);
+      memcpy(&b, dates + length, sizeof b);
+      memcpy(&c, dates + 2 * length, sizeof c);
+      memcpy(&d, dates + 3 * length, sizeof d);
+      if ((((a & mask) ^ value) != 0) & (((b & mask) ^ value) != 0) & (((c & mask) ^ value) != 0) &
+          (((d & mask) ^ value) != 0))
+        continue;
+      if (rules_hold(scan, a)) return q;
+      if (rules_hold(scan, b)) return q + 1;
+      if (rules_hold(scan, c)) return q + 2;
+      if (rules_hold(scan, d)) return q + 3;
+    }
+  }
+  for (; q < to; ++q) {
     if (date_could_match(scan, block + size_t(q) * length)) return q;
   }
   return to;
@@ -197,6 +240,29 @@ bool anchors_stand(const FindScan *scan, const uint8_t *bytes, size_t p) {
     if (!anchor_holds(scan, k, bytes[p + scan->anchors[k]])) return false;
   }
   return true;
+}
+
+// Whether the text's eight bytes from its window place stand at place p of the bytes
+// (which hold the text's length from p).
+inline bool window_stands(const FindScan *scan, const uint8_t *bytes, size_t p) {
+  uint64_t word;
+  memcpy(&word, bytes + p + scan->window_place, sizeof word);
+  return word == scan->window;
+}
+
+// Whether the text may stand at place p of the bytes: its window where it has one,
+// else its anchors.
+inline bool place_may_hold(const FindScan *scan, const uint8_t *bytes, size_t p) {
+  return scan->windowed ? window_stands(scan, bytes, p) : anchors_stand(scan, bytes, p);
+}
+
+// The window from place on (a text of eight bytes or more, compared in exact case).
+void set_window(FindScan *scan, size_t place) {
+  scan->windowed = !scan->ignore_case && scan->text_length >= 8;
+  if (!scan->windowed) return;
+  if (place > scan->text_length - 8) place = scan->text_length - 8;
+  scan->window_place = uint32_t(place);
+  memcpy(&scan->window, scan->text + place, sizeof scan->window);
 }
 
 size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
@@ -573,6 +639,16 @@ uint32_t next_record_with_anchors(const FindScan *scan, const uint8_t *block, ui
   }
 #endif
   const size_t length = scan->record_length;
+  if (scan->windowed) {
+    // A place is one compare of eight bytes.
+    for (uint32_t r = from; r < count; ++r) {
+      const uint8_t *record = block + size_t(r) * length;
+      for (size_t o = first; o < last; ++o) {
+        if (window_stands(scan, record, o)) return r;
+      }
+    }
+    return count;
+  }
   for (uint32_t r = from; r < count; ++r) {
     const uint8_t *record = block + size_t(r) * length;
     for (size_t o = first; o < last; ++o) {
@@ -628,6 +704,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   scan->anchor_count = scan->anchor == scan->second_anchor ? 1 : 2;
   scan->fast_anchors = scan->anchor_count;
   set_anchor_bytes(scan);
+  set_window(scan, scan->anchor >= 4 ? scan->anchor - 4 : 0);
   static const char MEMO_WORD[] = "MEMO";
   scan->memo_matches = find_text_in(scan, MEMO_WORD, sizeof MEMO_WORD - 1) != nullptr;
 #ifdef FIND_VECTOR_FILTER
@@ -863,7 +940,7 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
       const uint8_t *record = block + size_t(r) * length;
       bool maybe = false;
       if (last - scan->filter_place <= SCALAR_PLACES) {
-        for (size_t o = scan->filter_place; o < last && !maybe; ++o) maybe = anchors_stand(scan, record, o);
+        for (size_t o = scan->filter_place; o < last && !maybe; ++o) maybe = place_may_hold(scan, record, o);
       } else {
         maybe = next_record_with_anchors(scan, block, r, r + 1, scan->filter_place, last) == r;
       }
@@ -1048,6 +1125,18 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   scan->anchor = order[0];
   scan->second_anchor = scan->anchor_count > 1 ? scan->anchors[1] : scan->anchors[0];
   set_anchor_bytes(scan);
+  // The window: the text's eight bytes that are rarest in the sample.
+  size_t window = 0;
+  uint64_t window_often = UINT64_MAX;
+  for (size_t w = 0; w + 8 <= m; ++w) {
+    uint64_t sum = 0;
+    for (size_t i = w; i < w + 8; ++i) sum += often[i];
+    if (sum < window_often) {
+      window_often = sum;
+      window = w;
+    }
+  }
+  set_window(scan, window);
 
   // Each record's searched places looked at in turn, 32 at a time, cost about two
   // vectors a record and a half for each 32 of them; the whole block one vector each

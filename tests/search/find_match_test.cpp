@@ -542,6 +542,20 @@ TEST(FindScanBlock, TunedToTheTablesBytesGivesTheSimpleMatchersHits) {
     for (const char *text : {"(480) 739-0000", "18990101", "record 77 ", "record", "ee", "eeeeeeeeea", "e",
                              "ae", "(4", ") 7", "-00", "19", "1999/", "Elm", "xyz", "\xe1\x81"})
       texts.push_back(text);
+    // Records' own dates in their display forms, whole and in part (rules that share
+    // stored bytes, and rules that share none), and their phone numbers, whole and
+    // with one byte changed at either end (the first eight bytes or the last may
+    // stand where the rest does not).
+    for (uint32_t r : {3u, 150u, 299u}) {
+      const std::string display = date_display(t.records.substr(size_t(r) * length + 111, 8));
+      for (const std::string &part : {display, display.substr(0, 8), display.substr(2, 6), display.substr(3),
+                                      display.substr(0, 5), display.substr(6, 2)})
+        if (part.find('\0') == std::string::npos) texts.push_back(part);
+      std::string phone = t.records.substr(size_t(r) * length + 31, 14);
+      texts.push_back(phone);
+      texts.push_back("x" + phone.substr(1));
+      texts.push_back(phone.substr(0, 13) + "x");
+    }
     for (const std::string &text : texts) {
       for (int field : {0, 1, 2, 3, 4, 6}) {
         const int from = field == 0 ? 1 : field;
