@@ -864,7 +864,10 @@ size_t find_scan_candidate(const FindScan *scan, const uint8_t *block, size_t fr
 
 namespace {
 
-constexpr size_t SCAN_CHUNK_SIZE = 8 * 1024;
+// Half the nearest cache of most CPUs: the records the filter has just passed over are
+// still there when the date rules look at them, and each piece's end (which the
+// filter takes byte by byte) comes seldom.
+constexpr size_t SCAN_CHUNK_SIZE = 16 * 1024;
 
 // The block's filter and the date rules over records from..count - 1 (whole records
 // back to back): the first with a hit, or count.
