@@ -939,7 +939,24 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
     const size_t last =
         scan->filter_end >= scan->filter_place + m ? scan->filter_end - m + 1 : scan->filter_place;
     // With dates to look at too, each record is looked at once for both.
-    for (uint32_t r = from; dates && r < count; ++r) {
+    uint32_t r = from;
+    if (dates && scan->single_date_place != UINT32_MAX && scan->windowed &&
+        last - scan->filter_place <= SCALAR_PLACES) {
+      // The date field, a text's word at each place: a record is a few compares.
+      const uint64_t mask = scan->date_common.mask, value = scan->date_common.value;
+      for (; r < count; ++r) {
+        const uint8_t *record = block + size_t(r) * length;
+        uint64_t stored;
+        memcpy(&stored, record + scan->single_date_place, sizeof stored);
+        bool maybe = (stored & mask) == value;
+        for (size_t o = scan->filter_place; o < last; ++o) maybe |= window_stands(scan, record, o);
+        if (!maybe) continue;
+        *found = find_scan_record(scan, record, matches);
+        if (*found > 0) return r;
+        scan->stops += 1;
+      }
+    }
+    for (; dates && r < count; ++r) {
       const uint8_t *record = block + size_t(r) * length;
       bool maybe = false;
       if (last - scan->filter_place <= SCALAR_PLACES) {
@@ -952,7 +969,7 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
       if (*found > 0) return r;
       scan->stops += 1;
     }
-    for (uint32_t r = from; !dates && r < count; ++r) {
+    for (; !dates && r < count; ++r) {
       const uint32_t next = next_record_with_anchors(scan, block, r, count, scan->filter_place, last);
       if (next >= count) return count;
       r = next;
