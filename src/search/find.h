@@ -149,13 +149,14 @@ struct FindScan {
   // The searched bytes are so few beside the record (a short field alone) that each
   // record's few places are looked at in turn, rather than the whole block searched.
   bool narrow;
-  // A text of eight bytes or more in exact case: eight of its bytes, from
-  // window_place, as one word laid out as the bytes are. Where the text stands at a
-  // place, the eight bytes from window_place on are these: one compare looks at a
-  // place.
+  // A text of eight bytes or more: eight of its bytes, from window_place, as one word
+  // laid out as the bytes are, and the bits of them that are the same in every case
+  // of each (all of them in exact case). Where the text stands at a place, the eight
+  // bytes from window_place on, masked, are these: one compare looks at a place.
   bool windowed;
   uint32_t window_place;
   uint64_t window;
+  uint64_t window_mask;
   // The block is searched with the CPU's vector instructions (false: byte by byte,
   // with the same hits).
   bool vector_filter;

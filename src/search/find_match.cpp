@@ -247,7 +247,7 @@ bool anchors_stand(const FindScan *scan, const uint8_t *bytes, size_t p) {
 inline bool window_stands(const FindScan *scan, const uint8_t *bytes, size_t p) {
   uint64_t word;
   memcpy(&word, bytes + p + scan->window_place, sizeof word);
-  return word == scan->window;
+  return (word & scan->window_mask) == scan->window;
 }
 
 // Whether the text may stand at place p of the bytes: its window where it has one,
@@ -256,13 +256,24 @@ inline bool place_may_hold(const FindScan *scan, const uint8_t *bytes, size_t p)
   return scan->windowed ? window_stands(scan, bytes, p) : anchors_stand(scan, bytes, p);
 }
 
-// The window from place on (a text of eight bytes or more, compared in exact case).
+// The window from place on (a text of eight bytes or more). Where case is ignored,
+// the bits in which a byte's other cases differ from it are left out of the compare.
 void set_window(FindScan *scan, size_t place) {
-  scan->windowed = !scan->ignore_case && scan->text_length >= 8;
+  scan->windowed = scan->text_length >= 8;
   if (!scan->windowed) return;
   if (place > scan->text_length - 8) place = scan->text_length - 8;
   scan->window_place = uint32_t(place);
-  memcpy(&scan->window, scan->text + place, sizeof scan->window);
+  uint8_t mask[8], value[8];
+  for (size_t i = 0; i < 8; ++i) {
+    const uint8_t byte = uint8_t(scan->text[place + i]);
+    uint8_t differ = 0;
+    for (int other = 0; scan->ignore_case && other < 256; ++other)
+      if (scan->fold[other] == scan->fold[byte]) differ |= uint8_t(other ^ byte);
+    mask[i] = uint8_t(~differ);
+    value[i] = byte & mask[i];
+  }
+  memcpy(&scan->window_mask, mask, sizeof mask);
+  memcpy(&scan->window, value, sizeof value);
 }
 
 size_t scalar_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {

@@ -891,6 +891,16 @@ TEST(FindScanBlock, IgnoringCaseGivesTheFoldedMatchersHits) {
     for (const char *text : {"m\x81ller", "M\x9aLLER", "m\xfcller", "M\xdcLLER", "y/m/d", "(Y/M/D)", "ab",
                              "AB", "\xe1", "\xdf", "\xd7", "e", "E", "96/"})
       texts.push_back(text);
+    // Long texts in another case, which a few places of a field can hold: each place
+    // is looked at as eight of the text's bytes, in every case.
+    for (uint32_t r : {4u, 77u}) {
+      std::string name = t.records.substr(size_t(r) * table.header.record_length + 1, 14);
+      for (char &ch : name)
+        ch = char(fold[uint8_t(ch)]) == ch ? char(toupper(uint8_t(ch))) : char(fold[uint8_t(ch)]);
+      texts.push_back(name);
+      texts.push_back(name.substr(0, 13) + "z");
+      texts.push_back(name.substr(2, 8));
+    }
     for (const std::string &text : texts) {
       for (int field : {0, 1, 2, 4}) {
         const int from = field == 0 ? 1 : field;
@@ -905,6 +915,64 @@ TEST(FindScanBlock, IgnoringCaseGivesTheFoldedMatchersHits) {
                   << form_name(form) << (tuned ? " tuned" : "") << " blocks of " << block_records;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A short field of letters in both cases (a code, a call sign) searched for long texts
+// in another case: each of its few places is looked at as eight of the text's bytes,
+// whose other cases count as well, in CP437 and Latin-1 tables.
+TEST(FindScanBlock, IgnoringCaseInAShortFieldGivesTheFoldedMatchersHits) {
+  const char *const codepages[] = {"CP437", "ISO-8859-1"};
+  const std::string alphabet = "aAbBcCxX\x81\x9a\xfc\xdc-0";
+  for (const char *codepage : codepages) {
+    SCOPED_TRACE(codepage);
+    uint8_t fold[256];
+    dbf_codepage_fold(DbfCodepage{codepage, false}, fold);
+    ScanTable t;
+    t.spec.fields = {{"NAME", 'C', 30}, {"CODE", 'C', 11}, {"REST", 'C', 100}};
+    std::mt19937 rng(7);
+    for (int r = 0; r < 120; ++r) {
+      std::string record = " " + random_bytes(rng, 30, alphabet) + random_bytes(rng, 11, alphabet) +
+                           random_bytes(rng, 100, alphabet);
+      t.records += record;
+      if (r == 0) t.spec.records = {record};
+    }
+    OpenTable open(t.spec);
+    ASSERT_TRUE(open.opened);
+    DbfTable &table = open.table;
+    const size_t length = table.header.record_length;
+    std::vector<std::string> texts;
+    for (uint32_t r : {0u, 59u, 119u}) {
+      // Every byte in the other case where it has one.
+      std::string code = t.records.substr(size_t(r) * length + 31, 11);
+      for (char &ch : code) {
+        for (int other = 0; other < 256; ++other) {
+          if (other != uint8_t(ch) && fold[other] == fold[uint8_t(ch)]) {
+            ch = char(other);
+            break;
+          }
+        }
+      }
+      texts.push_back(code);
+      texts.push_back(code.substr(0, 9));
+      texts.push_back(code.substr(2));
+      texts.push_back("-" + code.substr(1));
+    }
+    for (const std::string &text : texts) {
+      SCOPED_TRACE(testing::Message() << "text '" << text << "'");
+      const auto expected = folded_reference_hits(table, t.records, 2, 2, text, fold);
+      EXPECT_FALSE(expected.empty() && text[0] != '-');
+      for (bool tuned : {false, true}) {
+        for (int form : filter_forms()) {
+          ASSERT_EQ(folded_scan_hits(table, t.records, 2, 2, text, fold, form, 120, tuned), expected)
+              << form_name(form) << (tuned ? " tuned" : "");
         }
       }
     }
