@@ -123,6 +123,10 @@ struct FindScan {
   int special_count;    // date and memo fields among them
   bool memo_matches;    // the text is part of "MEMO"
   const DbfMemo *memo;  // the memo file searched memo fields are read from, or nullptr
+  // What a memo's one pass looks for: the bytes a hit can hold, and the bytes of the
+  // text's rarest character, at memo_anchor in it.
+  DbfMemoLook memo_look;
+  size_t memo_anchor;
   uint32_t span_place;  // the bytes every raw field lies in
   uint32_t span_length;
   // The bytes every searched raw or date field lies in: a hit in a record's stored

@@ -685,6 +685,25 @@ void set_anchor_bytes(FindScan *scan) {
   }
 }
 
+// What a memo's one pass looks for: every byte that stands for one of the text's
+// characters, and the bytes of its rarest character (where case is ignored, when it
+// is one or two bytes; none named otherwise, and every place is searched).
+void set_memo_look(FindScan *scan) {
+  DbfMemoLook &look = scan->memo_look;
+  look = DbfMemoLook{};
+  scan->memo_anchor = scan->anchor;
+  bool in_text[256] = {};
+  for (size_t i = 0; i < scan->text_length; ++i) in_text[scan->folded_text[i]] = true;
+  int anchors = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (!in_text[scan->fold[b]]) continue;
+    look.bytes[b / 64] |= uint64_t(1) << (b % 64);
+    if (scan->fold[b] == scan->folded_text[scan->memo_anchor] && anchors++ < 2)
+      look.anchors[anchors - 1] = uint8_t(b);
+  }
+  look.anchor_count = scan->text_length > 0 && anchors <= 2 ? uint8_t(anchors) : 0;
+}
+
 }  // namespace
 
 void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int16_t last, const char *text,
@@ -710,6 +729,7 @@ void find_scan_prepare(FindScan *scan, const DbfTable *table, int16_t first, int
   for (int b = 0; b < 256; ++b) scan->fold[b] = fold ? fold[b] : uint8_t(b);
   for (size_t i = 0; i < scan->text_length; ++i) scan->folded_text[i] = scan->fold[uint8_t(text[i])];
   pick_anchors(text, scan->text_length, &scan->anchor, &scan->second_anchor);
+  set_memo_look(scan);
   scan->anchors[0] = scan->anchor;
   scan->anchors[1] = scan->second_anchor;
   scan->anchor_count = scan->anchor == scan->second_anchor ? 1 : 2;
@@ -821,16 +841,20 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
       // One memo at a time, up to the memo layer's bound: static, as one Find runs at
       // a time and the door takes no heap.
       static char memo_text[DBF_MEMO_TEXT_LIMIT + 1];
-      // The text is searched where it lies in the memo file's bytes read ahead; only
-      // a memo with soft line breaks is copied, to join them.
+      // The text is searched where it lies in the memo file's bytes read ahead, from
+      // where the one pass that found its end saw the rarest character first; only a
+      // memo whose soft line breaks can touch a hit is copied, to join them.
       DbfMemoText info;
       const char *text = memo_text;
-      const int result =
-          dbf_memo_read_in_place(scan->memo, reinterpret_cast<const char *>(record + field->place),
-                                 field->length, memo_text, sizeof memo_text, &text, &info);
+      size_t from = 0;
+      const int result = dbf_memo_read_in_place(
+          scan->memo, reinterpret_cast<const char *>(record + field->place), field->length, memo_text,
+          sizeof memo_text, &text, &info, &scan->memo_look, &from);
       if (result != DBF_OK && result != DBF_MEMO_PART && result != DBF_MEMO_NO_END) return false;
       if (info.type != 1) return false;  // a FoxPro picture or object: not shown
-      return find_text_in(scan, text, info.length) != nullptr;
+      // No hit begins before its rarest character's place less that character's place in the text.
+      const size_t skip = from > scan->memo_anchor ? from - scan->memo_anchor : 0;
+      return find_text_in(scan, text + skip, info.length - skip) != nullptr;
     }
     case FIND_KIND_SHOWN: {
       char display[FIELD_TEXT_SIZE];

@@ -9,6 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MEMO_VECTOR_SCAN 1
+#endif
+
 #include "table/dbf_name.h"
 #include "table/dbf_rawfile.h"
 
@@ -208,7 +213,119 @@ int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uin
   return text_length > got ? int(DBF_MEMO_PART) : int(DBF_OK);
 }
 
+size_t first_of_portable(const uint8_t *bytes, size_t length, const uint8_t *want, int count) {
+  if (count == 1) {
+    const void *at = memchr(bytes, want[0], length);
+    return at ? size_t(static_cast<const uint8_t *>(at) - bytes) : length;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    for (int k = 0; k < count; ++k)
+      if (bytes[i] == want[k]) return i;
+  }
+  return length;
+}
+
+#ifdef MEMO_VECTOR_SCAN
+// Where a vector of 64 bytes holds one of the N wanted bytes (v[0..N)).
+template <int N>
+__attribute__((target("avx512bw"), always_inline)) inline __mmask64 places_512(__m512i bytes,
+                                                                               const __m512i (&v)[4]) {
+  __mmask64 m = _mm512_cmpeq_epi8_mask(bytes, v[0]);
+  if (N > 1) m |= _mm512_cmpeq_epi8_mask(bytes, v[1]);
+  if (N > 2) m |= _mm512_cmpeq_epi8_mask(bytes, v[2]);
+  if (N > 3) m |= _mm512_cmpeq_epi8_mask(bytes, v[3]);
+  return m;
+}
+
+// 128 bytes a turn, the end through a masked load that reads no byte past it.
+template <int N>
+__attribute__((target("avx512bw"))) size_t first_of_avx512(const uint8_t *bytes, size_t length,
+                                                           const uint8_t *want) {
+  __m512i v[4];
+  for (int k = 0; k < 4; ++k) v[k] = _mm512_set1_epi8(char(want[k < N ? k : 0]));
+  size_t i = 0;
+  for (; i + 128 <= length; i += 128) {
+    const __mmask64 a = places_512<N>(_mm512_loadu_si512(bytes + i), v);
+    const __mmask64 b = places_512<N>(_mm512_loadu_si512(bytes + i + 64), v);
+    if ((a | b) != 0) return a != 0 ? i + size_t(__builtin_ctzll(a)) : i + 64 + size_t(__builtin_ctzll(b));
+  }
+  for (; i < length; i += 64) {
+    const size_t left = length - i;
+    const __mmask64 inside = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+    const __mmask64 m = places_512<N>(_mm512_maskz_loadu_epi8(inside, bytes + i), v) & inside;
+    if (m != 0) return i + size_t(__builtin_ctzll(m));
+  }
+  return length;
+}
+
+// Where a vector of 32 bytes holds one of the N wanted bytes.
+template <int N>
+__attribute__((target("avx2"), always_inline)) inline uint32_t places_256(__m256i bytes,
+                                                                          const __m256i (&v)[4]) {
+  __m256i m = _mm256_cmpeq_epi8(bytes, v[0]);
+  if (N > 1) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(bytes, v[1]));
+  if (N > 2) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(bytes, v[2]));
+  if (N > 3) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(bytes, v[3]));
+  return uint32_t(_mm256_movemask_epi8(m));
+}
+
+// 64 bytes a turn, the last bytes of all one by one.
+template <int N>
+__attribute__((target("avx2"))) size_t first_of_avx2(const uint8_t *bytes, size_t length,
+                                                     const uint8_t *want) {
+  __m256i v[4];
+  for (int k = 0; k < 4; ++k) v[k] = _mm256_set1_epi8(char(want[k < N ? k : 0]));
+  size_t i = 0;
+  for (; i + 64 <= length; i += 64) {
+    const uint64_t a = places_256<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i)), v);
+    const uint64_t b =
+        places_256<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 32)), v);
+    const uint64_t m = a | b << 32;
+    if (m != 0) return i + size_t(__builtin_ctzll(m));
+  }
+  for (; i + 32 <= length; i += 32) {
+    const uint32_t m = places_256<N>(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i)), v);
+    if (m != 0) return i + size_t(__builtin_ctz(m));
+  }
+  return i + first_of_portable(bytes + i, length - i, want, N);
+}
+#endif
+
 }  // namespace
+
+DbfMemoScanForm dbf_memo_scan_form() {
+#ifdef MEMO_VECTOR_SCAN
+  if (__builtin_cpu_supports("avx512bw")) return DBF_MEMO_SCAN_AVX512;
+  if (__builtin_cpu_supports("avx2")) return DBF_MEMO_SCAN_AVX2;
+#endif
+  return DBF_MEMO_SCAN_PORTABLE;
+}
+
+size_t dbf_memo_first_of(const uint8_t *bytes, size_t length, const uint8_t *want, int count,
+                         DbfMemoScanForm form) {
+  if (length == 0) return 0;
+#ifdef MEMO_VECTOR_SCAN
+  if (form == DBF_MEMO_SCAN_AVX512) {
+    switch (count) {
+      case 1: return first_of_avx512<1>(bytes, length, want);
+      case 2: return first_of_avx512<2>(bytes, length, want);
+      case 3: return first_of_avx512<3>(bytes, length, want);
+      default: return first_of_avx512<4>(bytes, length, want);
+    }
+  }
+  if (form == DBF_MEMO_SCAN_AVX2) {
+    switch (count) {
+      case 1: return first_of_avx2<1>(bytes, length, want);
+      case 2: return first_of_avx2<2>(bytes, length, want);
+      case 3: return first_of_avx2<3>(bytes, length, want);
+      default: return first_of_avx2<4>(bytes, length, want);
+    }
+  }
+#else
+  (void)form;
+#endif
+  return first_of_portable(bytes, length, want, count);
+}
 
 DbfMemoKind dbf_memo_kind(const DbfTableKind &kind) {
   switch (kind.kind) {
@@ -259,6 +376,7 @@ int dbf_memo_open(DbfMemo *memo, const char *table_path, const DbfTableKind &kin
   memo->known_size = 0;
   memo->ahead = nullptr;
   memo->ahead_size = 0;
+  memo->scan_form = dbf_memo_scan_form();
   memo->kind = dbf_memo_kind(kind);
   memo->binary_pointers = kind.binary_memo_blocks;
   memo->read_only = read_only;
@@ -419,12 +537,55 @@ static bool fill_with_end_marks(const DbfMemo *memo, uint64_t from, uint64_t to)
 
 namespace {
 
+bool look_holds(const DbfMemoLook *look, uint8_t byte) { return (look->bytes[byte / 64] >> (byte % 64)) & 1; }
+
+// What one pass over a memo's bytes looks for: the bytes that stop it (want[0..stops):
+// dBASE III's end mark, a soft line break where joining can change a hit) and then
+// the bytes whose first place is wanted (want[stops..count): look's anchors).
+struct PassWants {
+  uint8_t want[4];
+  int stops;
+  int count;
+};
+
+void pass_wants(const DbfMemo *memo, const DbfMemoLook *look, PassWants *w) {
+  w->stops = 0;
+  if (memo->kind == DBF_MEMO_DBASE3) w->want[w->stops++] = MEMO_END;
+  if (look == nullptr || look_holds(look, SOFT_BREAK) || look_holds(look, '\n') || look_holds(look, ' '))
+    w->want[w->stops++] = SOFT_BREAK;
+  w->count = w->stops;
+  for (int k = 0; look != nullptr && k < look->anchor_count && k < 2; ++k)
+    w->want[w->count++] = look->anchors[k];
+}
+
+// The pass over bytes[0..length): *stop the first place of a stopping byte (length:
+// none), *anchor the first place of an anchor before it (*stop: none).
+void one_pass(const DbfMemo *memo, const PassWants &w, const uint8_t *bytes, size_t length, size_t *stop,
+              size_t *anchor) {
+  size_t p = 0;
+  int looking = w.count;
+  *anchor = SIZE_MAX;
+  while (looking > 0) {
+    p += dbf_memo_first_of(bytes + p, length - p, w.want, looking, memo->scan_form);
+    if (p == length) break;
+    bool stops = false;
+    for (int k = 0; k < w.stops; ++k) stops = stops || bytes[p] == w.want[k];
+    if (stops) break;
+    // The first anchor: from here on only the stopping bytes are looked for.
+    *anchor = p++;
+    looking = w.stops;
+  }
+  *stop = looking == 0 ? length : p;
+  if (*anchor == SIZE_MAX) *anchor = *stop;
+}
+
 // The text of the memo at block where it lies whole in the bytes read ahead, fresh,
 // within the file's size known and the room a read gives, and holds no soft line
-// break: DBF_OK with *text and *length there, and info->type. -1 otherwise (the memo
+// break that joining would change for look: DBF_OK with *text and *length there,
+// *from the first place of look's anchors, and info->type. -1 otherwise (the memo
 // is then read as dbf_memo_read reads it).
-int held_text(const DbfMemo *memo, uint32_t block, size_t size, const char **text, size_t *length,
-              DbfMemoText *info) {
+int held_text(const DbfMemo *memo, uint32_t block, size_t size, const DbfMemoLook *look, const char **text,
+              size_t *length, size_t *from, DbfMemoText *info) {
   if (memo->known_block_size == 0 || block < memo->known_first_block) return -1;
   const uint64_t offset = uint64_t(block) * memo->known_block_size;
   if (offset >= memo->known_size) return -1;
@@ -434,20 +595,22 @@ int held_text(const DbfMemo *memo, uint32_t block, size_t size, const char **tex
   const uint8_t *at = memo->ahead + (offset - memo->ahead_offset);
   size_t held = memo->ahead_size - size_t(offset - memo->ahead_offset);
   const size_t room = room_of(size);
+  PassWants wants;
+  pass_wants(memo, look, &wants);
   const uint8_t *start = at;
-  size_t n = 0;
+  size_t n = 0, stop = 0, anchor = 0;
   if (memo->kind == DBF_MEMO_DBASE3) {
-    const void *end = memchr(at, MEMO_END, held < room ? held : room);
+    one_pass(memo, wants, at, held < room ? held : room, &stop, &anchor);
     // A memo that runs on behind the bytes held: read ahead again from its start.
-    if (end == nullptr && held < room && memo->ahead_offset != offset) {
+    if (stop == held && held < room && memo->ahead_offset != offset) {
       memo->ahead_size = 0;
       if (!hold_ahead(memo, want, offset, &failed)) return -1;
       at = start = memo->ahead;
       held = memo->ahead_size;
-      end = memchr(at, MEMO_END, held < room ? held : room);
+      one_pass(memo, wants, at, held < room ? held : room, &stop, &anchor);
     }
-    if (end == nullptr) return -1;
-    n = size_t(static_cast<const uint8_t *>(end) - at);
+    if (stop == (held < room ? held : room) || at[stop] != MEMO_END) return -1;
+    n = stop;
   } else {
     if (MEMO_HEAD <= held && memo->ahead_offset != offset) {
       // The same for a counted memo whose text the bytes held do not hold whole.
@@ -472,33 +635,39 @@ int held_text(const DbfMemo *memo, uint32_t block, size_t size, const char **tex
       return -1;
     start = at + MEMO_HEAD;
     n = size_t(counted);
+    one_pass(memo, wants, start, n, &stop, &anchor);
+    if (stop < n) return -1;  // a soft line break
   }
-  if (memchr(start, SOFT_BREAK, n) != nullptr) return -1;
   *text = reinterpret_cast<const char *>(start);
   *length = n;
+  *from = look != nullptr && look->anchor_count > 0 ? anchor : 0;
   return DBF_OK;
 }
 
 }  // namespace
 
 int dbf_memo_read_in_place(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
-                           size_t size, const char **text, DbfMemoText *info) {
+                           size_t size, const char **text, DbfMemoText *info, const DbfMemoLook *look,
+                           size_t *from) {
   *text = buffer;
   info->length = 0;
   info->block = 0;
   info->type = FOXPRO_TEXT;
+  size_t first = 0;
   uint32_t block = 0;
   if (size > 0 && memo->fd >= 0 && dbf_memo_field_block(memo, field, field_length, &block) == DBF_OK &&
       block != 0) {
     size_t length = 0;
-    if (held_text(memo, block, size, text, &length, info) == DBF_OK) {
+    if (held_text(memo, block, size, look, text, &length, &first, info) == DBF_OK) {
       info->length = length;
       info->block = block;
+      if (from) *from = first;
       return DBF_OK;
     }
     *text = buffer;
     info->type = FOXPRO_TEXT;
   }
+  if (from) *from = 0;
   return dbf_memo_read(memo, field, field_length, buffer, size, info);
 }
 

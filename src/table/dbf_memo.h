@@ -73,6 +73,23 @@ enum DbfMemoResult : int {
 // gains nothing measurable.
 constexpr size_t DBF_MEMO_READ_AHEAD = 64 * 1024;
 
+// The forms of the one pass over a memo's bytes that finds where its text ends and
+// where a search's bytes stand: 64 or 32 bytes a compare with the CPU's vector
+// instructions where it has them, byte by byte (memchr for one byte) otherwise.
+enum DbfMemoScanForm : uint8_t {
+  DBF_MEMO_SCAN_PORTABLE = 0,
+  DBF_MEMO_SCAN_AVX2,
+  DBF_MEMO_SCAN_AVX512,
+};
+
+// The best form this CPU runs.
+DbfMemoScanForm dbf_memo_scan_form();
+
+// The first place in bytes[0..length) that holds one of want[0..count) (1 to 4
+// bytes), or length, found in form (one this CPU runs).
+size_t dbf_memo_first_of(const uint8_t *bytes, size_t length, const uint8_t *want, int count,
+                         DbfMemoScanForm form);
+
 struct DbfMemo {
   char name[DBF_NAME_SIZE];  // the memo file as found beside the table
   int fd;                    // -1 while none is open
@@ -102,6 +119,7 @@ struct DbfMemo {
   mutable uint64_t ahead_offset;
   mutable size_t ahead_size;  // 0: nothing held
   mutable uint64_t ahead_at;  // when it was read (the io's clock)
+  DbfMemoScanForm scan_form;  // how reading in place passes over a memo's bytes
 };
 
 // What a read found.
@@ -161,8 +179,24 @@ int dbf_memo_read(const DbfMemo *memo, const char *field, size_t field_length, c
 // to it there (no NUL behind it; good until the next call on this memo file), else it
 // is read into buffer as dbf_memo_read reads it and *text is buffer. info->length is
 // its length either way. A scan over many memos so reads each once, copying none.
+//
+// With look (what a search looks for), the one pass over the memo that finds its end
+// also finds where the search can begin, and a memo's soft line breaks are looked
+// for only where they can touch a hit: *from is the first place of the text where
+// one of look's anchors stands (info->length: none; 0 with no anchors named or a
+// memo read into buffer), and a memo whose text can hold no hit across a soft line
+// break (look's bytes hold neither a break's bytes, 0x8D 0x0A, nor the space it is
+// joined into) is given where it lies with its breaks as they are. A search for a
+// text whose every place holds one of look's bytes finds the same there as in the
+// joined text, from *from on less the anchor's place in the searched text.
+struct DbfMemoLook {
+  uint64_t bytes[4];     // every byte that can stand in a hit: bit b % 64 of bytes[b / 64]
+  uint8_t anchors[2];    // every hit holds one of these at the same place of it
+  uint8_t anchor_count;  // 1 or 2; 0: none named, the whole text is searched
+};
 int dbf_memo_read_in_place(const DbfMemo *memo, const char *field, size_t field_length, char *buffer,
-                           size_t size, const char **text, DbfMemoText *info);
+                           size_t size, const char **text, DbfMemoText *info,
+                           const DbfMemoLook *look = nullptr, size_t *from = nullptr);
 
 // Appends text (length bytes, at most DBF_MEMO_TEXT_LIMIT) as a new memo in blocks
 // behind every block a record can point to (behind the file's last block and the

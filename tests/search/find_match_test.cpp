@@ -785,16 +785,26 @@ TEST(FindScanRecord, MemoTextsWithAndWithoutSoftBreaks) {
   DbfMemo reader{};
   ASSERT_EQ(dbf_memo_open_for(&reader, &t.table), DBF_OK);
   std::vector<char> text(DBF_MEMO_TEXT_LIMIT + 1);
-  for (const char *wanted : {"ab cd", "b c", "xab", "x\x8d", "\x8d\n", "\ncd", "xx", "yab", "d"}) {
+  // Case ignored too (the letters folded to small ones): the anchor is then two bytes.
+  uint8_t fold[256];
+  for (int b = 0; b < 256; ++b) fold[b] = uint8_t(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+  for (const char *wanted :
+       {"ab cd", "b c", "xab", "x\x8d", "\x8d\n", "\ncd", "xx", "yab", "d", "XaB", "Y", "B\x8d"}) {
     SCOPED_TRACE(wanted);
+    const bool folded = strpbrk(wanted, "ABCDXY") != nullptr;
     FindScan scan;
-    find_scan_prepare(&scan, &t.table, 2, 2, wanted, &memo);
+    find_scan_prepare(&scan, &t.table, 2, 2, wanted, &memo, folded ? fold : nullptr);
     int hits = 0;
     for (size_t r = 0; r < spec.records.size(); ++r) {
       const std::string &record = spec.records[r];
       DbfMemoText info;
       ASSERT_EQ(dbf_memo_read(&reader, record.data() + 9, 10, text.data(), text.size(), &info), DBF_OK);
-      const bool expected = strstr(text.data(), wanted) != nullptr;
+      std::string joined(text.data(), info.length), w = wanted;
+      if (folded) {
+        for (char &c : joined) c = char(fold[uint8_t(c)]);
+        for (char &c : w) c = char(fold[uint8_t(c)]);
+      }
+      const bool expected = joined.find(w) != std::string::npos;
       int16_t matches[2];
       const int found = find_scan_record(&scan, reinterpret_cast<const uint8_t *>(record.data()), matches);
       EXPECT_EQ(found, expected ? 1 : 0) << "record " << r;

@@ -841,3 +841,163 @@ TEST_F(MemoTest, ReadInPlaceGivesWhatAReadGives) {
     dbf_memo_close(&memo);
   }
 }
+
+namespace {
+
+// Every form of the one pass this CPU runs.
+std::vector<DbfMemoScanForm> scan_forms() {
+  std::vector<DbfMemoScanForm> forms;
+  for (int f = DBF_MEMO_SCAN_PORTABLE; f <= dbf_memo_scan_form(); ++f) forms.push_back(DbfMemoScanForm(f));
+  return forms;
+}
+
+// What a search for wanted looks for, its anchor the character at place anchor.
+DbfMemoLook look_for(const std::string &wanted, size_t anchor) {
+  DbfMemoLook look{};
+  for (char c : wanted) look.bytes[uint8_t(c) / 64] |= uint64_t(1) << (uint8_t(c) % 64);
+  look.anchors[0] = uint8_t(wanted[anchor]);
+  look.anchor_count = 1;
+  return look;
+}
+
+}  // namespace
+
+// The one pass finds the first of up to four bytes in each form, wherever it stands
+// in a run of any length (the vectors' ends and the bytes behind them).
+TEST(MemoScan, EveryFormFindsTheFirstOfTheBytesWanted) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245 + 12345, seed >> 16; };
+  for (DbfMemoScanForm form : scan_forms()) {
+    SCOPED_TRACE(int(form));
+    for (size_t length = 0; length <= 300; ++length) {
+      for (int count = 1; count <= 4; ++count) {
+        const uint8_t want[4] = {0x1A, 0x8D, 'z', 0};
+        // Bytes none of which is wanted, then one wanted byte at a place.
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t &b : bytes) b = uint8_t('a' + next() % 20);
+        const size_t place = length > 0 ? next() % (length + 1) : 0;
+        if (place < length) bytes[place] = want[next() % uint32_t(count)];
+        EXPECT_EQ(dbf_memo_first_of(bytes.data(), length, want, count, form), place)
+            << "length " << length << " count " << count;
+        // A wanted byte also behind the first.
+        if (place + 1 < length) bytes[length - 1] = want[0];
+        EXPECT_EQ(dbf_memo_first_of(bytes.data(), length, want, count, form), place);
+      }
+    }
+  }
+}
+
+// A search reading memos in place finds what the joined text holds, in each layout
+// and each form of the one pass, where the memo's end, an anchor, a soft line break
+// or a lone 0x8D stands just before, at or just behind the end of the bytes read
+// ahead (the memo then read again from its start), and for texts that a joined break
+// can touch (a space, 0x8D, a line feed) and texts it cannot.
+TEST(MemoScan, ReadInPlaceForASearchFindsWhatTheJoinedTextHolds) {
+  struct Layout {
+    const char *name;
+    uint8_t version;
+    const char *extension;
+  };
+  const char *const wanted_texts[] = {"z", "xz", "zx", "x z", "x x", "xxz", "x\x8d", "\x8d\n", "\nx"};
+  for (const Layout &layout : {Layout{"dBASE III", 0x83, ".DBT"}, Layout{"FoxPro", 0xF5, ".FPT"},
+                               Layout{"dBASE IV", 0x8B, ".DBT"}}) {
+    SCOPED_TRACE(layout.name);
+    const bool dbase3 = layout.version == 0x83;
+    const uint32_t block_size = dbase3 ? 512 : 64;
+    const size_t head = dbase3 ? 0 : 8;
+    // The first memo is read ahead from its start, 512: the bytes held end at 66048.
+    const uint64_t held_end = 512 + DBF_MEMO_READ_AHEAD;
+    for (uint32_t blocks_before : {1u, 8u}) {
+      const uint64_t probe_at = held_end - uint64_t(blocks_before) * block_size;
+      const size_t edge = size_t(held_end - probe_at - head);  // the text's first byte not held
+      std::vector<std::string> probes;
+      for (size_t at : {edge - 1, edge, edge + 1}) {
+        probes.push_back(std::string(at, 'x'));  // the end just before, at, behind the edge
+        std::string anchor(edge + 40, 'x');
+        anchor[at] = 'z';
+        probes.push_back(anchor);
+        std::string soft(edge + 40, 'x');
+        soft.replace(at - 1, 2, "\x8d\n");
+        probes.push_back(soft);
+        std::string joined_then_anchor(edge + 40, 'x');
+        joined_then_anchor.replace(at - 1, 3, "\x8d\nz");
+        probes.push_back(joined_then_anchor);
+      }
+      std::string lone(edge + 40, 'x');
+      lone[edge - 1] = '\x8d';
+      probes.push_back(lone);
+      probes.push_back("z" + std::string(edge + 10, 'x') + "z");
+      for (size_t p = 0; p < probes.size(); ++p) {
+        SCOPED_TRACE(testing::Message() << "edge " << edge << " probe " << p);
+        const std::string &probe = probes[p];
+        // A filler memo from block 512 up to the probe, then the probe.
+        const size_t filler = size_t(probe_at - 512 - head - (dbase3 ? 2 : 0));
+        const std::string filler_text(filler, 'q');
+        std::string file;
+        if (dbase3) {
+          file = dbase3_file({filler_text + "\x1a\x1a", probe + "\x1a\x1a"});
+        } else {
+          const auto stored = [&](const std::string &t) {
+            return layout.version == 0xF5
+                       ? foxpro_memo(uint32_t(t.size()), t)
+                       : std::string("\xff\xff\x08\x00", 4) + le32(uint32_t(t.size() + 8)) + t;
+          };
+          std::string body = stored(filler_text) + stored(probe);
+          body.resize((body.size() + block_size - 1) / block_size * block_size, '\0');
+          file = layout.version == 0xF5 ? foxpro_file(64, uint32_t((512 + body.size()) / 64), body)
+                                        : dbase4_file(64, body);
+        }
+        TempDir dir;
+        ASSERT_TRUE(write_file(dir.file(std::string("M") + layout.extension), file));
+        const std::string filler_field = digits(512 / block_size);
+        const std::string probe_field = digits(uint32_t(probe_at / block_size));
+        DbfMemo joined{};
+        ASSERT_EQ(dbf_memo_open(&joined, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr),
+                  DBF_OK);
+        std::vector<char> copy(DBF_MEMO_TEXT_LIMIT + 1), buffer(DBF_MEMO_TEXT_LIMIT + 1);
+        DbfMemoText expected_info;
+        const int expected = dbf_memo_read(&joined, probe_field.data(), probe_field.size(), copy.data(),
+                                           copy.size(), &expected_info);
+        ASSERT_EQ(expected, DBF_OK);
+        const std::string text_read(copy.data(), expected_info.length);
+        for (DbfMemoScanForm form : scan_forms()) {
+          DbfMemo memo{};
+          ASSERT_EQ(dbf_memo_open(&memo, dir.file("M.DBF").c_str(), kind_of(layout.version), true, nullptr),
+                    DBF_OK);
+          memo.scan_form = form;
+          for (const char *wanted : wanted_texts) {
+            const std::string w = wanted;
+            for (size_t anchor = 0; anchor < w.size(); ++anchor) {
+              SCOPED_TRACE(testing::Message() << "form " << int(form) << " text " << testing::PrintToString(w)
+                                              << " anchor " << anchor);
+              const DbfMemoLook look = look_for(w, anchor);
+              DbfMemoText info;
+              const char *text = nullptr;
+              size_t from = 0;
+              // The filler first, so that the bytes read ahead begin at it.
+              dbf_memo_read_in_place(&memo, filler_field.data(), filler_field.size(), buffer.data(),
+                                     buffer.size(), &text, &info, &look, &from);
+              ASSERT_EQ(info.length, filler);
+              const int result =
+                  dbf_memo_read_in_place(&memo, probe_field.data(), probe_field.size(), buffer.data(),
+                                         buffer.size(), &text, &info, &look, &from);
+              EXPECT_EQ(result, expected);
+              ASSERT_LE(from, info.length);
+              const std::string got(text, info.length);
+              if (text != buffer.data() && from < info.length) {
+                EXPECT_EQ(got[from], w[anchor]);
+                EXPECT_EQ(got.find(w[anchor]), from);
+              } else if (text != buffer.data() && from == info.length) {
+                EXPECT_EQ(got.find(w[anchor]), std::string::npos);
+              }
+              const size_t skip = from > anchor ? from - anchor : 0;
+              EXPECT_EQ(got.find(w, skip) != std::string::npos, text_read.find(w) != std::string::npos);
+            }
+          }
+          dbf_memo_close(&memo);
+        }
+        dbf_memo_close(&joined);
+      }
+    }
+  }
+}
