@@ -1071,31 +1071,55 @@ void find_scan_tune(FindScan *scan, const uint8_t *block, uint32_t count) {
   if (records > count) records = count;
   const size_t size = size_t(records) * length;
   if (size < m) return;
-  uint32_t counts[256] = {};
-  for (size_t i = 0; i < size; ++i) counts[block[i]] += 1;
+  // Four counts for each byte, added up after, so that a run of one byte does not
+  // wait on its own count.
+  uint32_t counts_of[4][256] = {};
+  size_t counted = 0;
+  for (; counted + 4 <= size; counted += 4) {
+    counts_of[0][block[counted]] += 1;
+    counts_of[1][block[counted + 1]] += 1;
+    counts_of[2][block[counted + 2]] += 1;
+    counts_of[3][block[counted + 3]] += 1;
+  }
+  for (; counted < size; ++counted) counts_of[0][block[counted]] += 1;
+  uint32_t counts[256];
+  for (int b = 0; b < 256; ++b)
+    counts[b] = counts_of[0][b] + counts_of[1][b] + counts_of[2][b] + counts_of[3][b];
 
   // The text's places, rarest first (of two as rare, the earlier).
   size_t order[FIND_TEXT_SIZE];
   uint32_t often[FIND_TEXT_SIZE];
-  for (size_t i = 0; i < m; ++i) {
-    often[i] = occurrences(scan, counts, i);
-    size_t at = i;
-    while (at > 0 && often[order[at - 1]] > often[i]) {
+  for (size_t t = 0; t < m; ++t) {
+    often[t] = occurrences(scan, counts, t);
+    size_t at = t;
+    while (at > 0 && often[order[at - 1]] > often[t]) {
       order[at] = order[at - 1];
       --at;
     }
-    order[at] = i;
+    order[at] = t;
   }
   // Where each of the rarest places' characters stands in the sample, as the place
   // the text would begin at (each list cut at TUNE_STANDING: a character that common
-  // carries no filter).
+  // carries no filter). One walk over the sample fills them all: each byte's places
+  // among them, as bits.
   const size_t places = m < size_t(TUNE_PLACES) ? m : size_t(TUNE_PLACES);
   static uint32_t starts_of[TUNE_PLACES][TUNE_STANDING];
   size_t held_of[TUNE_PLACES] = {};
+  uint8_t places_of[256] = {};
   for (size_t a = 0; a < places; ++a) {
-    const size_t c = order[a];
-    for (size_t p = 0; p + m <= size && held_of[a] < TUNE_STANDING; ++p) {
-      if (place_holds(scan, c, block[p + c])) starts_of[a][held_of[a]++] = uint32_t(p);
+    for (int b = 0; b < 256; ++b)
+      if (place_holds(scan, order[a], uint8_t(b))) places_of[b] = uint8_t(places_of[b] | 1u << a);
+  }
+  const size_t last_start = size - m;  // the last place the text can begin at
+  uint32_t open = (1u << places) - 1;  // the places whose lists are not full
+  for (size_t q = 0; q < size && open != 0; ++q) {
+    uint32_t bits = places_of[block[q]] & open;
+    while (bits != 0) {
+      const size_t a = size_t(__builtin_ctz(bits));
+      bits &= bits - 1;
+      if (q < order[a] || q - order[a] > last_start) continue;
+      starts_of[a][held_of[a]++] = uint32_t(q - order[a]);
+      if (held_of[a] == TUNE_STANDING) open &= ~(1u << a);
     }
   }
   // How often each pair of them stands at its distance: a text's characters come
