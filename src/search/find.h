@@ -173,8 +173,8 @@ struct FindScan {
 };
 
 // The vector instructions a filter may take: the compiler's portable vectors, AVX2,
-// AVX-512 (with its byte compares).
-enum : int { FIND_PORTABLE = 0, FIND_AVX2 = 1, FIND_AVX512 = 2 };
+// AVX-512 (with its byte compares), AVX-512 with its byte permutes too.
+enum : int { FIND_PORTABLE = 0, FIND_AVX2 = 1, FIND_AVX512 = 2, FIND_AVX512_VBMI = 3 };
 // The widest of them this CPU runs.
 int find_vector_isa();
 

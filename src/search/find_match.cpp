@@ -482,6 +482,9 @@ __attribute__((target("avx2"))) size_t avx2_scan(const FindScan *scan, const uin
 // And for AVX-512: 64 bytes a compare, and each anchor after the first compared only
 // in the lanes where those before it stand (the mask of one compare is the next one's
 // lanes), so that a turn of 128 bytes takes two compares for each anchor and one test.
+// The turns are laid so that the first anchor's loads are aligned (a load across two
+// cache lines costs about two): the places before the first such turn are looked at
+// once, unaligned, and the last places in a load masked to them.
 template <bool FOLD>
 __attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes(const uint8_t *at,
                                                                                  __m512i one, __m512i other,
@@ -493,61 +496,191 @@ __attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes
   return _mm512_mask_cmpeq_epi8_mask(within, bytes, one);
 }
 
-template <bool FOLD, int FAST>
+// The same for the lanes of within only, loading no byte outside them.
+template <bool FOLD>
+__attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes_masked(const uint8_t *at,
+                                                                                        __m512i one,
+                                                                                        __m512i other,
+                                                                                        __mmask64 within) {
+  const __m512i bytes = _mm512_maskz_loadu_epi8(within, at);
+  if (FOLD)
+    return _mm512_mask_cmpeq_epi8_mask(within, bytes, one) |
+           _mm512_mask_cmpeq_epi8_mask(within, bytes, other);
+  return _mm512_mask_cmpeq_epi8_mask(within, bytes, one);
+}
+
+// 64 bytes less the anchor's byte, lane by lane: zero where it stands (where case is
+// ignored, the smaller of the two differences).
+template <bool FOLD>
+__attribute__((target("avx512bw"), always_inline)) inline __m512i avx512_unlike_bytes(__m512i bytes,
+                                                                                      __m512i one,
+                                                                                      __m512i other) {
+  if (FOLD) return _mm512_min_epu8(_mm512_xor_si512(bytes, one), _mm512_xor_si512(bytes, other));
+  return _mm512_xor_si512(bytes, one);
+}
+
+template <bool FOLD>
+__attribute__((target("avx512bw"), always_inline)) inline __m512i avx512_unlike(const uint8_t *at,
+                                                                                __m512i one, __m512i other) {
+  return avx512_unlike_bytes<FOLD>(_mm512_loadu_si512(at), one, other);
+}
+
+// The anchors as an AVX-512 filter compares them: the fast ones first, the one of them
+// at the smallest place leading (its loads are the aligned ones), and where the third
+// is taken from the leading one's loads, the one at the largest place third.
+struct Avx512Anchors {
+  const uint8_t *at[FIND_ANCHORS];
+  __m512i one[FIND_ANCHORS];
+  __m512i other[FIND_ANCHORS];
+};
+
+// The turns of 128 bytes from p on, for three fast anchors less than 64 bytes apart:
+// the third one's bytes are taken from the leading one's loads with a byte permute
+// rather than loaded again (a load less, in a loop whose loads cost most; a second
+// one taken so costs more than its load). Returns the first turn where the fast
+// anchors may stand, or the place past the last turn it can take (each reads the
+// leading anchor's next 64 bytes too).
+template <bool FOLD>
+__attribute__((target("avx512bw,avx512vbmi"))) size_t avx512_shifted_turns(const Avx512Anchors &v, size_t p,
+                                                                           size_t end) {
+  // Byte i of the third anchor's 64 is byte i + shift of the leading anchor's 128 from
+  // the same place.
+  const __m512i shift = _mm512_add_epi8(
+      _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+                      41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+                      19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+      _mm512_set1_epi8(char(v.at[2] - v.at[0])));
+  // Each in a local of its own, so that the loop keeps them in registers.
+  const uint8_t *const lead = v.at[0], *const middle = v.at[1];
+  const __m512i lead_one = v.one[0], lead_other = v.other[0];
+  const __m512i middle_one = v.one[1], middle_other = v.other[1];
+  const __m512i third_one = v.one[2], third_other = v.other[2];
+  __m512i first = _mm512_loadu_si512(lead + p);
+  for (; p + 192 <= end; p += 128) {
+    const __m512i second = _mm512_loadu_si512(lead + p + 64);
+    const __m512i third = _mm512_loadu_si512(lead + p + 128);
+    __m512i low = avx512_unlike_bytes<FOLD>(first, lead_one, lead_other);
+    __m512i high = avx512_unlike_bytes<FOLD>(second, lead_one, lead_other);
+    low = _mm512_or_si512(low, avx512_unlike<FOLD>(middle + p, middle_one, middle_other));
+    high = _mm512_or_si512(high, avx512_unlike<FOLD>(middle + p + 64, middle_one, middle_other));
+    low = _mm512_or_si512(low, avx512_unlike_bytes<FOLD>(_mm512_permutex2var_epi8(first, shift, second),
+                                                         third_one, third_other));
+    high = _mm512_or_si512(high, avx512_unlike_bytes<FOLD>(_mm512_permutex2var_epi8(second, shift, third),
+                                                           third_one, third_other));
+    first = third;  // the next turn's first 64 bytes
+    const __m512i both = _mm512_min_epu8(low, high);
+    if (_mm512_testn_epi8_mask(both, both) != 0) return p;
+  }
+  return p;
+}
+
+template <bool FOLD, int FAST, bool SHIFT>
 __attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, const uint8_t *block,
                                                        size_t from, size_t end) {
   const int count = scan->anchor_count;
-  const uint8_t *at[FIND_ANCHORS];
-  __m512i one[FIND_ANCHORS], other[FIND_ANCHORS];
-  for (int k = 0; k < FIND_ANCHORS; ++k) {
-    const int a = k < count ? k : 0;
-    at[k] = block + scan->anchors[a];
-    one[k] = _mm512_set1_epi8(char(scan->anchor_bytes[a][0]));
-    other[k] = _mm512_set1_epi8(char(scan->anchor_bytes[a][1]));
+  int order[FIND_ANCHORS];
+  for (int k = 0; k < FIND_ANCHORS; ++k) order[k] = k < count ? k : 0;
+  for (int k = 1; k < FAST && k < count; ++k) {
+    if (scan->anchors[order[k]] < scan->anchors[order[0]]) {
+      const int swap = order[0];
+      order[0] = order[k];
+      order[k] = swap;
+    }
   }
-  // The lanes of 64 bytes from place q where every anchor stands.
-  const auto all_bits = [&](size_t q) __attribute__((target("avx512bw"))) {
-    __mmask64 lanes = avx512_lanes<FOLD>(at[0] + q, one[0], other[0], ~__mmask64(0));
+  for (int k = 1; SHIFT && k < FAST - 1 && k < count; ++k) {
+    if (scan->anchors[order[k]] > scan->anchors[order[FAST - 1]]) {
+      const int swap = order[FAST - 1];
+      order[FAST - 1] = order[k];
+      order[k] = swap;
+    }
+  }
+  Avx512Anchors v;
+  for (int k = 0; k < FIND_ANCHORS; ++k) {
+    const int a = order[k];
+    v.at[k] = block + scan->anchors[a];
+    v.one[k] = _mm512_set1_epi8(char(scan->anchor_bytes[a][0]));
+    v.other[k] = _mm512_set1_epi8(char(scan->anchor_bytes[a][1]));
+  }
+  const uint8_t *const *at = v.at;
+  const __m512i *one = v.one, *other = v.other;
+  // The lanes of 64 bytes from place q where every anchor stands, among within.
+  const auto all_bits = [&](size_t q, __mmask64 within) __attribute__((target("avx512bw"))) {
+    __mmask64 lanes = avx512_lanes<FOLD>(at[0] + q, one[0], other[0], within);
     for (int a = 1; a < count; ++a) lanes = avx512_lanes<FOLD>(at[a] + q, one[a], other[a], lanes);
     return uint64_t(lanes);
   };
+  if (from >= end) return end;
   size_t p = from;
+  // The places up to the first whose first anchor's byte begins a cache line.
+  const size_t ahead = size_t(-reinterpret_cast<uintptr_t>(at[0] + p)) & 63;
+  if (ahead > 0 && p + 64 <= end) {
+    const uint64_t bits = all_bits(p, _cvtu64_mask64((uint64_t(1) << ahead) - 1));
+    if (bits != 0) return p + size_t(__builtin_ctzll(bits));
+    p += ahead;
+  }
+  // A turn's lanes hold zero where every fast anchor stands (each anchor's bytes less
+  // its own, or'd together), so that the turn takes one test into a mask: compares into
+  // masks cost more than the loads and bit operations.
   for (; p + 128 <= end; p += 128) {
-    __mmask64 low = avx512_lanes<FOLD>(at[0] + p, one[0], other[0], ~__mmask64(0));
-    __mmask64 high = avx512_lanes<FOLD>(at[0] + p + 64, one[0], other[0], ~__mmask64(0));
-    for (int a = 1; a < FAST; ++a) {
-      low = avx512_lanes<FOLD>(at[a] + p, one[a], other[a], low);
-      high = avx512_lanes<FOLD>(at[a] + p + 64, one[a], other[a], high);
+    if (SHIFT && p + 192 <= end) {
+      p = avx512_shifted_turns<FOLD>(v, p, end);
+      if (p + 128 > end) break;
     }
-    if ((low | high) == 0) continue;
+    __m512i low = avx512_unlike<FOLD>(at[0] + p, one[0], other[0]);
+    __m512i high = avx512_unlike<FOLD>(at[0] + p + 64, one[0], other[0]);
+    for (int a = 1; a < FAST; ++a) {
+      low = _mm512_or_si512(low, avx512_unlike<FOLD>(at[a] + p, one[a], other[a]));
+      high = _mm512_or_si512(high, avx512_unlike<FOLD>(at[a] + p + 64, one[a], other[a]));
+    }
+    const __m512i both = _mm512_min_epu8(low, high);
+    if (_mm512_testn_epi8_mask(both, both) == 0) continue;
     for (int k = 0; k < 2; ++k) {
-      const uint64_t bits = all_bits(p + size_t(k) * 64);
+      const uint64_t bits = all_bits(p + size_t(k) * 64, ~__mmask64(0));
       if (bits != 0) return p + size_t(k) * 64 + size_t(__builtin_ctzll(bits));
     }
   }
   for (; p + 64 <= end; p += 64) {
-    const uint64_t bits = all_bits(p);
+    const uint64_t bits = all_bits(p, ~__mmask64(0));
     if (bits != 0) return p + size_t(__builtin_ctzll(bits));
   }
-  return scalar_candidate(scan, block, p, end);
+  if (p < end) {
+    // The last places: each anchor's load holds just their bytes.
+    __mmask64 lanes = _cvtu64_mask64((uint64_t(1) << (end - p)) - 1);
+    for (int a = 0; a < count; ++a) lanes = avx512_lanes_masked<FOLD>(at[a] + p, one[a], other[a], lanes);
+    if (lanes != 0) return p + size_t(__builtin_ctzll(uint64_t(lanes)));
+  }
+  return end;
+}
+
+// Whether the fast anchors lie within 64 bytes of each other, so that the last of them
+// can be taken from the first one's loads.
+bool fast_anchors_near(const FindScan *scan) {
+  size_t low = SIZE_MAX, high = 0;
+  for (int k = 0; k < scan->fast_anchors && k < scan->anchor_count; ++k) {
+    if (scan->anchors[k] < low) low = scan->anchors[k];
+    if (scan->anchors[k] > high) high = scan->anchors[k];
+  }
+  return high - low < 64;
+}
+
+template <bool FOLD>
+size_t avx512_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
+  const bool shift = scan->vector_isa == FIND_AVX512_VBMI && fast_anchors_near(scan);
+  switch (scan->fast_anchors) {
+    case 1: return avx512_scan<FOLD, 1, false>(scan, block, from, end);
+    case 2: return avx512_scan<FOLD, 2, false>(scan, block, from, end);
+    default:
+      return shift ? avx512_scan<FOLD, 3, true>(scan, block, from, end)
+                   : avx512_scan<FOLD, 3, false>(scan, block, from, end);
+  }
 }
 #endif
 
 size_t vector_candidate(const FindScan *scan, const uint8_t *block, size_t from, size_t end) {
 #ifdef FIND_AVX2_FILTER
-  if (scan->vector_isa == FIND_AVX512) {
-    switch (scan->fast_anchors) {
-      case 1:
-        return scan->anchors_two_cased ? avx512_scan<true, 1>(scan, block, from, end)
-                                       : avx512_scan<false, 1>(scan, block, from, end);
-      case 2:
-        return scan->anchors_two_cased ? avx512_scan<true, 2>(scan, block, from, end)
-                                       : avx512_scan<false, 2>(scan, block, from, end);
-      default:
-        return scan->anchors_two_cased ? avx512_scan<true, 3>(scan, block, from, end)
-                                       : avx512_scan<false, 3>(scan, block, from, end);
-    }
-  }
+  if (scan->vector_isa >= FIND_AVX512)
+    return scan->anchors_two_cased ? avx512_candidate<true>(scan, block, from, end)
+                                   : avx512_candidate<false>(scan, block, from, end);
   if (scan->vector_isa == FIND_AVX2) {
     switch (scan->fast_anchors) {
       case 1:
@@ -883,7 +1016,8 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
 int find_vector_isa() {
 #if defined(FIND_VECTOR_FILTER) && defined(FIND_AVX2_FILTER)
   // Asked each time (a few loads): a static kept would take the C++ runtime's guards in.
-  if (__builtin_cpu_supports("avx512bw")) return FIND_AVX512;
+  if (__builtin_cpu_supports("avx512bw"))
+    return __builtin_cpu_supports("avx512vbmi") ? FIND_AVX512_VBMI : FIND_AVX512;
   return __builtin_cpu_supports("avx2") ? FIND_AVX2 : FIND_PORTABLE;
 #else
   return FIND_PORTABLE;

@@ -300,7 +300,7 @@ void set_form(FindScan *scan, int form) {
 }
 
 const char *form_name(int form) {
-  static const char *const NAMES[] = {"scalar", "vector", "AVX2", "AVX-512"};
+  static const char *const NAMES[] = {"scalar", "vector", "AVX2", "AVX-512", "AVX-512 with byte permutes"};
   return NAMES[form + 1];
 }
 
@@ -669,6 +669,74 @@ TEST(FindScanCandidate, BothFormsFindTheSamePlaces) {
         for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from)
           found.push_back(from);
         EXPECT_EQ(found, expected) << form_name(form);
+      }
+    }
+  }
+}
+
+// Three places looked for in every turn, lying near each other and far apart, in any
+// order, in one case and in two: every form finds exactly the places where each
+// anchor's byte stands, from any place on, wherever the block lies against the cache
+// lines, and to the block's last byte.
+TEST(FindScanCandidate, ThreeFastAnchorsFindTheirPlacesInEveryForm) {
+  TableSpec spec;
+  spec.fields = {{"A", 'C', 100}};
+  spec.records = {record_bytes(spec, {"x"})};
+  OpenTable open(spec);
+  ASSERT_TRUE(open.opened);
+  std::mt19937 rng(29);
+  const std::string alphabet = "abAB";
+  const std::string text = random_bytes(rng, 77, alphabet);
+  const std::vector<std::vector<size_t>> anchor_sets = {{0, 1, 2},  {2, 0, 1},        {5, 40, 63},
+                                                        {63, 0, 7}, {0, 64, 70},      {76, 0, 40},
+                                                        {3, 9, 76}, {10, 11, 12, 13}, {40, 20, 0, 76}};
+  for (bool two_cases : {false, true}) {
+    for (const std::vector<size_t> &places : anchor_sets) {
+      FindScan scan;
+      find_scan_prepare(&scan, &open.table, 1, 1, text.c_str());
+      scan.anchor_count = int(places.size());
+      scan.fast_anchors = 3;
+      scan.anchors_two_cased = two_cases;
+      for (size_t k = 0; k < places.size(); ++k) {
+        const uint8_t byte = uint8_t(text[places[k]]);
+        scan.anchors[k] = places[k];
+        scan.anchor_bytes[k][0] = byte;
+        scan.anchor_bytes[k][1] = two_cases ? uint8_t(byte ^ 0x20) : byte;
+      }
+      for (size_t size : {size_t(77), size_t(78), size_t(140), size_t(141), size_t(268), size_t(269),
+                          size_t(333), size_t(4099)}) {
+        for (size_t shift : {size_t(0), size_t(1), size_t(31), size_t(63)}) {
+          // The bytes end where the buffer does, so that a look past them is caught by
+          // the sanitizers.
+          std::vector<uint8_t> buffer(shift + size);
+          for (size_t i = 0; i < size; ++i) buffer[shift + i] = uint8_t(alphabet[rng() % alphabet.size()]);
+          const uint8_t *block = buffer.data() + shift;
+          const size_t end = size - text.size() + 1;
+          std::vector<size_t> expected;
+          for (size_t p = 0; p < end; ++p) {
+            bool all = true;
+            for (size_t k = 0; k < places.size(); ++k) {
+              const uint8_t byte = block[p + places[k]];
+              all = all && (byte == scan.anchor_bytes[k][0] || byte == scan.anchor_bytes[k][1]);
+            }
+            if (all) expected.push_back(p);
+          }
+          SCOPED_TRACE(testing::Message() << "anchors " << testing::PrintToString(places) << " two cases "
+                                          << two_cases << " size " << size << " shift " << shift);
+          for (int form : filter_forms()) {
+            set_form(&scan, form);
+            std::vector<size_t> found;
+            for (size_t from = 0; (from = find_scan_candidate(&scan, block, from, end)) < end; ++from)
+              found.push_back(from);
+            EXPECT_EQ(found, expected) << form_name(form);
+            // From every place on, the first of them.
+            for (size_t from = 0; from < end; from += 1 + from % 5) {
+              const auto next = std::lower_bound(expected.begin(), expected.end(), from);
+              ASSERT_EQ(find_scan_candidate(&scan, block, from, end), next == expected.end() ? end : *next)
+                  << form_name(form) << " from " << from;
+            }
+          }
+        }
       }
     }
   }
