@@ -10,6 +10,7 @@
 #include "screen/pager.h"
 #include "screen/prompts.h"
 #include "screen/record_view.h"
+#include "screen/screen_width.h"
 #include "screen/value_display.h"
 
 namespace {
@@ -271,8 +272,7 @@ void cut_value_pages(MemoPages &p, int16_t n, bool *any) {
   const bool utf8 = s.codepage.codepage.utf8;
   char value[FIELD_TEXT_SIZE];
   field_display_value(&s.table, n, value);
-  if (field_hidden(&s.table, n) || !record_value_cut(value, record_value_width(s.screen_columns), utf8))
-    return;
+  if (field_hidden(&s.table, n) || !value_cut(value, record_value_width(s.screen_columns), utf8)) return;
   if (*any && !memo_page_text(p, "")) return;
   *any = true;
   set_colour(2, 0);

@@ -40,13 +40,6 @@ void show_record_header(uint32_t number, uint32_t count, HeaderMode mode, Rights
 
 int record_value_width(uint16_t columns) { return screen_narrow(columns) ? int(columns) - 18 : 62; }
 
-bool record_value_cut(const char *text, int width, bool utf8) {
-  // Each blank at the end is one byte and one column.
-  size_t blanks = 0;
-  for (size_t length = strlen(text); length > blanks && text[length - blanks - 1] == ' ';) blanks++;
-  return data_columns(text, utf8) - blanks > size_t(width > 0 ? width : 0);
-}
-
 bool table_values_may_be_cut(const DbfTable *table, uint16_t columns) {
   const int width = record_value_width(columns);
   for (int n = 1; n <= int(table->field_count); n++) {
@@ -160,12 +153,7 @@ CommandEnd show_record_noted(Session &s, uint32_t number, StopKeys stop_keys, En
     set_colour(2, 0);
     host_printf("%-3d %-11s: ", i, table->fields[i - 1].name);
     set_colour(7, 0);
-    if (record_value_cut(value, value_width, s.codepage.codepage.utf8)) {
-      print_data_cut(value, value_width - 3, true);
-      host_printf("...");
-    } else {
-      print_data_cut(value, value_width, true);
-    }
+    print_value(value, value_width, s.codepage.codepage.utf8);
     host_printf("\n");
 
     if (shown > pager.lines + 1 && pager_full(&pager, page_limit)) {

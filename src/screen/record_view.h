@@ -47,9 +47,6 @@ CommandEnd show_current_record(Session &s);
 // of 80 or more (after the 17 of number and name), on a narrow one what leaves the
 // last column free.
 int record_value_width(uint16_t columns);
-// Whether the record view cuts a shown text at width: the columns it fills, the
-// blanks at its end aside, are more. A cut value ends in "..." there.
-bool record_value_cut(const char *text, int width, bool utf8);
 // Whether some field's value can be cut by the record view on a screen of columns:
 // a field that is not hidden nor a memo (whose start has its own line) whose widest
 // text is wider than the value's columns.

@@ -2,6 +2,7 @@
 #include "screen/screen_width.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "screen/host_services.h"
 
@@ -20,4 +21,21 @@ void print_data_cut(const char *text, int width, bool pad) {
     host_printf("%-*.*s", width, width, text);
   else
     host_printf("%.*s", width, text);
+}
+
+bool value_cut(const char *text, int width, bool utf8) {
+  // Each blank at the end is one byte and one column.
+  size_t blanks = 0;
+  for (size_t length = strlen(text); length > blanks && text[length - blanks - 1] == ' ';) blanks++;
+  return data_columns(text, utf8) - blanks > size_t(width > 0 ? width : 0);
+}
+
+void print_value(const char *text, int width, bool utf8) {
+  // Below three columns there is no room for the mark: the value is cut bare.
+  if (width >= 3 && value_cut(text, width, utf8)) {
+    print_data_cut(text, width - 3, false);
+    host_printf("...");
+  } else {
+    print_data_cut(text, width, true);
+  }
 }

@@ -40,3 +40,12 @@ size_t data_columns(const char *text, bool utf8);
 // Prints data (a %s argument) cut to at most width columns, padded with blanks to
 // width where pad is set. The host counts a UTF-8 text's characters, not its bytes.
 void print_data_cut(const char *text, int width, bool pad);
+
+// Whether a value shown in width columns is cut there: the columns it fills, the
+// blanks at its end aside, are more.
+bool value_cut(const char *text, int width, bool utf8);
+// Prints a value (data) in width columns, padded with blanks: one cut there ends in
+// "..." in the colour it is printed in, in place of its last three columns, so that
+// the caller can tell a cut value from a short one. Every screen that fits a value to
+// the caller's width prints it so.
+void print_value(const char *text, int width, bool utf8);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen/record_view.h"
+#include "screen/screen_width.h"
 #include "support/dbf_builder.h"
 #include "support/screen.h"
 #include "support/session.h"
@@ -139,7 +140,7 @@ TEST(WholeValues, ATextIsCutWhenItsColumnsPastItsEndBlanksExceedTheWidth) {
                {"   ", 0, false, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " in " + std::to_string(c.width));
-    EXPECT_EQ(record_value_cut(c.text, c.width, c.utf8), c.cut);
+    EXPECT_EQ(value_cut(c.text, c.width, c.utf8), c.cut);
   }
 }
 
