@@ -202,7 +202,8 @@ char review_entry(Entry &e, int *counter) {
   // asks first and opens the next page.
   const int32_t page = s.screen_extra + 17;
   // A value shows up to 60 columns, on a narrow screen as many as leave the last
-  // column free after the number, the name and the space behind the value.
+  // column free after the number, the name and the space behind the value; one cut
+  // there ends in "...".
   const int value_width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 19 : 60;
   Pager pager = {};
   for (int n = 1; n <= s.table.field_count; ++n) {
@@ -235,7 +236,8 @@ char review_entry(Entry &e, int *counter) {
       if (type.show(field(s, n), reinterpret_cast<const uint8_t *>(value.text), value.size, date))
         shown = date;
     }
-    print_data_cut(shown, value_width, true);
+    // A value cut at the width ends in "...", as the record view shows it.
+    print_value(shown, value_width, s.codepage.codepage.utf8);
     host_printf(" ");
   }
   const int lines = pager.lines;
@@ -275,7 +277,7 @@ void choose_field(Entry &e, int16_t question_number) {
   char line[ENTRY_VALUE_SIZE];
   host_printf("\n\n%-11s: ", field(s, number).name);
   const int width = screen_narrow(s.screen_columns) ? int(s.screen_columns) - 15 : 60;
-  print_data_cut(review_value(e, number, line, sizeof line, width), width, true);
+  print_value(review_value(e, number, line, sizeof line, width), width, s.codepage.codepage.utf8);
   host_printf(" \n");
   const EntryResult result = enter_value(e, number, value, question_number, false);
   if (!field_type(s, number).memo_text && result == ENTRY_TYPED) set_slot(e, number, value);

@@ -82,7 +82,8 @@ TEST(NarrowAdd, EveryLineFitsAndTheLongAnswerIsStoredWhole) {
     if (c.columns < 80) expect_rows_fit(asked);
 
     Screen review = screen_at(r.output, "ancel ", 1, 24, c.columns);
-    EXPECT_EQ(review.row(4), "1   LONGTEXT   : " + text.substr(0, size_t(c.review_width)));
+    // Cut at the review's width, it ends in "...".
+    EXPECT_EQ(review.row(4), "1   LONGTEXT   : " + text.substr(0, size_t(c.review_width) - 3) + "...");
     EXPECT_EQ(review.row(5), "2   AMOUNT     :      1234.50");
     if (c.columns < 80) expect_rows_fit(review);
 
@@ -92,8 +93,8 @@ TEST(NarrowAdd, EveryLineFitsAndTheLongAnswerIsStoredWhole) {
   }
 }
 
-// Edit asks the field number and shows the value so far cut to the width; the field
-// is typed anew in its window.
+// Edit asks the field number and shows the value so far cut to the width, ending in
+// "..."; the field is typed anew in its window.
 TEST(NarrowEdit, TheChosenFieldFitsAndIsTypedWhole) {
   const std::string text = long_answer();
   struct Case {
@@ -118,7 +119,7 @@ TEST(NarrowEdit, TheChosenFieldFitsAndIsTypedWhole) {
     Screen field = screen_at(r.output, "Character(s),", 1, 24, c.columns);
     int row = field.find_row("Enter fieldnumber to edit: 1");
     ASSERT_GE(row, 0) << field.text();
-    EXPECT_EQ(field.row(row + 2), "LONGTEXT   : " + text.substr(0, c.value_width));
+    EXPECT_EQ(field.row(row + 2), "LONGTEXT   : " + text.substr(0, c.value_width - 3) + "...");
     Screen typed = screen_at(r.output, "ancel ", 1, 24, c.columns);
     if (c.columns < 80) {
       expect_rows_fit(field);
