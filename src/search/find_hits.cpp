@@ -46,12 +46,6 @@ int hit_value_width(const Session &s, uint32_t record_number) {
   return screen_room(s.screen_columns) - 1 - ((digits > 6 ? digits : 6) + 13);
 }
 
-// The value's columns on a record screen: 62, or on a narrow screen what the line
-// leaves after the number and the name, before its last column.
-int record_value_width(const Session &s) {
-  return screen_narrow(s.screen_columns) ? screen_room(s.screen_columns) - 17 : 62;
-}
-
 // One line per matching field: a page holds 18 lines more than the screen's extra,
 // and asks while the hit's record is not the last.
 HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number, int16_t field_number,
@@ -73,7 +67,7 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
     print_record_number(record_number, deleted, 6, 2);
   }
   host_printf("%-11s: ", field_name(s, field_number));
-  print_data_cut(value, hit_value_width(s, record_number), true);
+  print_value(value, hit_value_width(s, record_number), s.codepage.codepage.utf8);
   host_printf(" ");
   Pager pager = {state->page_lines};
   pager_count(&pager);
@@ -107,7 +101,9 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
   state->hits_in_record += 1;
   state->records_found += 1;
 
-  const int value_width = record_value_width(s);
+  // The value's columns as the record view has them: 62, or on a narrow screen what
+  // the line leaves after the number and the name, before its last column.
+  const int value_width = record_value_width(s.screen_columns);
   Pager pager = {state->page_lines};
   const int shown = shown_field_count(table);
   for (int i = 1; i <= table->field_count; ++i) {
@@ -122,7 +118,7 @@ HitOutcome hit_record(const Session &s, find_state *state, uint32_t record_numbe
       set_colour(2, 0);
       host_printf("%-3d %-11s: ", i, field_name(s, number));
       set_colour(7, 0);
-      print_data_cut(value, value_width, true);
+      print_value(value, value_width, s.codepage.codepage.utf8);
       host_printf("\r\n");
     }
     if (whole && shown > pager.lines + 1 && pager_full(&pager, s.screen_extra + 15)) {

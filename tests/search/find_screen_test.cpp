@@ -37,6 +37,9 @@ std::string hit_line(int record, const std::string &field, const std::string &va
   return number + name + ": " + value;
 }
 
+// A value cut at width columns as every screen shows it: its first columns, then "...".
+std::string marked(const std::string &value, size_t width) { return value.substr(0, width - 3) + "..."; }
+
 std::string more_hit_line(const std::string &field, const std::string &value) {
   std::string name = field;
   name.resize(11, ' ');
@@ -741,9 +744,9 @@ TEST(FindNarrow, HitLinesAndTheSummaryFitTheWidth) {
     Seen seen = run_keys(path, find_lines("x"), 24, {}, c.columns);
     const Screen &s = seen.screen;
     EXPECT_EQ(s.row(0), "Searching x");
-    EXPECT_EQ(s.row(2), hit_line(1, "LONGTEXT", value.substr(0, c.value_width)));
+    EXPECT_EQ(s.row(2), hit_line(1, "LONGTEXT", marked(value, c.value_width)));
     EXPECT_EQ(s.row(3), more_hit_line("F2", "xF2"));
-    EXPECT_EQ(s.row(4), hit_line(2, "LONGTEXT", value.substr(0, c.value_width)));
+    EXPECT_EQ(s.row(4), hit_line(2, "LONGTEXT", marked(value, c.value_width)));
     for (size_t i = 0; i < c.summary.size(); ++i) EXPECT_EQ(s.row(int(6 + i)), c.summary[i]) << s.text();
     EXPECT_EQ(s.cell(6, 6).fg, 12);
     EXPECT_EQ(s.cell(6 + int(c.summary.size()) - 1, int(c.summary.back().size()) - 2).fg, 12);
@@ -827,7 +830,7 @@ TEST(FindNarrow, RecordScreensCutValuesToTheWidth) {
     const Screen &s = first.screen;
     EXPECT_EQ(s.row(0), "Searching x");
     EXPECT_EQ(s.row(2), "Record  1/2");
-    EXPECT_EQ(s.row(4), field_line(1, "LONGTEXT", value.substr(0, width)));
+    EXPECT_EQ(s.row(4), field_line(1, "LONGTEXT", marked(value, width)));
     EXPECT_EQ(s.row(19), field_line(16, "F16", "xF16"));
     EXPECT_EQ(s.row(21), "Press ANY key to scroll S=Stop");
     expect_last_column_free(s);
@@ -839,7 +842,7 @@ TEST(FindNarrow, RecordScreensCutValuesToTheWidth) {
 
     // The chosen fields alone, cut alike.
     Seen chosen = run_keys(path, WIDE + "Fx\r\rF1\r2\r\r", 24, {}, columns);
-    EXPECT_EQ(chosen.screen.row(4), field_line(1, "LONGTEXT", value.substr(0, width)));
+    EXPECT_EQ(chosen.screen.row(4), field_line(1, "LONGTEXT", marked(value, width)));
     EXPECT_EQ(chosen.screen.row(5), field_line(2, "F2", "xF2"));
     EXPECT_EQ(chosen.screen.row(7), " Next  Stop");
     expect_last_column_free(chosen.screen);
