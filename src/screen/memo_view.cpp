@@ -139,6 +139,33 @@ const char *find_in_memo(const char *memo, size_t length, const char *text, cons
   return nullptr;
 }
 
+// A hit in a memo's line: where the line and the hit begin and end.
+struct MemoHit {
+  size_t line_start, line_end, hit_at, hit_end;
+};
+
+// The window of width characters around a hit, [*start, *end) of memo: the line
+// before the hit as far as they reach back from its end, and after it what is left;
+// a hit of width characters or more from its start. The window's bytes, and three
+// for a mark behind them, fit a field's text (FIELD_TEXT_SIZE with its NUL).
+void memo_hit_window(const char *memo, MemoHit h, size_t width, bool utf8, size_t *start, size_t *end) {
+  const size_t room = FIELD_TEXT_SIZE - 4;
+  size_t from = characters_back(memo, h.line_start, h.hit_end, width, utf8);
+  if (from > h.hit_at) from = h.hit_at;
+  while (from < h.hit_at && h.hit_end - from > room) from = characters_on(memo, from, h.hit_at, 1, utf8);
+  size_t to = characters_on(memo, from, h.line_end, width, utf8);
+  if (to - from > room) to = from + whole_characters(memo + from, room, utf8);
+  *start = from;
+  *end = to;
+}
+
+// Whether memo[at, limit) holds more than blanks and tabs.
+bool text_follows(const char *memo, size_t at, size_t limit) {
+  for (; at < limit; at++)
+    if (memo[at] != ' ' && memo[at] != '\t') return true;
+  return false;
+}
+
 }  // namespace
 
 void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, size_t width,
@@ -167,17 +194,31 @@ void memo_hit_line(const Session &s, int16_t n, const char *text, char *out, siz
   while (line_start > 0 && memo[line_start - 1] != '\n' && memo[line_start - 1] != '\r') line_start--;
   size_t line_end = hit_end;
   while (line_end < info.length && memo[line_end] != '\n' && memo[line_end] != '\r') line_end++;
-  // The window is width characters (the columns the value is printed in): the line
-  // before the hit as far as they reach back from its end, and after it what is left;
-  // a hit of width characters or more from its start. out holds what they take.
-  const size_t room = FIELD_TEXT_SIZE - 1;
-  size_t start = characters_back(memo, line_start, hit_end, width, utf8);
-  if (start > hit_at) start = hit_at;
-  while (start < hit_at && hit_end - start > room) start = characters_on(memo, start, hit_at, 1, utf8);
-  size_t end = characters_on(memo, start, line_end, width, utf8);
-  if (end - start > room) end = start + whole_characters(memo + start, room, utf8);
+  // The window is width characters (the columns the value is printed in). Where the
+  // line goes on behind it, it ends in "..." as every cut value does, and is three
+  // characters narrower, so that the mark never hides a byte of the hit; a hit too
+  // wide to leave the mark its room fills the window unmarked.
+  const MemoHit h = {line_start, line_end, hit_at, hit_end};
+  size_t start = 0;
+  size_t end = 0;
+  memo_hit_window(memo, h, width, utf8, &start, &end);
+  bool marked = false;
+  if (width > 3 && text_follows(memo, end, line_end)) {
+    size_t marked_start = 0;
+    size_t marked_end = 0;
+    memo_hit_window(memo, h, width - 3, utf8, &marked_start, &marked_end);
+    marked = marked_end >= hit_end;
+    if (marked) {
+      start = marked_start;
+      end = marked_end;
+    }
+  }
   size_t at = 0;
   for (size_t i = start; i < end; i++) out[at++] = memo[i] == '\t' ? ' ' : memo[i];
+  if (marked) {
+    memcpy(out + at, "...", 3);
+    at += 3;
+  }
   out[at] = '\0';
 }
 

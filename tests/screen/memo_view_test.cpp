@@ -285,8 +285,9 @@ TEST(MemoFind, SearchesTheTextAndShowsTheLineOfTheHit) {
 }
 
 // A hit in a memo line far longer than the hit line's value: at every width the hit
-// is shown whole, with as much of the line before it as the value's columns hold; a
-// hit longer than those columns shows from its start.
+// is shown whole, with as much of the line before it as the value's columns hold,
+// and "..." where the line goes on; a hit longer than those columns shows from its
+// start.
 TEST(MemoFind, AHitInALongLineIsShownWholeAtEveryWidth) {
   std::string words;
   for (int i = 0; i < 400; i++) {
@@ -311,10 +312,17 @@ TEST(MemoFind, AHitInALongLineIsShownWholeAtEveryWidth) {
       {80, "Wombat", 1, late.substr(late.size() - 58)},
       {132, "Wombat", 1, late.substr(late.size() - 58)},
       {40, "Wombat", 1, late.substr(late.size() - 19)},
-      {80, "Wombat", 2, early.substr(0, 58)},
-      {40, "Wombat", 2, early.substr(0, 19)},
-      {132, "Wombat", 3, inner.substr(406 - 58, 58)},
-      {40, "Wombat", 3, inner.substr(406 - 19, 19)},
+      // Where the line goes on behind the window, it ends in "..." in the value's
+      // last three columns, the window three characters narrower.
+      {80, "Wombat", 2, early.substr(0, 55) + "..."},
+      {40, "Wombat", 2, early.substr(0, 16) + "..."},
+      {132, "Wombat", 3, inner.substr(406 - 55, 55) + "..."},
+      {40, "Wombat", 3, inner.substr(406 - 16, 16) + "..."},
+      // A hit that leaves the mark its three columns, and one that does not: the hit
+      // keeps the room, unmarked.
+      {40, "Wombat word000 w", 2, early.substr(0, 16) + "..."},
+      {40, "Wombat word000 wo", 2, early.substr(0, 19)},
+      {40, "Wombat word000 word", 2, early.substr(0, 19)},
       // A hit wider than the value: its start.
       {40, "Wombat word000 word001", 2, early.substr(0, 19)},
       {80, "word398 word399 Wombat", 1, late.substr(late.size() - 58)},
@@ -356,7 +364,10 @@ TEST(MemoFind, AUtf8HitIsMeasuredInCharacters) {
   } cases[] = {
       {80, "W\xc3\xb6mb\xc3\xa4t", "1     NOTES      : " + repeat("\xc3\xbc", 52) + "W\xc3\xb6mb\xc3\xa4t"},
       {40, "W\xc3\xb6mb\xc3\xa4t", "1     NOTES      : " + repeat("\xc3\xbc", 13) + "W\xc3\xb6mb\xc3\xa4t"},
-      {40, repeat("\xd0\xb6", 15), "2     NOTES      : abc" + repeat("\xd0\xb6", 15) + "d"},
+      // The line goes on behind the hit: "..." in its last three columns.
+      {40, repeat("\xd0\xb6", 15), "2     NOTES      : c" + repeat("\xd0\xb6", 15) + "..."},
+      // A hit of 17 characters leaves no room for the mark: it keeps the room.
+      {40, "c" + repeat("\xd0\xb6", 15) + "d", "2     NOTES      : abc" + repeat("\xd0\xb6", 15) + "d"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns, " + c.text);

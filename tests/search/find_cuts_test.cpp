@@ -94,6 +94,37 @@ TEST(FindCuts, HitLinesAndRecordScreensMarkACutValue) {
   }
 }
 
+// A hit in a memo's long line: the window ends in "..." where the line goes on, in
+// the hit line's colour, and the hit stays whole before it.
+TEST(FindCuts, AMemoHitWindowIsMarkedInTheLinesColour) {
+  TempDir dir;
+  TableSpec spec;
+  spec.version = 0x83;
+  spec.fields = {{"NAME", 'C', 10}, {"NOTES", 'M', 10}};
+  spec.records.push_back(record_bytes(spec, {"Ann", "         1"}));
+  const std::string path = dir.file("T.DBF");
+  ASSERT_TRUE(write_file(path, table_bytes(spec)));
+  std::string words;
+  for (int i = 0; i < 30; i++) words += "word" + std::to_string(100 + i) + " ";
+  const std::string memo = words + "Wombat " + words + "\r\nsecond line";
+  // dBASE III's memo file: a header block, then the text and its two 0x1A.
+  std::string block = memo + "\x1a\x1a";
+  block.resize((block.size() + 511) / 512 * 512, '\0');
+  std::string dbt(512, '\0');
+  dbt[0] = char(1 + block.size() / 512);  // the next free block
+  ASSERT_TRUE(write_file(dir.file("T.DBT"), dbt + block));
+  for (int columns : {80, 40}) {
+    SCOPED_TRACE(columns);
+    const size_t width = columns == 80 ? 58 : 19;
+    Seen seen = run_keys(path, "FWombat\r2\r\r", 24, {}, columns);
+    const std::string head = "1     NOTES      : ";
+    const size_t hit_end = words.size() + 6;
+    const std::string window = memo.substr(hit_end - (width - 3), width - 3) + "...";
+    EXPECT_EQ(seen.screen.row(2), head + window) << seen.screen.text();
+    for (int i = 1; i <= 3; i++) EXPECT_EQ(seen.screen.cell(2, int(head.size() + width) - i).fg, 2);
+  }
+}
+
 // A caller who takes no ANSI (--plain) sees the same marks on the hit line and the
 // record screen.
 TEST(FindCuts, ThePlainTextCallerSeesTheMarks) {
