@@ -534,6 +534,23 @@ struct Avx512Anchors {
   __m512i other[FIND_ANCHORS];
 };
 
+// The first place of a turn of 128 bytes from p where the fast anchors stand (the
+// zero lanes of low and high) and the others too, or 128.
+template <bool FOLD, int FAST>
+__attribute__((target("avx512bw"), always_inline)) inline size_t avx512_turn_place(const Avx512Anchors &v,
+                                                                                   int count, size_t p,
+                                                                                   __m512i low,
+                                                                                   __m512i high) {
+  __mmask64 first = _mm512_testn_epi8_mask(low, low), second = _mm512_testn_epi8_mask(high, high);
+  for (int a = FAST; a < count; ++a) {
+    first = avx512_lanes<FOLD>(v.at[a] + p, v.one[a], v.other[a], first);
+    second = avx512_lanes<FOLD>(v.at[a] + p + 64, v.one[a], v.other[a], second);
+  }
+  if (first != 0) return size_t(__builtin_ctzll(uint64_t(first)));
+  if (second != 0) return 64 + size_t(__builtin_ctzll(uint64_t(second)));
+  return 128;
+}
+
 // The turns of 128 bytes from p on, for three fast anchors less than 64 bytes apart:
 // the third one's bytes are taken from the leading one's loads with a byte permute
 // rather than loaded again (a load less, in a loop whose loads cost most; a second
@@ -541,8 +558,9 @@ struct Avx512Anchors {
 // anchors may stand, or the place past the last turn it can take (each reads the
 // leading anchor's next 64 bytes too).
 template <bool FOLD>
-__attribute__((target("avx512bw,avx512vbmi"))) size_t avx512_shifted_turns(const Avx512Anchors &v, size_t p,
-                                                                           size_t end) {
+__attribute__((target("avx512bw,avx512vbmi"))) size_t avx512_shifted_turns(const Avx512Anchors &v, int count,
+                                                                           size_t p, size_t end,
+                                                                           bool *found) {
   // Byte i of the third anchor's 64 is byte i + shift of the leading anchor's 128 from
   // the same place.
   const __m512i shift = _mm512_add_epi8(
@@ -569,8 +587,14 @@ __attribute__((target("avx512bw,avx512vbmi"))) size_t avx512_shifted_turns(const
                                                            third_one, third_other));
     first = third;  // the next turn's first 64 bytes
     const __m512i both = _mm512_min_epu8(low, high);
-    if (_mm512_testn_epi8_mask(both, both) != 0) return p;
+    if (_mm512_testn_epi8_mask(both, both) == 0) continue;
+    const size_t at = avx512_turn_place<FOLD, 3>(v, count, p, low, high);
+    if (at < 128) {
+      *found = true;
+      return p + at;
+    }
   }
+  *found = false;
   return p;
 }
 
@@ -621,11 +645,12 @@ __attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, con
   // A turn's lanes hold zero where every fast anchor stands (each anchor's bytes less
   // its own, or'd together), so that the turn takes one test into a mask: compares into
   // masks cost more than the loads and bit operations.
+  if (SHIFT && p + 192 <= end) {
+    bool found = false;
+    p = avx512_shifted_turns<FOLD>(v, count, p, end, &found);
+    if (found) return p;
+  }
   for (; p + 128 <= end; p += 128) {
-    if (SHIFT && p + 192 <= end) {
-      p = avx512_shifted_turns<FOLD>(v, p, end);
-      if (p + 128 > end) break;
-    }
     __m512i low = avx512_unlike<FOLD>(at[0] + p, one[0], other[0]);
     __m512i high = avx512_unlike<FOLD>(at[0] + p + 64, one[0], other[0]);
     for (int a = 1; a < FAST; ++a) {
@@ -634,10 +659,8 @@ __attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, con
     }
     const __m512i both = _mm512_min_epu8(low, high);
     if (_mm512_testn_epi8_mask(both, both) == 0) continue;
-    for (int k = 0; k < 2; ++k) {
-      const uint64_t bits = all_bits(p + size_t(k) * 64, ~__mmask64(0));
-      if (bits != 0) return p + size_t(k) * 64 + size_t(__builtin_ctzll(bits));
-    }
+    const size_t place = avx512_turn_place<FOLD, FAST>(v, count, p, low, high);
+    if (place < 128) return p + place;
   }
   for (; p + 64 <= end; p += 64) {
     const uint64_t bits = all_bits(p, ~__mmask64(0));
