@@ -301,30 +301,32 @@ DbfMemoScanForm dbf_memo_scan_form() {
   return DBF_MEMO_SCAN_PORTABLE;
 }
 
+namespace {
+
+template <int N>
+size_t first_of_bytes(const uint8_t *bytes, size_t length, const uint8_t *want) {
+  return first_of_portable(bytes, length, want, N);
+}
+
+// Each form's pass for 1 to 4 wanted bytes, taken once a memo.
+using FirstOf = size_t (*)(const uint8_t *, size_t, const uint8_t *);
+const FirstOf FIRST_OF[3][4] = {
+    {first_of_bytes<1>, first_of_bytes<2>, first_of_bytes<3>, first_of_bytes<4>},
+#ifdef MEMO_VECTOR_SCAN
+    {first_of_avx2<1>, first_of_avx2<2>, first_of_avx2<3>, first_of_avx2<4>},
+    {first_of_avx512<1>, first_of_avx512<2>, first_of_avx512<3>, first_of_avx512<4>},
+#else
+    {first_of_bytes<1>, first_of_bytes<2>, first_of_bytes<3>, first_of_bytes<4>},
+    {first_of_bytes<1>, first_of_bytes<2>, first_of_bytes<3>, first_of_bytes<4>},
+#endif
+};
+
+}  // namespace
+
 size_t dbf_memo_first_of(const uint8_t *bytes, size_t length, const uint8_t *want, int count,
                          DbfMemoScanForm form) {
   if (length == 0) return 0;
-#ifdef MEMO_VECTOR_SCAN
-  if (form == DBF_MEMO_SCAN_AVX512) {
-    switch (count) {
-      case 1: return first_of_avx512<1>(bytes, length, want);
-      case 2: return first_of_avx512<2>(bytes, length, want);
-      case 3: return first_of_avx512<3>(bytes, length, want);
-      default: return first_of_avx512<4>(bytes, length, want);
-    }
-  }
-  if (form == DBF_MEMO_SCAN_AVX2) {
-    switch (count) {
-      case 1: return first_of_avx2<1>(bytes, length, want);
-      case 2: return first_of_avx2<2>(bytes, length, want);
-      case 3: return first_of_avx2<3>(bytes, length, want);
-      default: return first_of_avx2<4>(bytes, length, want);
-    }
-  }
-#else
-  (void)form;
-#endif
-  return first_of_portable(bytes, length, want, count);
+  return FIRST_OF[form][count < 1 ? 0 : count > 4 ? 3 : count - 1](bytes, length, want);
 }
 
 DbfMemoKind dbf_memo_kind(const DbfTableKind &kind) {
@@ -546,6 +548,8 @@ struct PassWants {
   uint8_t want[4];
   int stops;
   int count;
+  FirstOf all;       // the pass for want[0..count)
+  FirstOf stops_of;  // and for want[0..stops)
 };
 
 void pass_wants(const DbfMemo *memo, const DbfMemoLook *look, PassWants *w) {
@@ -556,26 +560,28 @@ void pass_wants(const DbfMemo *memo, const DbfMemoLook *look, PassWants *w) {
   w->count = w->stops;
   for (int k = 0; look != nullptr && k < look->anchor_count && k < 2; ++k)
     w->want[w->count++] = look->anchors[k];
+  const auto &forms = FIRST_OF[memo->scan_form];
+  w->all = w->count > 0 ? forms[w->count - 1] : nullptr;
+  w->stops_of = w->stops > 0 ? forms[w->stops - 1] : nullptr;
 }
 
 // The pass over bytes[0..length): *stop the first place of a stopping byte (length:
 // none), *anchor the first place of an anchor before it (*stop: none).
-void one_pass(const DbfMemo *memo, const PassWants &w, const uint8_t *bytes, size_t length, size_t *stop,
-              size_t *anchor) {
-  size_t p = 0;
-  int looking = w.count;
+void one_pass(const PassWants &w, const uint8_t *bytes, size_t length, size_t *stop, size_t *anchor) {
   *anchor = SIZE_MAX;
-  while (looking > 0) {
-    p += dbf_memo_first_of(bytes + p, length - p, w.want, looking, memo->scan_form);
-    if (p == length) break;
-    bool stops = false;
-    for (int k = 0; k < w.stops; ++k) stops = stops || bytes[p] == w.want[k];
-    if (stops) break;
+  *stop = length;
+  if (w.count == 0) {
+    *anchor = length;
+    return;
+  }
+  size_t p = w.all(bytes, length, w.want);
+  const bool stops = p < length && (bytes[p] == w.want[0] || (w.stops > 1 && bytes[p] == w.want[1]));
+  if (p < length && (w.stops == 0 || !stops)) {
     // The first anchor: from here on only the stopping bytes are looked for.
     *anchor = p++;
-    looking = w.stops;
+    if (w.stops > 0) p += w.stops_of(bytes + p, length - p, w.want);
   }
-  *stop = looking == 0 ? length : p;
+  if (w.stops > 0) *stop = p;
   if (*anchor == SIZE_MAX) *anchor = *stop;
 }
 
@@ -600,14 +606,14 @@ int held_text(const DbfMemo *memo, uint32_t block, size_t size, const DbfMemoLoo
   const uint8_t *start = at;
   size_t n = 0, stop = 0, anchor = 0;
   if (memo->kind == DBF_MEMO_DBASE3) {
-    one_pass(memo, wants, at, held < room ? held : room, &stop, &anchor);
+    one_pass(wants, at, held < room ? held : room, &stop, &anchor);
     // A memo that runs on behind the bytes held: read ahead again from its start.
     if (stop == held && held < room && memo->ahead_offset != offset) {
       memo->ahead_size = 0;
       if (!hold_ahead(memo, want, offset, &failed)) return -1;
       at = start = memo->ahead;
       held = memo->ahead_size;
-      one_pass(memo, wants, at, held < room ? held : room, &stop, &anchor);
+      one_pass(wants, at, held < room ? held : room, &stop, &anchor);
     }
     if (stop == (held < room ? held : room) || at[stop] != MEMO_END) return -1;
     n = stop;
@@ -635,7 +641,7 @@ int held_text(const DbfMemo *memo, uint32_t block, size_t size, const DbfMemoLoo
       return -1;
     start = at + MEMO_HEAD;
     n = size_t(counted);
-    one_pass(memo, wants, start, n, &stop, &anchor);
+    one_pass(wants, start, n, &stop, &anchor);
     if (stop < n) return -1;  // a soft line break
   }
   *text = reinterpret_cast<const char *>(start);
