@@ -2,6 +2,7 @@
 // of its own for each record with a hit, each with its own paging.
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "screen/host_services.h"
 #include "screen/memo_view.h"
@@ -46,6 +47,49 @@ int hit_value_width(const Session &s, uint32_t record_number) {
   return screen_room(s.screen_columns) - 1 - ((digits > 6 ? digits : 6) + 13);
 }
 
+// Where the columns of a text end: the byte after its first columns characters (one
+// a byte, in UTF-8 one a character), or its end.
+size_t columns_end(const char *text, size_t columns, bool utf8) {
+  size_t at = 0;
+  for (size_t counted = 0; text[at] && counted < columns; counted++) {
+    at++;
+    while (utf8 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
+  }
+  return at;
+}
+
+// Whether "..." at the end of a value cut at width columns would stand over a byte
+// of a hit the line shows: an occurrence of the search text (in either case where
+// Find ignores it) that begins before the width and ends in its last three columns
+// or behind them.
+bool mark_hides_hit(const Session &s, const find_state *state, const char *value, int width) {
+  const bool utf8 = s.codepage.codepage.utf8;
+  const size_t mark_at = columns_end(value, size_t(width - 3), utf8);
+  const size_t shown_end = columns_end(value, size_t(width), utf8);
+  const char *text = state->search_text;
+  const size_t length = strlen(text);
+  uint8_t fold[256];
+  for (int b = 0; b < 256; b++) fold[b] = uint8_t(b);
+  if (state->ignore_case) dbf_codepage_fold(s.codepage.codepage, fold);
+  for (size_t at = 0; length > 0 && at < shown_end && value[at]; at++) {
+    size_t i = 0;
+    while (i < length && value[at + i] && fold[uint8_t(value[at + i])] == fold[uint8_t(text[i])]) i++;
+    if (i == length && at + length > mark_at) return true;
+  }
+  return false;
+}
+
+// A hit line's value in width columns: cut with "..." as every value, unless the
+// mark would hide part of a hit, which then keeps the room (the value cut bare). A
+// memo's window around its hit comes with its mark already, never over the hit.
+void print_hit_value(const Session &s, const find_state *state, const char *value, int width) {
+  const bool utf8 = s.codepage.codepage.utf8;
+  if (width >= 3 && value_cut(value, width, utf8) && mark_hides_hit(s, state, value, width))
+    print_data_cut(value, width, true);
+  else
+    print_value(value, width, utf8);
+}
+
 // One line per matching field: a page holds 18 lines more than the screen's extra,
 // and asks while the hit's record is not the last.
 HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number, int16_t field_number,
@@ -67,7 +111,7 @@ HitOutcome hit_line(const Session &s, find_state *state, uint32_t record_number,
     print_record_number(record_number, deleted, 6, 2);
   }
   host_printf("%-11s: ", field_name(s, field_number));
-  print_value(value, hit_value_width(s, record_number), s.codepage.codepage.utf8);
+  print_hit_value(s, state, value, hit_value_width(s, record_number));
   host_printf(" ");
   Pager pager = {state->page_lines};
   pager_count(&pager);

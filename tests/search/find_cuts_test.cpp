@@ -94,6 +94,44 @@ TEST(FindCuts, HitLinesAndRecordScreensMarkACutValue) {
   }
 }
 
+// A hit line's value of a character field is cut from its start: where "..." would
+// stand over part of a hit the line shows, the hit keeps the room and the value is
+// cut bare; a hit wholly before the mark, or wholly behind the width, leaves the mark.
+TEST(FindCuts, TheMarkNeverHidesAHitOnTheLine) {
+  struct Case {
+    int columns;
+    int at;  // where the hit begins in the value
+    const char *keys;
+    bool marked;
+  };
+  const Case cases[] = {
+      // The value's columns: 58 at 80, 19 at 40; the mark takes the last three.
+      {80, 58 - 6, "FZZZ\r\r\r", true},   // ends where the mark begins
+      {80, 58 - 5, "FZZZ\r\r\r", false},  // its last character under the mark
+      {80, 58 - 1, "FZZZ\r\r\r", false},  // begins in the last column
+      {80, 58, "FZZZ\r\r\r", true},       // behind the width
+      {40, 19 - 6, "FZZZ\r\r\r", true},
+      {40, 19 - 3, "FZZZ\r\r\r", false},
+      {40, 19, "FZZZ\r\r\r", true},
+      // Ignoring case, the hit is found as Find found it.
+      {80, 58 - 5, "Fzzz\r\rC\r", false},
+      {40, 19 - 6, "Fzzz\r\rC\r", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, hit at " + std::to_string(c.at) + ", " + c.keys);
+    TempDir dir;
+    std::string value(70, 'a');
+    value.replace(size_t(c.at), 3, "ZZZ");
+    const std::string path = write_long_table(dir, value, false);
+    Seen seen = run_keys(path, c.keys, 24, {}, c.columns);
+    const size_t width = c.columns == 80 ? 58 : 19;
+    const int row = seen.screen.find_row("1     LONGTEXT   : ");
+    ASSERT_GE(row, 0) << seen.screen.text();
+    EXPECT_EQ(seen.screen.row(row), "1     LONGTEXT   : " + (c.marked ? value.substr(0, width - 3) + "..."
+                                                                      : value.substr(0, width)));
+  }
+}
+
 // A hit in a memo's long line: the window ends in "..." where the line goes on, in
 // the hit line's colour, and the hit stays whole before it.
 TEST(FindCuts, AMemoHitWindowIsMarkedInTheLinesColour) {
