@@ -282,11 +282,12 @@ static uint32_t held_records(DbfTable *table, uint32_t header_count, uint64_t si
   uint32_t whole = whole_records(&table->header, size);
   if (header_count < whole) {
     uint32_t from = known > header_count && known <= whole ? known : header_count;
-    return records_before_end_mark(table, from, whole);
+    whole = records_before_end_mark(table, from, whole);
+    if (table->header.record_length > 1) return whole;
   }
   // Records of one byte (the deletion flag alone) make the end mark behind the last
   // of them a whole record of its own: there, as where the header counts more, an end
-  // mark at the end is no record.
+  // mark at the end is no record, whatever the header counts.
   if (header_count == whole && table->header.record_length > 1) return header_count;
   while (whole > 0) {
     uint8_t flag = 0;
@@ -536,7 +537,11 @@ static int overwrite(DbfTable *table, const uint8_t *bytes, const uint8_t *saved
   if (read_fully(table, old_date, 3, 1) != 3 || !today_bytes(new_date) || !file_size(table, &old_size))
     return DBF_WRITE_FAILED;
   const DbfHeader *h = &table->header;
-  const bool unmarked = old_size > h->header_length && (old_size - h->header_length) % h->record_length == 0;
+  // Every size is a whole number of records of one byte: there the file ends right
+  // behind the last record only where it ends right behind the last one counted.
+  const bool unmarked = old_size > h->header_length &&
+                        (h->record_length > 1 ? (old_size - h->header_length) % h->record_length == 0
+                                              : old_size == h->header_length + uint64_t(h->record_count));
 
   size_t written = write_fully(table, bytes, size, offset);
   bool ok = written == size;

@@ -191,7 +191,10 @@ void write_pass(const uint8_t *data, size_t size) {
   if (n >= 1) {
     FUZZ_CHECK(dbf_read_record(&table, 1) == DBF_OK, "record 1 of a counted table was not read");
     std::vector<uint8_t> first(table.record, table.record + l);
-    const bool unmarked = expect.size() > h && (expect.size() - h) % l == 0;
+    // Records of one byte: every size is a whole number of them, and the file ends
+    // right behind the last only where it ends behind the last one counted.
+    const bool unmarked =
+        expect.size() > h && (l > 1 ? (expect.size() - h) % l == 0 : expect.size() == h + n);
     FUZZ_CHECK(write_record(&table, 1) == DBF_OK, "record 1 could not be written back");
     put(h, first.data(), first.size());
     if (unmarked) expect.push_back('\x1a');

@@ -739,6 +739,40 @@ TEST_F(DbfFileTest, AnEndMarkIsNoRecordOfOneByte) {
   EXPECT_EQ(after.substr(bytes.size()), " \x1a") << "the record went behind the end mark";
 }
 
+// The same where the header counts the end mark as a record, with or without more end
+// marks behind it: the records end at the first of the marks at the end, a rewrite
+// adds none behind them, and an Add goes where the data ends.
+TEST_F(DbfFileTest, EndMarksCountedAsRecordsOfOneByteAreNone) {
+  for (const std::string &tail :
+       {std::string("\x1a"), std::string("\x1a\x1a"), std::string("\x1a\x1a\x1a")}) {
+    SCOPED_TRACE(testing::Message() << tail.size() << " end marks");
+    TableSpec spec;
+    spec.fields = {{"EMPTY", 'C', 0}};
+    spec.records = {" ", "*"};
+    spec.record_count = 3;  // the first end mark too
+    spec.end_mark = false;
+    const std::string bytes = table_bytes(spec) + tail;
+    ASSERT_TRUE(write_file(path, bytes));
+    ASSERT_EQ(open(), DBF_OK);
+    ASSERT_EQ(table.header.record_length, 1);
+    EXPECT_EQ(table.header.record_count, 2u);
+    ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
+    ASSERT_EQ(write_record(&table, 1), DBF_OK);
+    EXPECT_EQ(read_file(path).substr(4), bytes.substr(4))
+        << "a rewrite added an end mark behind the end marks";
+    dbf_blank_record(&table);
+    ASSERT_EQ(dbf_append_record(&table), DBF_OK);
+    EXPECT_EQ(table.header.record_count, 3u);
+    EXPECT_EQ(table.current, 3u);
+    ASSERT_EQ(dbf_close(&table), DBF_OK);
+    const std::string after = read_file(path);
+    EXPECT_EQ(after.substr(4, 4), count_bytes(3));
+    EXPECT_EQ(after.substr(bytes.size() - tail.size()),
+              " \x1a" + tail.substr(std::min<size_t>(2, tail.size())))
+        << "the record went behind the end marks";
+  }
+}
+
 // A file cut short by another program after it was opened: the records gone are no
 // longer read, and the count follows the file at the next refresh.
 TEST_F(DbfFileTest, FileCutWhileOpen) {
