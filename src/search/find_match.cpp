@@ -1021,12 +1021,10 @@ bool find_scan_field(const FindScan *scan, const FindScanField *field, const uin
   return false;
 }
 
-int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {
-  // Every raw field's display value lies inside the span, so a span without the
-  // text rules all of them out at once.
-  const bool raw_possible = find_text(scan, record + scan->span_place, scan->span_length) != nullptr;
-  if (!raw_possible && scan->special_count == 0) return 0;
+namespace {
 
+// The fields of a record that hold the text, its raw fields only where raw_possible.
+int record_hits(const FindScan *scan, const uint8_t *record, bool raw_possible, int16_t *matches) {
   int found = 0;
   for (int k = 0; k < scan->field_count; ++k) {
     const FindScanField &field = scan->fields[k];
@@ -1034,6 +1032,16 @@ int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *match
     if (find_scan_field(scan, &field, record)) matches[found++] = field.number;
   }
   return found;
+}
+
+}  // namespace
+
+int find_scan_record(const FindScan *scan, const uint8_t *record, int16_t *matches) {
+  // Every raw field's display value lies inside the span, so a span without the
+  // text rules all of them out at once.
+  const bool raw_possible = find_text(scan, record + scan->span_place, scan->span_length) != nullptr;
+  if (!raw_possible && scan->special_count == 0) return 0;
+  return record_hits(scan, record, raw_possible, matches);
 }
 
 int find_vector_isa() {
@@ -1119,8 +1127,24 @@ uint32_t find_scan_block(const FindScan *scan, const uint8_t *block, uint32_t fr
   if (scan->field_count == 0 || from >= count) return count;
   const size_t length = scan->record_length;
   if (scan->every_record) {
+    // The block's filter finds the records whose stored bytes can hold the text; in
+    // the others the raw fields are left out and only the fields looked at in every
+    // record (memos, values shown otherwise) are compared.
+    const size_t m = scan->text_length;
+    const size_t end = size_t(count) * length >= m ? size_t(count) * length - m + 1 : 0;
+    const bool filtered = m > 0 && scan->filter_end > scan->filter_place;
+    uint32_t candidate = 0;  // the next record the filter has not ruled out, once looked for
+    bool looked = false;
     for (uint32_t r = from; r < count; ++r) {
-      *found = find_scan_record(scan, block + size_t(r) * length, matches);
+      const uint8_t *record = block + size_t(r) * length;
+      if (filtered && (!looked || candidate < r)) {
+        const size_t place = size_t(r) * length + scan->filter_place;
+        const size_t p = place < end ? find_scan_candidate(scan, block, place, end) : end;
+        candidate = p < end ? uint32_t(p / length) : count;
+        looked = true;
+      }
+      *found = !filtered || candidate == r ? find_scan_record(scan, record, matches)
+                                           : record_hits(scan, record, false, matches);
       if (*found > 0) return r;
     }
     return count;

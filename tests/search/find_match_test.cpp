@@ -471,6 +471,54 @@ TEST(FindScanBlock, GivesTheSimpleMatchersHitsInBothForms) {
   }
 }
 
+// A field shown otherwise than stored (Visual FoxPro's Integer) is looked at in
+// every record; the raw fields beside it are still looked at only where the block's
+// filter finds the text's characters, and give the simple matcher's hits in every
+// form, tuned or not, whatever the blocks' size.
+TEST(FindScanBlock, RecordsLookedAtEveryOneGiveTheSimpleMatchersHits) {
+  ScanTable t;
+  t.spec.version = 0x30;
+  t.spec.fields = {{"NAME", 'C', 12}, {"COUNT", 'I', 4}, {"CITY", 'C', 20}, {"TAIL", 'C', 3}};
+  t.spec.header_length = 32 + 32 * int(t.spec.fields.size()) + 1 + 263;
+  std::mt19937 rng(29);
+  const std::string alphabet = "0123456789 -abZeqx";
+  for (uint32_t r = 0; r < 300; ++r) {
+    std::string record = " ";
+    for (const FieldSpec &field : t.spec.fields) {
+      if (field.type == 'I') {
+        const uint32_t v = rng() % 5 == 0 ? uint32_t(-int32_t(rng() % 1000)) : rng() % 100000;
+        for (int i = 0; i < 4; i++) record += char(v >> (8 * i));
+      } else {
+        record += random_bytes(rng, size_t(field.length), alphabet);
+      }
+    }
+    t.records += record;
+    if (r == 0) t.spec.records = {record};
+  }
+  OpenTable open(t.spec);
+  ASSERT_TRUE(open.opened);
+  DbfTable &table = open.table;
+  const size_t length = table.header.record_length;
+  std::vector<std::string> texts = {"Zeqx", "-4", "12", "b", "99", " 1", "x3"};
+  for (const std::string &text : scan_texts(t, length, 31)) texts.push_back(text);
+  for (const std::string &text : texts) {
+    for (int first : {1, 2, 3}) {
+      const int last = first == 2 ? 2 : 4;
+      SCOPED_TRACE(testing::Message() << "text '" << text << "' fields " << first << ".." << last);
+      const auto expected = reference_hits(table, t.records, first, last, text.c_str());
+      for (int form : filter_forms()) {
+        for (uint32_t block_records : {300u, 7u, 1u}) {
+          for (Tuning tuning : {UNTUNED, TUNED_ON_SPREAD_RECORDS}) {
+            SCOPED_TRACE(testing::Message() << form_name(form) << " blocks of " << block_records);
+            ASSERT_EQ(scan_hits(table, t.records, first, last, text.c_str(), form, block_records, tuning),
+                      expected);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(FindScanBlock, ATextLongerThanEveryFieldFindsNothing) {
   TableSpec spec;
   spec.fields = {{"A", 'C', 4}, {"B", 'C', 5}, {"D", 'D', 8}};
