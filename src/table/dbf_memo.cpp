@@ -237,7 +237,20 @@ __attribute__((target("avx512bw"), always_inline)) inline __mmask64 places_512(_
   return m;
 }
 
-// 128 bytes a turn, the end through a masked load that reads no byte past it.
+// The same as a vector with a zero byte where bytes holds a wanted one: the least
+// of its differences from each (its XOR with it).
+template <int N>
+__attribute__((target("avx512bw"), always_inline)) inline __m512i apart_512(__m512i bytes,
+                                                                            const __m512i (&v)[4]) {
+  __m512i d = _mm512_xor_si512(bytes, v[0]);
+  if (N > 1) d = _mm512_min_epu8(d, _mm512_xor_si512(bytes, v[1]));
+  if (N > 2) d = _mm512_min_epu8(d, _mm512_xor_si512(bytes, v[2]));
+  if (N > 3) d = _mm512_min_epu8(d, _mm512_xor_si512(bytes, v[3]));
+  return d;
+}
+
+// 128 bytes a turn, tested at once for a zero among their differences; the end
+// through a masked load that reads no byte past it.
 template <int N>
 __attribute__((target("avx512bw"))) size_t first_of_avx512(const uint8_t *bytes, size_t length,
                                                            const uint8_t *want) {
@@ -245,9 +258,12 @@ __attribute__((target("avx512bw"))) size_t first_of_avx512(const uint8_t *bytes,
   for (int k = 0; k < 4; ++k) v[k] = _mm512_set1_epi8(char(want[k < N ? k : 0]));
   size_t i = 0;
   for (; i + 128 <= length; i += 128) {
-    const __mmask64 a = places_512<N>(_mm512_loadu_si512(bytes + i), v);
-    const __mmask64 b = places_512<N>(_mm512_loadu_si512(bytes + i + 64), v);
-    if ((a | b) != 0) return a != 0 ? i + size_t(__builtin_ctzll(a)) : i + 64 + size_t(__builtin_ctzll(b));
+    const __m512i x = _mm512_loadu_si512(bytes + i), y = _mm512_loadu_si512(bytes + i + 64);
+    const __m512i d = _mm512_min_epu8(apart_512<N>(x, v), apart_512<N>(y, v));
+    if (_mm512_testn_epi8_mask(d, d) == 0) continue;
+    const __mmask64 a = places_512<N>(x, v);
+    if (a != 0) return i + size_t(__builtin_ctzll(a));
+    return i + 64 + size_t(__builtin_ctzll(places_512<N>(y, v)));
   }
   for (; i < length; i += 64) {
     const size_t left = length - i;
