@@ -479,12 +479,14 @@ __attribute__((target("avx2"))) size_t avx2_scan(const FindScan *scan, const uin
   return scalar_candidate(scan, block, p, end);
 }
 
-// And for AVX-512: 64 bytes a compare, and each anchor after the first compared only
-// in the lanes where those before it stand (the mask of one compare is the next one's
-// lanes), so that a turn of 128 bytes takes two compares for each anchor and one test.
-// The turns are laid so that the first anchor's loads are aligned (a load across two
-// cache lines costs about two): the places before the first such turn are looked at
-// once, unaligned, and the last places in a load masked to them.
+// And for AVX-512: 64 bytes a load. A turn of 128 bytes tests its fast anchors at once,
+// each anchor's bytes less its own or'd together (zero where all of them stand), with
+// one compare into a mask, which costs more than the loads and bit operations; the
+// other anchors are compared only in the lanes where those stand (the mask of one
+// compare is the next one's lanes). The turns are laid so that the leading anchor's
+// loads are aligned (a load across two cache lines costs about two): the places before
+// the first such turn are looked at once, unaligned, and the last places in loads
+// masked to them.
 template <bool FOLD>
 __attribute__((target("avx512bw"), always_inline)) inline __mmask64 avx512_lanes(const uint8_t *at,
                                                                                  __m512i one, __m512i other,
@@ -554,9 +556,9 @@ __attribute__((target("avx512bw"), always_inline)) inline size_t avx512_turn_pla
 // The turns of 128 bytes from p on, for three fast anchors less than 64 bytes apart:
 // the third one's bytes are taken from the leading one's loads with a byte permute
 // rather than loaded again (a load less, in a loop whose loads cost most; a second
-// one taken so costs more than its load). Returns the first turn where the fast
-// anchors may stand, or the place past the last turn it can take (each reads the
-// leading anchor's next 64 bytes too).
+// one taken so costs more than its load). Returns the first place where every anchor
+// stands, with *found set, or the place past the last turn it can take (each reads
+// the leading anchor's next 64 bytes too).
 template <bool FOLD>
 __attribute__((target("avx512bw,avx512vbmi"))) size_t avx512_shifted_turns(const Avx512Anchors &v, int count,
                                                                            size_t p, size_t end,
@@ -642,9 +644,6 @@ __attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, con
     if (bits != 0) return p + size_t(__builtin_ctzll(bits));
     p += ahead;
   }
-  // A turn's lanes hold zero where every fast anchor stands (each anchor's bytes less
-  // its own, or'd together), so that the turn takes one test into a mask: compares into
-  // masks cost more than the loads and bit operations.
   if (SHIFT && p + 192 <= end) {
     bool found = false;
     p = avx512_shifted_turns<FOLD>(v, count, p, end, &found);
@@ -675,8 +674,8 @@ __attribute__((target("avx512bw"))) size_t avx512_scan(const FindScan *scan, con
   return end;
 }
 
-// Whether the fast anchors lie within 64 bytes of each other, so that the last of them
-// can be taken from the first one's loads.
+// Whether the fast anchors lie within 64 bytes of each other, so that the third of
+// them can be taken from the leading one's loads.
 bool fast_anchors_near(const FindScan *scan) {
   size_t low = SIZE_MAX, high = 0;
   for (int k = 0; k < scan->fast_anchors && k < scan->anchor_count; ++k) {
