@@ -213,16 +213,15 @@ int read_counted(const DbfMemo *memo, uint64_t offset, uint64_t text_length, uin
   return text_length > got ? int(DBF_MEMO_PART) : int(DBF_OK);
 }
 
+// Without vector forms of its own, each byte is looked for with memchr (the C
+// library's own vector code), each within the bytes before the first found so far.
 size_t first_of_portable(const uint8_t *bytes, size_t length, const uint8_t *want, int count) {
-  if (count == 1) {
-    const void *at = memchr(bytes, want[0], length);
-    return at ? size_t(static_cast<const uint8_t *>(at) - bytes) : length;
+  size_t first = length;
+  for (int k = 0; k < count && first > 0; ++k) {
+    if (const void *at = memchr(bytes, want[k], first))
+      first = size_t(static_cast<const uint8_t *>(at) - bytes);
   }
-  for (size_t i = 0; i < length; ++i) {
-    for (int k = 0; k < count; ++k)
-      if (bytes[i] == want[k]) return i;
-  }
-  return length;
+  return first;
 }
 
 #ifdef MEMO_VECTOR_SCAN

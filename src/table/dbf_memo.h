@@ -75,7 +75,7 @@ constexpr size_t DBF_MEMO_READ_AHEAD = 64 * 1024;
 
 // The forms of the one pass over a memo's bytes that finds where its text ends and
 // where a search's bytes stand: 64 or 32 bytes a compare with the CPU's vector
-// instructions where it has them, byte by byte (memchr for one byte) otherwise.
+// instructions where it has them, memchr for each byte in turn otherwise.
 enum DbfMemoScanForm : uint8_t {
   DBF_MEMO_SCAN_PORTABLE = 0,
   DBF_MEMO_SCAN_AVX2,
