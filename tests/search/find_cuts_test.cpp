@@ -7,35 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "search_screens.h"
+#include "support/cut_values.h"
 #include "support/pty_run.h"
 
 namespace {
-
-// A value of n characters, each told apart from its neighbours: "x" (the text Find
-// looks for) and then letters (in UTF-8 umlauts) that hold no "x".
-std::string value_of(size_t n, bool utf8) {
-  static const char *const letters[] = {"a", "b", "c", "d", "e", "f", "g"};
-  static const char *const umlauts[] = {"\xc3\xa4", "\xc3\xb6", "\xc3\xbc", "\xc3\x9f"};
-  std::string text = "x";
-  for (size_t i = 1; i < n; i++) text += utf8 ? umlauts[i % 4] : letters[i % 7];
-  return text;
-}
-
-std::string first_characters(const std::string &text, size_t n, bool utf8) {
-  size_t at = 0;
-  for (size_t count = 0; at < text.size() && count < n; count++) {
-    at++;
-    while (utf8 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) at++;
-  }
-  return text.substr(0, at);
-}
-
-// A value as a line of width columns shows it: whole where it fits, else its first
-// width - 3 characters and "...".
-std::string shown(const std::string &value, size_t characters, size_t width, bool utf8) {
-  if (characters <= width) return value;
-  return first_characters(value, width - 3, utf8) + "...";
-}
 
 // The table of one record: LONGTEXT C(200) holding value, AMOUNT N(8,2).
 std::string write_long_table(const TempDir &dir, const std::string &value, bool utf8) {
@@ -48,20 +23,6 @@ std::string write_long_table(const TempDir &dir, const std::string &value, bool 
     EXPECT_TRUE(write_file(dir.file("T.cpg"), "UTF-8"));
   }
   return path;
-}
-
-// The value at row from column at: its text, and the mark (where there is one) in
-// the value's colour fg.
-void expect_value(const Screen &s, int row, const std::string &head, const std::string &value,
-                  size_t characters, size_t width, bool utf8, int fg) {
-  EXPECT_EQ(s.row(row), head + shown(value, characters, width, utf8)) << s.text();
-  const int at = int(head.size());
-  EXPECT_EQ(s.cell(row, at).fg, fg);
-  if (characters <= width) return;
-  for (int i = 1; i <= 3; i++) {
-    EXPECT_EQ(s.cell(row, at + int(width) - i).text, ".");
-    EXPECT_EQ(s.cell(row, at + int(width) - i).fg, fg);
-  }
 }
 
 TEST(FindCuts, HitLinesAndRecordScreensMarkACutValue) {
@@ -77,17 +38,17 @@ TEST(FindCuts, HitLinesAndRecordScreensMarkACutValue) {
         SCOPED_TRACE(std::to_string(w.columns) + " columns, " + std::to_string(characters) +
                      (utf8 ? " UTF-8 characters" : " characters"));
         TempDir dir;
-        const std::string value = value_of(characters, utf8);
+        const std::string value = cut_test_value(characters, utf8);
         const std::string path = write_long_table(dir, value, utf8);
 
         Seen lines = run_keys(path, "Fx\r\r\r", 24, {}, w.columns);
         EXPECT_EQ(lines.screen.row(0), "Searching x");
-        expect_value(lines.screen, 2, "1     LONGTEXT   : ", value, characters, w.line, utf8, 2);
+        expect_value_row(lines.screen, 2, "1     LONGTEXT   : ", value, characters, w.line, utf8, 2);
         EXPECT_GE(lines.screen.find_row("Found 1 field(s) in 1 record(s)"), 0) << lines.screen.text();
 
         Seen record = run_keys(path, "Fx\r\rR", 24, {}, w.columns);
         EXPECT_EQ(record.screen.row(2), "Record  1/1");
-        expect_value(record.screen, 4, "1   LONGTEXT   : ", value, characters, w.record, utf8, 7);
+        expect_value_row(record.screen, 4, "1   LONGTEXT   : ", value, characters, w.record, utf8, 7);
         EXPECT_EQ(record.screen.row(5), "2   AMOUNT     :     1.00");
       }
     }
@@ -167,7 +128,7 @@ TEST(FindCuts, AMemoHitWindowIsMarkedInTheLinesColour) {
 // record screen.
 TEST(FindCuts, ThePlainTextCallerSeesTheMarks) {
   TempDir dir;
-  const std::string value = value_of(70, false);
+  const std::string value = cut_test_value(70, false);
   const std::string path = write_long_table(dir, value, false);
   PtyRun run;
   PtyOptions o;

@@ -714,52 +714,32 @@ TEST_F(DbfFileTest, EndMarksOfManyClosesAreNoRecord) {
 
 // Records of one byte (a field of no length): the end mark a rewrite puts behind the
 // last of them is a whole record's worth of bytes, and still no record, so that an
-// Add after it goes where the data ends and counts one more.
+// Add after it goes where the data ends and counts one more. The same where the
+// header counts an end mark as a record, with or without more marks behind it: the
+// records end at the first of the marks at the end, a rewrite adds none behind them,
+// and an Add goes where the data ends.
 TEST_F(DbfFileTest, AnEndMarkIsNoRecordOfOneByte) {
-  TableSpec spec;
-  spec.fields = {{"EMPTY", 'C', 0}};
-  spec.records = {" ", " "};
-  spec.record_count = 3;  // one more than the file holds
-  spec.end_mark = false;
-  const std::string bytes = table_bytes(spec);
-  ASSERT_TRUE(write_file(path, bytes));
-  ASSERT_EQ(open(), DBF_OK);
-  ASSERT_EQ(table.header.record_length, 1);
-  ASSERT_EQ(table.header.record_count, 2u);
-  ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
-  ASSERT_EQ(write_record(&table, 1), DBF_OK);
-  ASSERT_EQ(read_file(path).substr(bytes.size()), "\x1a");
-  dbf_blank_record(&table);
-  ASSERT_EQ(dbf_append_record(&table), DBF_OK);
-  EXPECT_EQ(table.header.record_count, 3u);
-  EXPECT_EQ(table.current, 3u);
-  ASSERT_EQ(dbf_close(&table), DBF_OK);
-  const std::string after = read_file(path);
-  EXPECT_EQ(after.substr(4, 4), count_bytes(3));
-  EXPECT_EQ(after.substr(bytes.size()), " \x1a") << "the record went behind the end mark";
-}
-
-// The same where the header counts the end mark as a record, with or without more end
-// marks behind it: the records end at the first of the marks at the end, a rewrite
-// adds none behind them, and an Add goes where the data ends.
-TEST_F(DbfFileTest, EndMarksCountedAsRecordsOfOneByteAreNone) {
   for (const std::string &tail :
-       {std::string("\x1a"), std::string("\x1a\x1a"), std::string("\x1a\x1a\x1a")}) {
+       {std::string(), std::string("\x1a"), std::string("\x1a\x1a"), std::string("\x1a\x1a\x1a")}) {
     SCOPED_TRACE(testing::Message() << tail.size() << " end marks");
     TableSpec spec;
     spec.fields = {{"EMPTY", 'C', 0}};
     spec.records = {" ", "*"};
-    spec.record_count = 3;  // the first end mark too
+    spec.record_count = 3;  // one more than the file holds, or the first end mark
     spec.end_mark = false;
-    const std::string bytes = table_bytes(spec) + tail;
+    const std::string records = table_bytes(spec);
+    const std::string bytes = records + tail;
     ASSERT_TRUE(write_file(path, bytes));
     ASSERT_EQ(open(), DBF_OK);
     ASSERT_EQ(table.header.record_length, 1);
-    EXPECT_EQ(table.header.record_count, 2u);
+    ASSERT_EQ(table.header.record_count, 2u);
     ASSERT_EQ(dbf_read_record(&table, 1), DBF_OK);
     ASSERT_EQ(write_record(&table, 1), DBF_OK);
-    EXPECT_EQ(read_file(path).substr(4), bytes.substr(4))
-        << "a rewrite added an end mark behind the end marks";
+    if (tail.empty())
+      ASSERT_EQ(read_file(path).substr(bytes.size()), "\x1a");
+    else
+      EXPECT_EQ(read_file(path).substr(4), bytes.substr(4))
+          << "a rewrite added an end mark behind the end marks";
     dbf_blank_record(&table);
     ASSERT_EQ(dbf_append_record(&table), DBF_OK);
     EXPECT_EQ(table.header.record_count, 3u);
@@ -767,9 +747,8 @@ TEST_F(DbfFileTest, EndMarksCountedAsRecordsOfOneByteAreNone) {
     ASSERT_EQ(dbf_close(&table), DBF_OK);
     const std::string after = read_file(path);
     EXPECT_EQ(after.substr(4, 4), count_bytes(3));
-    EXPECT_EQ(after.substr(bytes.size() - tail.size()),
-              " \x1a" + tail.substr(std::min<size_t>(2, tail.size())))
-        << "the record went behind the end marks";
+    EXPECT_EQ(after.substr(records.size()), " \x1a" + tail.substr(std::min<size_t>(2, tail.size())))
+        << "the record went behind the end mark";
   }
 }
 
