@@ -28,6 +28,7 @@
 
 #include "host/cp437.h"
 #include "support/dbf_builder.h"
+#include "support/drop_files.h"
 #include "support/process.h"
 #include "support/door_log.h"
 #include "support/pty_run.h"
@@ -60,66 +61,12 @@ std::string door32(int comm_type, int handle, const std::string &real_name, cons
       "\r\n");
 }
 
-// The 52 lines of a GAP DOOR.SYS; the 31-line form is its first 31.
+// The GAP sample on COM0: with so many screen lines and seconds left (no minutes).
 std::vector<std::string> gap_door_sys(const std::string &screen_lines, const std::string &seconds) {
-  return {"COM0:",
-          "2400",
-          "8",
-          "1",
-          "19200",
-          "Y",
-          "Y",
-          "Y",
-          "Y",
-          "Rick Greer",
-          "Lewisville, Tx.",
-          "214 221-7814",
-          "214 221-7814",
-          "PASSWORD",
-          "110",
-          "1456",
-          "03/14/88",
-          seconds,
-          "0",
-          "GR",
-          screen_lines,
-          "Y",
-          "1,2,3,4,5,6,7",
-          "7",
-          "01/01/99",
-          "1",
-          "Y",
-          "0",
-          "0",
-          "0",
-          "999999",
-          "10/22/88",
-          "G:\\GAP\\MAIN",
-          "G:\\GAP\\GEN",
-          "Michael",
-          "Stud",
-          "00:05",
-          "Y",
-          "N",
-          "Y",
-          "14",
-          "0",
-          "07/07/90",
-          "14:32",
-          "12:13",
-          "9999",
-          "0",
-          "0",
-          "0",
-          "None",
-          "0",
-          "0"};
+  return with_line(with_line(with_line(with_line(::gap_door_sys(), 1, "COM0:"), 18, seconds), 19, "0"), 21,
+                   screen_lines);
 }
 
-std::vector<std::string> first_lines(std::vector<std::string> lines, size_t count) {
-  lines.resize(count);
-  return lines;
-}
 
 // The environment the door runs in: as small as the pseudo-terminal runner's.
 std::vector<std::string> door_environment() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dbf_builder.h"
+#include "support/drop_files.h"
 #include "support/pty_run.h"
 
 namespace {
@@ -28,38 +29,13 @@ std::vector<std::string> door32(const std::string &emulation) {
   return {"0", "-1", "38400", "Test BBS", "1", "Rick Greer", "Ricky", "20", "60", emulation, "1"};
 }
 
+// The GAP sample's 31-line form on COM0:, an hour left, with this graphics line.
 std::vector<std::string> door_sys(const std::string &graphics) {
-  return {"COM0:",
-          "2400",
-          "8",
-          "1",
-          "19200",
-          "Y",
-          "Y",
-          "Y",
-          "Y",
-          "Rick Greer",
-          "Lewisville, Tx.",
-          "214 221-7814",
-          "214 221-7814",
-          "PASSWORD",
-          "110",
-          "1456",
-          "03/14/88",
-          "3600",
-          "60",
-          graphics,
-          "24",
-          "Y",
-          "1,2,3,4,5,6,7",
-          "7",
-          "01/01/99",
-          "1",
-          "Y",
-          "0",
-          "0",
-          "0",
-          "999999"};
+  std::vector<std::string> lines = first_lines(gap_door_sys(), 31);
+  for (auto [number, text] :
+       {std::pair<size_t, std::string>{1, "COM0:"}, {18, "3600"}, {19, "60"}, {20, graphics}, {21, "24"}})
+    lines = with_line(lines, number, text);
+  return lines;
 }
 
 std::vector<std::string> dorinfo(const std::string &graphics) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/dbf_builder.h"
+#include "support/drop_files.h"
 
 namespace {
 
@@ -53,71 +54,6 @@ void expect_fields(const DropFile &got, const Expected &want) {
   EXPECT_EQ(got.no_ansi, want.no_ansi);
 }
 
-// The 52 lines of the GAP sample; the 31-line form is its first 31.
-std::vector<std::string> gap_door_sys() {
-  return {"COM1:",
-          "2400",
-          "8",
-          "1",
-          "19200",
-          "Y",
-          "Y",
-          "Y",
-          "Y",
-          "Rick Greer",
-          "Lewisville, Tx.",
-          "214 221-7814",
-          "214 221-7814",
-          "PASSWORD",
-          "110",
-          "1456",
-          "03/14/88",
-          "7560",
-          "126",
-          "GR",
-          "23",
-          "Y",
-          "1,2,3,4,5,6,7",
-          "7",
-          "01/01/99",
-          "1",
-          "Y",
-          "0",
-          "0",
-          "0",
-          "999999",
-          "10/22/88",
-          "G:\\GAP\\MAIN",
-          "G:\\GAP\\GEN",
-          "Michael",
-          "Stud",
-          "00:05",
-          "Y",
-          "N",
-          "Y",
-          "14",
-          "0",
-          "07/07/90",
-          "14:32",
-          "12:13",
-          "9999",
-          "0",
-          "0",
-          "0",
-          "None",
-          "0",
-          "0"};
-}
-
-std::vector<std::string> first(std::vector<std::string> lines, size_t count) {
-  lines.resize(count);
-  return lines;
-}
-
-std::vector<std::string> with(std::vector<std::string> lines, size_t number, std::string text) {
-  lines.at(number - 1) = std::move(text);
-  return lines;
-}
 
 // What Synchronet writes for a native door in socket mode.
 std::vector<std::string> synchronet_door32() {
@@ -246,7 +182,7 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
         "My ENiGMA BBS"}},
       {"DOOR32.SYS with a blank alias falls back to the real name",
        "DOOR32.SYS",
-       with(synchronet_door32(), 7, "   "),
+       with_line(synchronet_door32(), 7, "   "),
        false,
        {DROPFILE_DOOR32, "Rick Greer", "Rick Greer", "", 0, 58 * 60, "", "", 2, 7, -1, 3,
         "Synchronet BBS for Linux Version 3.20a"}},
@@ -258,7 +194,7 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
         "WWIV 5.9.0.development"}},
       {"DOOR32.SYS from a package whose name only starts like WWIV: minutes",
        "DOOR32.SYS",
-       with(synchronet_door32(), 4, "WWIVX 1.0"),
+       with_line(synchronet_door32(), 4, "WWIVX 1.0"),
        false,
        {DROPFILE_DOOR32, "Sysop Rick", "Rick Greer", "Sysop Rick", 0, 58 * 60, "", "", 2, 7, -1, 3,
         "WWIVX 1.0"}},
@@ -269,17 +205,17 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
        {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 7560, "", "Michael", -1, -1, 1, 1, ""}},
       {"DOOR.SYS, 31 lines, local caller",
        "door.sys",
-       with(first(gap_door_sys(), 31), 1, "COM0:"),
+       with_line(first_lines(gap_door_sys(), 31), 1, "COM0:"),
        false,
        {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "", 23, 7560, "", "", -1, -1, 0, 1, ""}},
       {"DOOR.SYS with both time lines capped at 32767: minutes win",
        "DOOR.SYS",
-       with(with(gap_door_sys(), 18, "32767"), 19, "600"),
+       with_line(with_line(gap_door_sys(), 18, "32767"), 19, "600"),
        false,
        {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 23, 36000, "", "Michael", -1, -1, 1, 1, ""}},
       {"DOOR.SYS with screen length 0 and blanks around values",
        "DOOR.SYS",
-       with(with(gap_door_sys(), 21, "0"), 10, "  Rick Greer  "),
+       with_line(with_line(gap_door_sys(), 21, "0"), 10, "  Rick Greer  "),
        false,
        {DROPFILE_DOOR_SYS, "Rick Greer", "Rick Greer", "Stud", 0, 7560, "", "Michael", -1, -1, 1, 1, ""}},
       {"DORINFO1.DEF, 13 lines",
@@ -290,7 +226,7 @@ TEST(DropFileParse, FilesAsBbsPackagesWriteThem) {
         -1, -1, 1, 0, ""}},
       {"DORINFOA.DEF, 12 lines, one-word names, COM0",
        "node10/dorinfoa.def",
-       with(with(with(first(dorinfo13(), 12), 8, ""), 3, ""), 4, "COM0"),
+       with_line(with_line(with_line(first_lines(dorinfo13(), 12), 8, ""), 3, ""), 4, "COM0"),
        false,
        {DROPFILE_DORINFO, "JOSE", "JOSE", "", 0, 3600, "DIX BATES GATES BBS", "DICK", -1, -1, 0, 0, ""}},
       {"CHAIN.TXT from Synchronet: the real name",
@@ -372,7 +308,7 @@ TEST(DropFileParse, GraphicsLineSaysWhetherTheCallerTakesAnsi) {
       {"DOOR32.SYS", synchronet_door32(), 10, "00x", false},
       {"DOOR32.SYS", synchronet_door32(), 10, "", false},
       {"DOOR.SYS", gap_door_sys(), 20, "NG", true},
-      {"DOOR.SYS", first(gap_door_sys(), 31), 20, "ng", true},
+      {"DOOR.SYS", first_lines(gap_door_sys(), 31), 20, "ng", true},
       {"DOOR.SYS", gap_door_sys(), 20, "GR", false},
       {"DOOR.SYS", gap_door_sys(), 20, "7E", false},
       {"DORINFO1.DEF", dorinfo13(), 10, "0", true},
@@ -383,7 +319,7 @@ TEST(DropFileParse, GraphicsLineSaysWhetherTheCallerTakesAnsi) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.path) + " line " + std::to_string(c.line) + " \"" + c.value + "\"");
-    std::string bytes = join(with(c.lines, c.line, c.value), "\r\n");
+    std::string bytes = join(with_line(c.lines, c.line, c.value), "\r\n");
     DropFile got;
     char error[200];
     ASSERT_EQ(dropfile_parse(c.path, bytes.data(), bytes.size(), false, &got, error, sizeof error),
@@ -403,18 +339,18 @@ TEST(DropFileParse, SecurityLevel) {
   };
   const Case cases[] = {
       {"DOOR32.SYS", synchronet_door32(), 90},
-      {"DOOR32.SYS", with(synchronet_door32(), 8, " 0 "), 0},
-      {"DOOR32.SYS", with(synchronet_door32(), 8, "65535"), 65535},
-      {"DOOR32.SYS", with(synchronet_door32(), 8, "65536"), -1},
-      {"DOOR32.SYS", with(synchronet_door32(), 8, "-5"), -1},
-      {"DOOR32.SYS", with(synchronet_door32(), 8, "high"), -1},
-      {"DOOR32.SYS", with(synchronet_door32(), 8, ""), -1},
+      {"DOOR32.SYS", with_line(synchronet_door32(), 8, " 0 "), 0},
+      {"DOOR32.SYS", with_line(synchronet_door32(), 8, "65535"), 65535},
+      {"DOOR32.SYS", with_line(synchronet_door32(), 8, "65536"), -1},
+      {"DOOR32.SYS", with_line(synchronet_door32(), 8, "-5"), -1},
+      {"DOOR32.SYS", with_line(synchronet_door32(), 8, "high"), -1},
+      {"DOOR32.SYS", with_line(synchronet_door32(), 8, ""), -1},
       {"DOOR.SYS", gap_door_sys(), 110},
-      {"DOOR.SYS", with(first(gap_door_sys(), 31), 15, "20"), 20},
+      {"DOOR.SYS", with_line(first_lines(gap_door_sys(), 31), 15, "20"), 20},
       {"DORINFO1.DEF", dorinfo13(), 10},
-      {"DORINFO1.DEF", with(dorinfo13(), 11, "N/A"), -1},
+      {"DORINFO1.DEF", with_line(dorinfo13(), 11, "N/A"), -1},
       {"CHAIN.TXT", synchronet_chain(), 255},
-      {"CHAIN.TXT", with(synchronet_chain(), 11, "30"), 30},
+      {"CHAIN.TXT", with_line(synchronet_chain(), 11, "30"), 30},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.level));
@@ -443,7 +379,7 @@ TEST(DropFileParse, EndOfFileMarkAndMissingLastLineEnd) {
 
 TEST(DropFileParse, LongNamesAreCutToFit) {
   std::string long_name(200, 'x');
-  std::string bytes = join(with(synchronet_door32(), 7, long_name), "\n");
+  std::string bytes = join(with_line(synchronet_door32(), 7, long_name), "\n");
   DropFile got;
   char error[200];
   ASSERT_EQ(dropfile_parse("DOOR32.SYS", bytes.data(), bytes.size(), false, &got, error, sizeof error),
@@ -453,7 +389,7 @@ TEST(DropFileParse, LongNamesAreCutToFit) {
 
 // A last name that starts with a NUL adds nothing to the joined name.
 TEST(DropFileParse, DorinfoLastNameStartingWithNulAddsNoBlank) {
-  std::string bytes = join(with(dorinfo13(), 8, std::string("\0x", 2)), "\r\n");
+  std::string bytes = join(with_line(dorinfo13(), 8, std::string("\0x", 2)), "\r\n");
   DropFile got;
   char error[200];
   ASSERT_EQ(dropfile_parse("DORINFO1.DEF", bytes.data(), bytes.size(), false, &got, error, sizeof error),
@@ -483,8 +419,8 @@ TEST(DropFileParse, DorinfoNodeFromTheName) {
 
 // "N/A" where a name belongs (ENiGMA½ writes it for the sysop) is no name.
 TEST(DropFileParse, NotApplicableIsNoName) {
-  std::vector<std::string> dorinfo = with(with(dorinfo13(), 2, "N/A"), 3, "");
-  std::vector<std::string> gap = with(with(gap_door_sys(), 35, "n/a"), 36, "N/A");
+  std::vector<std::string> dorinfo = with_line(with_line(dorinfo13(), 2, "N/A"), 3, "");
+  std::vector<std::string> gap = with_line(with_line(gap_door_sys(), 35, "n/a"), 36, "N/A");
   const struct {
     const char *path;
     std::string bytes;
@@ -500,7 +436,7 @@ TEST(DropFileParse, NotApplicableIsNoName) {
     EXPECT_STREQ(got.alias, c.alias) << c.path;
   }
   // A caller named only "N/A" has no name.
-  std::string bytes = join(with(with(dorinfo13(), 7, "N/A"), 8, ""), "\r\n");
+  std::string bytes = join(with_line(with_line(dorinfo13(), 7, "N/A"), 8, ""), "\r\n");
   DropFile got;
   char error[200];
   EXPECT_EQ(dropfile_parse("DORINFO1.DEF", bytes.data(), bytes.size(), false, &got, error, sizeof error),
@@ -525,57 +461,57 @@ TEST(DropFileParse, BrokenFilesNameTheFileAndTheLine) {
       {"unknown name", "node1/XTRN.DAT", join(door32, "\n"), false, DROPFILE_UNKNOWN_NAME,
        "node1/XTRN.DAT: not a drop file name; the door reads DOOR32.SYS, DOOR.SYS, DORINFO*.DEF "
        "and CHAIN.TXT"},
-      {"DOOR32.SYS cut after 8 lines", "node1/DOOR32.SYS", join(first(door32, 8), "\r\n"), false,
+      {"DOOR32.SYS cut after 8 lines", "node1/DOOR32.SYS", join(first_lines(door32, 8), "\r\n"), false,
        DROPFILE_BAD, "node1/DOOR32.SYS: line 9: missing (a DOOR32.SYS file has 11 lines)"},
-      {"DOOR32.SYS time left in words", "DOOR32.SYS", join(with(door32, 9, "an hour"), "\n"), false,
+      {"DOOR32.SYS time left in words", "DOOR32.SYS", join(with_line(door32, 9, "an hour"), "\n"), false,
        DROPFILE_BAD, "DOOR32.SYS: line 9: time left is not a number of minutes"},
-      {"DOOR32.SYS negative time left", "DOOR32.SYS", join(with(door32, 9, "-5"), "\n"), false, DROPFILE_BAD,
-       "DOOR32.SYS: line 9: time left is not a number of minutes"},
+      {"DOOR32.SYS negative time left", "DOOR32.SYS", join(with_line(door32, 9, "-5"), "\n"), false,
+       DROPFILE_BAD, "DOOR32.SYS: line 9: time left is not a number of minutes"},
       // A number, but out of range: said so, with the range.
       {"DOOR32.SYS time left beyond reason", "DOOR32.SYS",
-       join(with(door32, 9, "99999999999999999999"), "\n"), false, DROPFILE_BAD,
+       join(with_line(door32, 9, "99999999999999999999"), "\n"), false, DROPFILE_BAD,
        "DOOR32.SYS: line 9: time left 99999999999999999999 is out of range (0 to 1000000 minutes)"},
-      {"DOOR32.SYS time left of 32 bits", "DOOR32.SYS", join(with(door32, 9, "4294967295"), "\n"), false,
+      {"DOOR32.SYS time left of 32 bits", "DOOR32.SYS", join(with_line(door32, 9, "4294967295"), "\n"), false,
        DROPFILE_BAD, "DOOR32.SYS: line 9: time left 4294967295 is out of range (0 to 1000000 minutes)"},
-      {"DOOR32.SYS handle beyond 32 bits", "DOOR32.SYS", join(with(door32, 2, "4294967296"), "\n"), false,
-       DROPFILE_BAD,
+      {"DOOR32.SYS handle beyond 32 bits", "DOOR32.SYS", join(with_line(door32, 2, "4294967296"), "\n"),
+       false, DROPFILE_BAD,
        "DOOR32.SYS: line 2: comm handle 4294967296 is out of range (-2147483648 to 2147483647)"},
-      {"DOOR.SYS seconds beyond reason", "DOOR.SYS", join(with(gap, 18, "99999999999"), "\r\n"), false,
+      {"DOOR.SYS seconds beyond reason", "DOOR.SYS", join(with_line(gap, 18, "99999999999"), "\r\n"), false,
        DROPFILE_BAD, "DOOR.SYS: line 18: time left 99999999999 is out of range (0 to 60000000 seconds)"},
-      {"DOOR.SYS screen length beyond 16 bits", "DOOR.SYS", join(with(gap, 21, "99999"), "\r\n"), false,
+      {"DOOR.SYS screen length beyond 16 bits", "DOOR.SYS", join(with_line(gap, 21, "99999"), "\r\n"), false,
        DROPFILE_BAD, "DOOR.SYS: line 21: screen length 99999 is more than 999"},
-      {"DOOR32.SYS comm type 3", "DOOR32.SYS", join(with(door32, 1, "3"), "\n"), false, DROPFILE_BAD,
+      {"DOOR32.SYS comm type 3", "DOOR32.SYS", join(with_line(door32, 1, "3"), "\n"), false, DROPFILE_BAD,
        "DOOR32.SYS: line 1: comm type is not 0, 1 or 2"},
-      {"DOOR32.SYS handle not a number", "DOOR32.SYS", join(with(door32, 2, "7x"), "\n"), false, DROPFILE_BAD,
-       "DOOR32.SYS: line 2: comm handle is not a number"},
-      {"DOOR32.SYS without names", "DOOR32.SYS", join(with(with(door32, 6, ""), 7, ""), "\n"), false,
-       DROPFILE_BAD, "DOOR32.SYS: line 7: the caller's name is blank"},
+      {"DOOR32.SYS handle not a number", "DOOR32.SYS", join(with_line(door32, 2, "7x"), "\n"), false,
+       DROPFILE_BAD, "DOOR32.SYS: line 2: comm handle is not a number"},
+      {"DOOR32.SYS without names", "DOOR32.SYS", join(with_line(with_line(door32, 6, ""), 7, ""), "\n"),
+       false, DROPFILE_BAD, "DOOR32.SYS: line 7: the caller's name is blank"},
       {"DOOR32.SYS without names, real name asked for", "DOOR32.SYS",
-       join(with(with(door32, 6, ""), 7, ""), "\n"), true, DROPFILE_BAD,
+       join(with_line(with_line(door32, 6, ""), 7, ""), "\n"), true, DROPFILE_BAD,
        "DOOR32.SYS: line 6: the caller's name is blank"},
-      {"DOOR.SYS of 30 lines", "DOOR.SYS", join(first(gap, 30), "\r\n"), false, DROPFILE_BAD,
+      {"DOOR.SYS of 30 lines", "DOOR.SYS", join(first_lines(gap, 30), "\r\n"), false, DROPFILE_BAD,
        "DOOR.SYS: line 31: missing (a DOOR.SYS file has 31 or 52 lines)"},
-      {"DOOR.SYS seconds garbled", "DOOR.SYS", join(with(gap, 18, "75 60"), "\r\n"), false, DROPFILE_BAD,
+      {"DOOR.SYS seconds garbled", "DOOR.SYS", join(with_line(gap, 18, "75 60"), "\r\n"), false, DROPFILE_BAD,
        "DOOR.SYS: line 18: time left is not a number of seconds"},
-      {"DOOR.SYS screen length garbled", "DOOR.SYS", join(with(gap, 21, "xx"), "\r\n"), false, DROPFILE_BAD,
-       "DOOR.SYS: line 21: screen length is not a number"},
-      {"DOOR.SYS screen length too large", "DOOR.SYS", join(with(gap, 21, "1000"), "\r\n"), false,
+      {"DOOR.SYS screen length garbled", "DOOR.SYS", join(with_line(gap, 21, "xx"), "\r\n"), false,
+       DROPFILE_BAD, "DOOR.SYS: line 21: screen length is not a number"},
+      {"DOOR.SYS screen length too large", "DOOR.SYS", join(with_line(gap, 21, "1000"), "\r\n"), false,
        DROPFILE_BAD, "DOOR.SYS: line 21: screen length 1000 is more than 999"},
-      {"DOOR.SYS blank name, 31 lines", "DOOR.SYS", join(with(first(gap, 31), 10, ""), "\r\n"), false,
-       DROPFILE_BAD, "DOOR.SYS: line 10: the caller's name is blank"},
-      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", join(first(dorinfo13(), 11), "\r\n"), false, DROPFILE_BAD,
-       "DORINFO1.DEF: line 12: missing (a DORINFO file has 12 or 13 lines)"},
-      {"DORINFO1.DEF minutes in words", "DORINFO1.DEF", join(with(dorinfo13(), 12, "sixty"), "\r\n"), false,
-       DROPFILE_BAD, "DORINFO1.DEF: line 12: time left is not a number of minutes"},
+      {"DOOR.SYS blank name, 31 lines", "DOOR.SYS", join(with_line(first_lines(gap, 31), 10, ""), "\r\n"),
+       false, DROPFILE_BAD, "DOOR.SYS: line 10: the caller's name is blank"},
+      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", join(first_lines(dorinfo13(), 11), "\r\n"), false,
+       DROPFILE_BAD, "DORINFO1.DEF: line 12: missing (a DORINFO file has 12 or 13 lines)"},
+      {"DORINFO1.DEF minutes in words", "DORINFO1.DEF", join(with_line(dorinfo13(), 12, "sixty"), "\r\n"),
+       false, DROPFILE_BAD, "DORINFO1.DEF: line 12: time left is not a number of minutes"},
       {"DORINFO1.DEF without the caller's name", "DORINFO1.DEF",
-       join(with(with(dorinfo13(), 7, ""), 8, " "), "\r\n"), false, DROPFILE_BAD,
+       join(with_line(with_line(dorinfo13(), 7, ""), 8, " "), "\r\n"), false, DROPFILE_BAD,
        "DORINFO1.DEF: line 7: the caller's name is blank"},
-      {"CHAIN.TXT of 22 lines", "CHAIN.TXT", join(first(synchronet_chain(), 22), "\n"), false, DROPFILE_BAD,
-       "CHAIN.TXT: line 23: missing (a CHAIN.TXT file has at least 23 lines)"},
-      {"CHAIN.TXT seconds garbled", "CHAIN.TXT", join(with(synchronet_chain(), 16, "1.2.3"), "\n"), false,
-       DROPFILE_BAD, "CHAIN.TXT: line 16: time left is not a number of seconds"},
-      {"CHAIN.TXT rows blank", "CHAIN.TXT", join(with(synchronet_chain(), 10, ""), "\n"), false, DROPFILE_BAD,
-       "CHAIN.TXT: line 10: screen length is not a number"},
+      {"CHAIN.TXT of 22 lines", "CHAIN.TXT", join(first_lines(synchronet_chain(), 22), "\n"), false,
+       DROPFILE_BAD, "CHAIN.TXT: line 23: missing (a CHAIN.TXT file has at least 23 lines)"},
+      {"CHAIN.TXT seconds garbled", "CHAIN.TXT", join(with_line(synchronet_chain(), 16, "1.2.3"), "\n"),
+       false, DROPFILE_BAD, "CHAIN.TXT: line 16: time left is not a number of seconds"},
+      {"CHAIN.TXT rows blank", "CHAIN.TXT", join(with_line(synchronet_chain(), 10, ""), "\n"), false,
+       DROPFILE_BAD, "CHAIN.TXT: line 10: screen length is not a number"},
       {"binary bytes under a drop file's name", "CHAIN.TXT", std::string("\x00\xff\x13\x37", 4), false,
        DROPFILE_BAD, "CHAIN.TXT: line 2: missing (a CHAIN.TXT file has at least 23 lines)"},
   };
