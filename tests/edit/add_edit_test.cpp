@@ -35,15 +35,7 @@ TEST(AddCommand, AsksTheFirstFieldUnderItsHeading) {
 TEST(AddCommand, EveryFieldTypeIsAskedInTurn) {
   TempDir dir;
   std::string path = write_table(dir, "PEOPLE.DBF", people_spec());
-  Screen s = render_screen(session({path, "add"},
-                                   "A"
-                                   "Bob\r"
-                                   "96\r"
-                                   "3\r"
-                                   "5\r"
-                                   "12.5\r"
-                                   "y\r")
-                               .output);
+  Screen s = render_screen(session({path, "add"}, ADD_BOB_ANSWERS).output);
   EXPECT_EQ(s.row(4), " Bob");
   EXPECT_EQ(s.cell(4, 1).fg, 14);
   EXPECT_EQ(s.row(6), "BORN       Date (Y/M/D)  Enter empty fields for Current Date");

@@ -25,16 +25,17 @@ inline TableSpec people_spec() {
   return spec;
 }
 
-// Keys that answer every field of the people table and reach the review.
-inline const std::string ADD_BOB =
+// Keys that start an Add and answer every field of the people table.
+inline const std::string ADD_BOB_ANSWERS =
     "A"
     "Bob\r"
     "96\r"
     "3\r"
     "5\r"
     "12.5\r"
-    "y\r"
-    " ";
+    "y\r";
+// The same, and the key that reaches the review.
+inline const std::string ADD_BOB = ADD_BOB_ANSWERS + " ";
 
 inline std::string write_table(const TempDir &dir, const std::string &name, const TableSpec &spec) {
   std::string path = dir.file(name);

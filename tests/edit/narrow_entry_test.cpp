@@ -181,15 +181,7 @@ TEST(NarrowAdd, TheMemoNoticeBreaksAtWords) {
     SCOPED_TRACE(c.columns);
     TempDir dir;
     std::string path = write_table(dir, "PEOPLE.DBF", edit_test::people_spec());
-    SessionResult r = session({path, "add"},
-                              "A"
-                              "Bob\r"
-                              "96\r"
-                              "3\r"
-                              "5\r"
-                              "12.5\r"
-                              "y\r",
-                              24, {}, c.columns);
+    SessionResult r = session({path, "add"}, ADD_BOB_ANSWERS, 24, {}, c.columns);
     Screen s = screen_at(r.output, "changed!", 1, 24, c.columns);
     int row = s.find_row(c.rows[0]);
     ASSERT_GE(row, 0) << s.text();

@@ -79,40 +79,6 @@ std::vector<std::string> dorinfo13() {
           "-1"};
 }
 
-// What Synchronet writes for a native WWIV-type door: 30 lines, names upper-cased.
-std::vector<std::string> synchronet_chain() {
-  return {"27",
-          "EDITOR",
-          "BOB MARX",
-          "",
-          "25",
-          "M",
-          "100",
-          "10/14/91",
-          "80",
-          "25",
-          "255",
-          "0",
-          "0",
-          "1",
-          "1",
-          "86220",
-          "/sbbs/node1/",
-          "/sbbs/data/",
-          "node.log",
-          "38400",
-          "0",
-          "B.U.G. Bytes BBS",
-          "Pat Marr",
-          "0",
-          "0",
-          "1079",
-          "19",
-          "2",
-          "2",
-          "8N1"};
-}
-
 TEST(DropFileKind, ChosenByBaseNameWithoutRegardToCase) {
   struct Case {
     const char *path;

@@ -10,6 +10,10 @@
 // 23 screen lines.
 std::vector<std::string> gap_door_sys();
 
+// What Synchronet writes for a native WWIV-type door (CHAIN.TXT): 30 lines, names
+// upper-cased.
+std::vector<std::string> synchronet_chain();
+
 // The first count lines.
 std::vector<std::string> first_lines(std::vector<std::string> lines, size_t count);
 
